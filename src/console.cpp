@@ -1,0 +1,139 @@
+#include "console.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "types_communs.h"
+
+namespace {
+
+// L'entrée standard vue comme flux de jetons. Le reste en attente prolonge le
+// tampon de stdio : comme lui il appartient au processus, pas à une interface.
+Flux& entree() {
+    static Flux flux{stdin, {}};
+    return flux;
+}
+
+bool estBlanc(int c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// Le délimiteur qui suit un jeton reste dans le flux : viderLigne doit encore
+// y trouver la fin de la ligne du jeton.
+Lecture lireJeton(Flux& flux, std::string& jeton) {
+    if (!flux.reste.empty()) {
+        jeton.swap(flux.reste);
+        flux.reste.clear();
+        return Lecture::valeur;
+    }
+    int c;
+    do {
+        c = std::getc(flux.fichier);
+    } while (c != EOF && estBlanc(c));
+    if (c == EOF) return std::ferror(flux.fichier) ? Lecture::erreur : Lecture::fin;
+    jeton.clear();
+    do {
+        jeton.push_back(static_cast<char>(c));
+        c = std::getc(flux.fichier);
+    } while (c != EOF && !estBlanc(c));
+    if (c != EOF) {
+        std::ungetc(c, flux.fichier);
+    } else if (std::ferror(flux.fichier)) {
+        return Lecture::erreur;
+    }
+    return Lecture::valeur;
+}
+
+// Convertit le plus long début valide du jeton ; la suite reste à lire.
+// `convertir(debut, &fin, valeur)` rend faux pour une valeur refusée.
+template <typename T, typename Convertir>
+Lecture lireNombre(Flux& flux, T& valeur, Convertir convertir) {
+    std::string jeton;
+    Lecture issue = lireJeton(flux, jeton);
+    if (issue != Lecture::valeur) return issue;
+    const char* debut = jeton.c_str();
+    char* fin = nullptr;
+    T lu{};
+    if (!convertir(debut, &fin, lu) || fin == debut) {
+        flux.reste = std::move(jeton);
+        return Lecture::refus;
+    }
+    flux.reste = jeton.substr(static_cast<size_t>(fin - debut));
+    valeur = lu;
+    return Lecture::valeur;
+}
+
+}  // namespace
+
+Lecture lire(Flux& flux, int32_t& valeur) {
+    return lireNombre(flux, valeur, [](const char* debut, char** fin, int32_t& lu) {
+        long long v = std::strtoll(debut, fin, 10);  // déjà saturé à 64 bits
+        constexpr long long min = std::numeric_limits<int32_t>::min();
+        constexpr long long max = std::numeric_limits<int32_t>::max();
+        lu = static_cast<int32_t>(v < min ? min : (v > max ? max : v));
+        return true;
+    });
+}
+
+Lecture lire(Flux& flux, float& valeur) {
+    return lireNombre(flux, valeur, [](const char* debut, char** fin, float& lu) {
+        lu = std::strtof(debut, fin);
+        return std::isfinite(lu);
+    });
+}
+
+Lecture lire(Flux& flux, double& valeur) {
+    return lireNombre(flux, valeur, [](const char* debut, char** fin, double& lu) {
+        lu = std::strtod(debut, fin);
+        return std::isfinite(lu);
+    });
+}
+
+Lecture lire(Flux& flux, std::string& mot) { return lireJeton(flux, mot); }
+
+template <typename T>
+bool lireEntree(T& valeur) {
+    std::fflush(stdout);
+    Lecture issue = lire(entree(), valeur);
+    if (issue == Lecture::fin || issue == Lecture::erreur) {
+        ecrireErreur("\nFin de l'entrée standard : arrêt sans sauvegarde.\n");
+        std::exit(SORTIE_FIN_ENTREE);
+    }
+    return issue == Lecture::valeur;
+}
+
+template bool lireEntree(int32_t&);
+template bool lireEntree(float&);
+template bool lireEntree(double&);
+template bool lireEntree(std::string&);
+
+void viderLigne() {
+    entree().reste.clear();
+    std::fflush(stdout);
+    int c;
+    do {
+        c = std::getc(stdin);
+    } while (c != EOF && c != '\n');
+}
+
+void ecrireErreur(const char* texte) {
+    std::fflush(stdout);
+    std::fputs(texte, stderr);
+}
+
+void ecrireErreurFormat(const char* format, ...) {
+    std::fflush(stdout);
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(stderr, format, arguments);
+    va_end(arguments);
+}
+
+void rapportErreurSysteme(const char* prefixe) {
+    int cause = errno;  // fflush pourrait la changer
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", prefixe, std::strerror(cause));
+}

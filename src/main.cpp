@@ -1,0 +1,24 @@
+#include "main.h"
+
+#include <cstdio>
+
+#include "console.h"
+#include "interface_client.h"
+#include "types_communs.h"
+
+int32_t choixInterface() {
+    std::puts("Choix de l'interface: ");
+    std::puts("1. Interface 'responsable': Pour les responsables");
+    std::puts("2. Interface 'Client'     : Pour les clients");
+    int32_t choix = saisieInviteRepetee<int32_t>(
+        "Vous choisissez l'interface n°: ", [](int32_t v) { return v == 1 || v == 2; },
+        "ERREUR : Veuillez entrer un choix valide (1 ou 2) : ");
+    std::puts(choix == 1 ? "Vous avez choisi l'interface responsable."
+                         : "Vous avez choisi l'interface client.");
+    return choix;
+}
+
+int main() {
+    if (choixInterface() == 1) return SORTIE_NORMALE;  // l'interface responsable reste à venir
+    return global_client();
+}

@@ -1,0 +1,73 @@
+// Types et constantes partagés par les deux interfaces.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+inline constexpr int32_t CAPACITE_TABLE = 100;
+// Part du prix d'une ligne de panier créditée à la cagnotte.
+inline constexpr double TAUX_CAGNOTTE = 0.1;
+// Longueur maximale, en octets, d'un nouveau mot de passe responsable.
+inline constexpr int32_t LONGUEUR_MAX_MDP = 20;
+
+inline constexpr const char* CHEMIN_ARTICLES = "donnee/articles.txt";
+inline constexpr const char* CHEMIN_CLIENTS = "donnee/client.txt";
+inline constexpr const char* CHEMIN_MDP = "donnee/mdp.txt";
+
+// Statuts de fin du processus.
+inline constexpr int SORTIE_NORMALE = 0;
+inline constexpr int SORTIE_CLIENT_SUSPENDU = 1;
+inline constexpr int SORTIE_FIN_ENTREE = 2;
+inline constexpr int SORTIE_ECHEC_SAUVEGARDE = 3;
+
+template <typename T>
+using Colonne = std::array<T, CAPACITE_TABLE>;
+
+struct Article {
+    int32_t ref;
+    float poids;   // kg
+    float volume;  // litres
+    float prix;    // euros
+};
+
+struct Client {
+    int32_t numClient;
+    float cagnotte;  // euros
+    int32_t etat;    // 0 : actif ; 1 : suspendu
+};
+
+// Les tables sont des colonnes parallèles ; nb vaut -1 quand le fichier n'a pu
+// être ouvert, ce qui se comporte partout comme une table vide.
+// garderCopie : le fichier n'a pas été lu en entier, la prochaine sauvegarde
+// doit en garder l'ancien contenu en « .bak ».
+struct ArticleTable {
+    Colonne<int32_t> ref;
+    Colonne<float> poids;
+    Colonne<float> volume;
+    Colonne<float> prix;
+    int32_t nb;
+    bool garderCopie;
+};
+
+struct ClientTable {
+    Colonne<int32_t> numClient;
+    Colonne<float> cagnotte;
+    Colonne<int32_t> etat;
+    int32_t nb;
+    bool garderCopie;
+};
+
+// Le panier : lignes dans l'ordre d'ajout, jamais fusionnées.
+struct Panier {
+    Colonne<int32_t> ref;
+    Colonne<int32_t> quantite;
+    int32_t nb;
+};
+
+// Les limites d'une visite client.
+struct SessionClient {
+    int32_t numClient;
+    double budget;           // -1.0 sans budget, sinon > 0
+    float volumeDisponible;  // litres, > 0
+    float chargeMax;         // kg, > 0
+};

@@ -1,0 +1,214 @@
+#include "processus.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+constexpr auto DELAI = std::chrono::seconds(20);
+// Au-delà, le programme boucle sans doute : on l'arrête comme au délai plutôt que
+// d'épuiser la mémoire du test.
+constexpr size_t SORTIE_MAX = 16 << 20;
+
+std::vector<std::string> commande() {
+    std::vector<std::string> mots;
+    if (const char* lanceur = std::getenv("MAGASIN_LANCEUR")) {
+        std::istringstream flux(lanceur);
+        for (std::string mot; flux >> mot;) mots.push_back(mot);
+    }
+    mots.emplace_back(MAGASIN_BINAIRE);
+    return mots;
+}
+
+struct Enfant {
+    pid_t pid = -1;
+    int entree = -1;  // on y écrit
+    int sortie = -1;  // on y lit
+    int erreur = -1;  // on y lit ; -1 si fusionnée
+};
+
+[[noreturn]] void lancerEnfant(const std::filesystem::path& dossier, int tubeEntree[2],
+                               int tubeSortie[2], int tubeErreur[2],
+                               const OptionsExecution& options) {
+    if (options.sansEntree) {
+        int nul = open("/dev/null", O_RDONLY);
+        dup2(nul, 0);
+    } else {
+        dup2(tubeEntree[0], 0);
+    }
+    dup2(tubeSortie[1], 1);
+    dup2(options.fusionner ? tubeSortie[1] : tubeErreur[1], 2);
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    if (chdir(dossier.c_str()) != 0) _exit(126);
+    if (options.fichiersInterdits) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limite{0, 0};
+        setrlimit(RLIMIT_FSIZE, &limite);
+    }
+    std::vector<std::string> mots = commande();
+    std::vector<char*> argv;
+    for (std::string& mot : mots) argv.push_back(mot.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
+Enfant demarrer(const std::filesystem::path& dossier, const OptionsExecution& options) {
+    int tubeEntree[2], tubeSortie[2], tubeErreur[2];
+    if (pipe(tubeEntree) != 0 || pipe(tubeSortie) != 0 || pipe(tubeErreur) != 0) std::abort();
+    Enfant enfant;
+    enfant.pid = fork();
+    if (enfant.pid == 0) lancerEnfant(dossier, tubeEntree, tubeSortie, tubeErreur, options);
+    close(tubeEntree[0]);
+    close(tubeSortie[1]);
+    close(tubeErreur[1]);
+    enfant.entree = tubeEntree[1];
+    enfant.sortie = tubeSortie[0];
+    if (options.fusionner) {
+        close(tubeErreur[0]);
+    } else {
+        enfant.erreur = tubeErreur[0];
+    }
+    return enfant;
+}
+
+void fermer(int& fd) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+}
+
+// Écrit tout ou abandonne (le programme peut s'être arrêté avant de tout lire).
+void envoyer(Enfant& enfant, const std::string& texte) {
+    size_t fait = 0;
+    while (enfant.entree >= 0 && fait < texte.size()) {
+        ssize_t n = write(enfant.entree, texte.data() + fait, texte.size() - fait);
+        if (n <= 0) {
+            fermer(enfant.entree);
+            return;
+        }
+        fait += static_cast<size_t>(n);
+    }
+}
+
+// Lit les deux tubes jusqu'à ce que `assez` soit vrai ou que tout soit fermé.
+// Rend faux si le délai est dépassé.
+template <typename Assez>
+bool recevoir(Enfant& enfant, Execution& resultat, Assez assez,
+              std::chrono::steady_clock::time_point limite) {
+    while (!assez() && (enfant.sortie >= 0 || enfant.erreur >= 0)) {
+        auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(
+            limite - std::chrono::steady_clock::now());
+        if (reste.count() <= 0) return false;
+        pollfd attente[2] = {{enfant.sortie, POLLIN, 0}, {enfant.erreur, POLLIN, 0}};
+        if (poll(attente, 2, static_cast<int>(reste.count())) < 0) return false;
+        int* fds[2] = {&enfant.sortie, &enfant.erreur};
+        std::string* cibles[2] = {&resultat.sortie, &resultat.erreur};
+        for (int i = 0; i < 2; ++i) {
+            if (*fds[i] < 0 || attente[i].revents == 0) continue;
+            char tampon[4096];
+            ssize_t n = read(*fds[i], tampon, sizeof tampon);
+            if (n <= 0) {
+                fermer(*fds[i]);
+            } else {
+                cibles[i]->append(tampon, static_cast<size_t>(n));
+                if (cibles[i]->size() > SORTIE_MAX) return false;
+            }
+        }
+    }
+    return true;
+}
+
+int attendreFin(pid_t pid, bool aTemps) {
+    if (!aTemps) kill(pid, SIGKILL);
+    int etat = 0;
+    waitpid(pid, &etat, 0);
+    if (!aTemps) return -1;
+    if (WIFEXITED(etat)) return WEXITSTATUS(etat);
+    return 128 + WTERMSIG(etat);
+}
+
+}  // namespace
+
+Execution executer(const std::filesystem::path& dossier, const std::string& entree,
+                   const OptionsExecution& options) {
+    signal(SIGPIPE, SIG_IGN);
+    Enfant enfant = demarrer(dossier, options);
+    auto limite = std::chrono::steady_clock::now() + DELAI;
+    envoyer(enfant, entree);
+    fermer(enfant.entree);
+    Execution resultat;
+    bool aTemps = recevoir(enfant, resultat, [] { return false; }, limite);
+    fermer(enfant.sortie);
+    fermer(enfant.erreur);
+    resultat.statut = attendreFin(enfant.pid, aTemps);
+    return resultat;
+}
+
+Execution dialoguer(const std::filesystem::path& dossier,
+                    const std::vector<std::pair<std::string, std::string>>& echanges) {
+    signal(SIGPIPE, SIG_IGN);
+    Enfant enfant = demarrer(dossier, {});
+    auto limite = std::chrono::steady_clock::now() + DELAI;
+    Execution resultat;
+    bool aTemps = true;
+    size_t vu = 0;  // la sortie déjà consommée par les échanges précédents
+    for (const auto& echange : echanges) {
+        const std::string& attendu = echange.first;
+        auto trouve = [&] { return resultat.sortie.find(attendu, vu) != std::string::npos; };
+        aTemps = recevoir(enfant, resultat, trouve, limite) && trouve();
+        if (!aTemps) break;
+        vu = resultat.sortie.find(attendu, vu) + attendu.size();
+        envoyer(enfant, echange.second);
+    }
+    fermer(enfant.entree);
+    if (aTemps) aTemps = recevoir(enfant, resultat, [] { return false; }, limite);
+    fermer(enfant.sortie);
+    fermer(enfant.erreur);
+    resultat.statut = attendreFin(enfant.pid, aTemps);
+    return resultat;
+}
+
+DossierTemporaire::DossierTemporaire() {
+    std::string modele = (std::filesystem::temp_directory_path() / "magasin-XXXXXX").string();
+    if (mkdtemp(modele.data()) == nullptr) std::abort();
+    chemin = modele;
+    std::filesystem::create_directory(chemin / "donnee");
+}
+
+DossierTemporaire::~DossierTemporaire() {
+    std::error_code ignore;
+    std::filesystem::remove_all(chemin, ignore);
+}
+
+void DossierTemporaire::ecrire(const std::string& nom, const std::string& contenu) const {
+    std::ofstream(chemin / nom, std::ios::binary) << contenu;
+}
+
+std::string DossierTemporaire::lire(const std::string& nom) const {
+    std::ifstream flux(chemin / nom, std::ios::binary);
+    return {std::istreambuf_iterator<char>(flux), std::istreambuf_iterator<char>()};
+}
+
+bool DossierTemporaire::existe(const std::string& nom) const {
+    return std::filesystem::exists(chemin / nom);
+}
+
+std::vector<std::string> DossierTemporaire::contenuDonnee() const {
+    std::vector<std::string> noms;
+    for (const auto& entree : std::filesystem::directory_iterator(chemin / "donnee"))
+        noms.push_back(entree.path().filename().string());
+    std::sort(noms.begin(), noms.end());
+    return noms;
+}

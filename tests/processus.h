@@ -1,0 +1,47 @@
+// Lancement du vrai binaire pour les tests de bout en bout : un dossier
+// temporaire neuf, une entrée fournie d'avance, sorties et statut capturés.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct Execution {
+    std::string sortie;  // sortie standard
+    std::string erreur;  // erreur standard (vide quand fusionnee)
+    int statut = -1;     // code de sortie ; 128 + signal ; -1 si délai ou taille dépassés
+};
+
+struct OptionsExecution {
+    bool fusionner = false;        // erreur standard dans le même tube que la sortie
+    bool fichiersInterdits = false;  // RLIMIT_FSIZE à 0 : toute écriture de fichier échoue
+    bool sansEntree = false;       // entrée standard fermée d'emblée (/dev/null)
+};
+
+// Lance le programme dans `dossier`, lui donne `entree` puis ferme son entrée.
+// Le lanceur de la variable MAGASIN_LANCEUR (par ex. « valgrind -q ») le précède.
+Execution executer(const std::filesystem::path& dossier, const std::string& entree,
+                   const OptionsExecution& options = {});
+
+// Dialogue : pour chaque paire, attend que la sortie accumulée contienne le
+// texte attendu (sans rien envoyer d'autre), puis envoie la réponse. Un texte
+// jamais vu dans le délai fait échouer l'exécution (statut -1).
+Execution dialoguer(const std::filesystem::path& dossier,
+                    const std::vector<std::pair<std::string, std::string>>& echanges);
+
+// Dossier temporaire neuf, avec son sous-dossier donnee/, supprimé à la fin.
+struct DossierTemporaire {
+    std::filesystem::path chemin;
+    DossierTemporaire();
+    ~DossierTemporaire();
+    DossierTemporaire(const DossierTemporaire&) = delete;
+    DossierTemporaire& operator=(const DossierTemporaire&) = delete;
+
+    // Écrit ou lit un fichier relatif au dossier (par ex. "donnee/client.txt").
+    void ecrire(const std::string& nom, const std::string& contenu) const;
+    std::string lire(const std::string& nom) const;
+    bool existe(const std::string& nom) const;
+    // Noms des entrées de donnee/, triés (pour vérifier qu'aucun temporaire ne reste).
+    std::vector<std::string> contenuDonnee() const;
+};

@@ -1,0 +1,244 @@
+// Tables et fichiers : recherches, chargements, sauvegardes sûres.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "client.h"
+#include "responsable.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Les chemins des données sont relatifs : chaque test entre dans un dossier neuf.
+class DansDossierNeuf : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string modele = (fs::temp_directory_path() / "tables-XXXXXX").string();
+        ASSERT_NE(mkdtemp(modele.data()), nullptr);
+        dossier_ = modele;
+        ancien_ = fs::current_path();
+        fs::current_path(dossier_);
+        fs::create_directory("donnee");
+    }
+    void TearDown() override {
+        fs::current_path(ancien_);
+        fs::remove_all(dossier_);
+    }
+
+    static void ecrire(const std::string& nom, const std::string& contenu) {
+        std::ofstream(nom, std::ios::binary) << contenu;
+    }
+    static std::string lire(const std::string& nom) {
+        std::ifstream flux(nom, std::ios::binary);
+        return {std::istreambuf_iterator<char>(flux), std::istreambuf_iterator<char>()};
+    }
+    static std::vector<std::string> contenuDonnee() {
+        std::vector<std::string> noms;
+        for (const auto& e : fs::directory_iterator("donnee")) noms.push_back(e.path().filename());
+        std::sort(noms.begin(), noms.end());
+        return noms;
+    }
+    static mode_t droits(const std::string& nom) {
+        struct stat etat {};
+        stat(nom.c_str(), &etat);
+        return etat.st_mode & 07777;
+    }
+
+    ClientTable clients_{};
+    ArticleTable articles_{};
+
+    int32_t chargerClients(int32_t capacite = CAPACITE_TABLE) {
+        return charger_clients(clients_.numClient, clients_.cagnotte, clients_.etat, capacite,
+                               clients_.garderCopie);
+    }
+    bool sauverClients(int32_t nb, bool garderCopie = false) {
+        return sauvegarde_clients(clients_.numClient, clients_.cagnotte, clients_.etat, nb,
+                                  garderCopie);
+    }
+
+private:
+    fs::path dossier_, ancien_;
+};
+
+std::string clientsEnSerie(int n) {
+    std::string texte;
+    for (int i = 1; i <= n; ++i) texte += std::to_string(i) + " 0 0\n";
+    return texte;
+}
+
+TEST(Recherche, RendLaPremiereLigneParmiLesNPremieres) {
+    Colonne<int32_t> colonne{};
+    colonne[0] = 5;
+    colonne[1] = 7;
+    colonne[2] = 5;
+    colonne[3] = 9;
+    struct {
+        int32_t valeur, n, attendu;
+    } cas[] = {
+        {5, 4, 0}, {7, 4, 1}, {9, 4, 3}, {9, 3, -1}, {8, 4, -1},
+        {5, 0, -1}, {5, -1, -1},
+        {42, 1000, -1},  // un nombre de lignes au-delà de la colonne n'y lit pas
+    };
+    for (const auto& c : cas) {
+        EXPECT_EQ(trouver_index_client(c.valeur, colonne, c.n), c.attendu) << c.valeur << "/" << c.n;
+        EXPECT_EQ(trouver_index_article(c.valeur, colonne, c.n), c.attendu) << c.valeur << "/" << c.n;
+    }
+    int32_t index = 12;
+    rechercheRefArticle(colonne, 9, index, 4);
+    EXPECT_EQ(index, 3);
+    rechercheRefArticle(colonne, 8, index, 4);
+    EXPECT_EQ(index, -1);
+}
+
+TEST_F(DansDossierNeuf, ChargeLesClientsQuelleQueSoitLaMiseEnLigne) {
+    struct {
+        const char* contenu;
+        int32_t nb;
+        bool garderCopie;
+    } cas[] = {
+        {"", 0, false},
+        {" \n\t\n", 0, false},
+        {"1 2.5 0\n2 3 1\n", 2, false},
+        {"1 2.5 0 2 3 1", 2, false},
+        {"1\n2.5\n0\n2\n3\n1\n\n", 2, false},
+        {"1 2.5 0\n2 3\n", 1, true},            // dernier enregistrement incomplet
+        {"Numero Cagnotte Etat\n1 2 0\n", 0, true},  // un titre arrête tout
+        {"1 2 0\n2 nan 0\n3 1 0\n", 1, true},
+        {"1 2 0\n2 1e39 0\n", 1, true},
+        {"1 2 0\n12abc 0 0\n", 1, true},
+    };
+    for (const auto& c : cas) {
+        ecrire("donnee/client.txt", c.contenu);
+        EXPECT_EQ(chargerClients(), c.nb) << c.contenu;
+        EXPECT_EQ(clients_.garderCopie, c.garderCopie) << c.contenu;
+    }
+}
+
+TEST_F(DansDossierNeuf, GardeLesValeursTellesQuellesEtSatureLesEntiers) {
+    ecrire("donnee/client.txt", "7 2.5 0\n-3 -1.25 2\n99999999999 0 1\n7 0 1\n");
+    ASSERT_EQ(chargerClients(), 4);
+    EXPECT_EQ(clients_.numClient[0], 7);
+    EXPECT_FLOAT_EQ(clients_.cagnotte[0], 2.5f);
+    EXPECT_EQ(clients_.numClient[1], -3);
+    EXPECT_FLOAT_EQ(clients_.cagnotte[1], -1.25f);
+    EXPECT_EQ(clients_.etat[1], 2);
+    EXPECT_EQ(clients_.numClient[2], 2147483647);
+    EXPECT_EQ(clients_.etat[3], 1);
+}
+
+TEST_F(DansDossierNeuf, ArreteLeChargementALaCapacite) {
+    struct {
+        int n;
+        int32_t capacite, nb;
+        bool garderCopie;
+    } cas[] = {
+        {100, CAPACITE_TABLE, 100, false},
+        {101, CAPACITE_TABLE, 100, true},
+        {150, CAPACITE_TABLE, 100, true},
+        {3, 2, 2, true},
+        {150, 1000, 100, true},  // jamais au-delà des colonnes
+    };
+    for (const auto& c : cas) {
+        ecrire("donnee/client.txt", clientsEnSerie(c.n));
+        EXPECT_EQ(chargerClients(c.capacite), c.nb) << c.n << "/" << c.capacite;
+        EXPECT_EQ(clients_.garderCopie, c.garderCopie) << c.n << "/" << c.capacite;
+    }
+    ecrire("donnee/client.txt", clientsEnSerie(100) + "101 0");  // incomplet : pas plein
+    EXPECT_EQ(chargerClients(), 100);
+}
+
+TEST_F(DansDossierNeuf, UnFichierAbsentOuIllisibleDonneMoinsUn) {
+    EXPECT_EQ(chargerClients(), -1);
+    EXPECT_FALSE(clients_.garderCopie);  // absent : rien à garder
+    fs::create_directory("donnee/client.txt");
+    EXPECT_EQ(chargerClients(), -1);
+    EXPECT_TRUE(clients_.garderCopie);
+}
+
+TEST_F(DansDossierNeuf, ChargeLesArticles) {
+    ecrire("donnee/articles.txt", "\t 5\t  1.50\t 2.00\t 3.46\n6 0x1p1 1e1 -2\n7 1 2\n");
+    EXPECT_EQ(chargementArticles(articles_.ref, articles_.poids, articles_.volume, articles_.prix,
+                                 CAPACITE_TABLE, articles_.garderCopie),
+              2);
+    EXPECT_TRUE(articles_.garderCopie);
+    EXPECT_EQ(articles_.ref[1], 6);
+    EXPECT_FLOAT_EQ(articles_.poids[1], 2.0f);
+    EXPECT_FLOAT_EQ(articles_.volume[1], 10.0f);
+    EXPECT_FLOAT_EQ(articles_.prix[1], -2.0f);
+}
+
+TEST_F(DansDossierNeuf, EcritLesDeuxFormats) {
+    articles_.ref[0] = 5;
+    articles_.poids[0] = 1.5f;
+    articles_.volume[0] = 2;
+    articles_.prix[0] = 3.456f;
+    articles_.ref[1] = -1;
+    articles_.prix[1] = 1234567.0f;
+    EXPECT_TRUE(sauvegardArticles(articles_.ref, articles_.poids, articles_.volume, articles_.prix,
+                                  2, false));
+    EXPECT_EQ(lire("donnee/articles.txt"),
+              "\t 5\t  1.50\t 2.00\t 3.46\n\t -1\t  0.00\t 0.00\t 1234567.00\n");
+
+    clients_.numClient[0] = 7;
+    clients_.cagnotte[0] = 2.5f;
+    clients_.numClient[1] = 8;
+    clients_.cagnotte[1] = 0.125f;
+    clients_.etat[1] = 1;
+    EXPECT_TRUE(sauverClients(2));
+    EXPECT_EQ(lire("donnee/client.txt"), "7 2.50 0\n8 0.12 1\n");
+    for (int32_t vide : {0, -1}) {
+        EXPECT_TRUE(sauverClients(vide));
+        EXPECT_EQ(lire("donnee/client.txt"), "") << vide;
+    }
+    EXPECT_EQ(contenuDonnee(), (std::vector<std::string>{"articles.txt", "client.txt"}));
+}
+
+TEST_F(DansDossierNeuf, UneSauvegardeGardeLesDroitsDuFichier) {
+    ecrire("donnee/client.txt", "1 0 0\n");
+    chmod("donnee/client.txt", 0640);
+    EXPECT_TRUE(sauverClients(0));
+    EXPECT_EQ(droits("donnee/client.txt"), 0640u);
+
+    fs::remove("donnee/client.txt");
+    mode_t masque = umask(027);
+    EXPECT_TRUE(sauverClients(0));
+    umask(masque);
+    EXPECT_EQ(droits("donnee/client.txt"), 0640u);  // comme une création ordinaire
+}
+
+TEST_F(DansDossierNeuf, UneCopieDeLAncienFichierQuandIlNAPasEteLuEnEntier) {
+    ecrire("donnee/client.txt", "ancien\n");
+    ecrire("donnee/client.txt.bak", "plus ancien\n");
+    clients_.numClient[0] = 1;
+    EXPECT_TRUE(sauverClients(1, true));
+    EXPECT_EQ(lire("donnee/client.txt"), "1 0.00 0\n");
+    EXPECT_EQ(lire("donnee/client.txt.bak"), "ancien\n");
+
+    EXPECT_TRUE(sauverClients(0, false));  // lu en entier : la copie n'est pas touchée
+    EXPECT_EQ(lire("donnee/client.txt.bak"), "ancien\n");
+    EXPECT_EQ(contenuDonnee(), (std::vector<std::string>{"client.txt", "client.txt.bak"}));
+}
+
+TEST_F(DansDossierNeuf, UneSauvegardeRateeLaisseLAncienFichierIntact) {
+    // Un dossier à la place du fichier : le renommage échoue.
+    fs::create_directories("donnee/client.txt/dedans");
+    EXPECT_FALSE(sauverClients(0, false));
+    EXPECT_TRUE(fs::is_directory("donnee/client.txt/dedans"));
+    // La copie demandée ne peut se faire (pas de lien sur un dossier) : rien n'est écrit.
+    EXPECT_FALSE(sauverClients(0, true));
+    EXPECT_EQ(contenuDonnee(), (std::vector<std::string>{"client.txt"}));
+
+    fs::remove_all("donnee");  // plus de dossier : l'ouverture échoue
+    EXPECT_FALSE(sauverClients(0));
+    EXPECT_FALSE(sauvegardArticles(articles_.ref, articles_.poids, articles_.volume, articles_.prix,
+                                   0, false));
+}
+
+}  // namespace
