@@ -49,9 +49,9 @@ bool toutAccepter(const T&) {
     return true;
 }
 
-// Les cinq formes de saisie. L'invite et le texte d'erreur sont écrits tels
-// quels (l'appelant y met le retour à la ligne d'un texte « en ligne ») ;
-// rien n'est abandonné après une lecture acceptée.
+// Les cinq formes de saisie. L'invite est écrite telle quelle (l'appelant y met
+// le retour à la ligne d'une invite « en ligne »), l'erreur aussi, sauf pour
+// saisieErreurLigne ; rien n'est abandonné après une lecture acceptée.
 
 // Invite une fois, puis lit jusqu'à une valeur acceptée ; `surEchec()` après
 // chaque lecture ratée ou refusée. Le tronc commun des trois formes suivantes.
