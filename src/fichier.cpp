@@ -1,6 +1,5 @@
 #include "fichier.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -7,12 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace {
@@ -178,37 +175,4 @@ Execution dialoguer(const std::filesystem::path& dossier,
     fermer(enfant.erreur);
     resultat.statut = attendreFin(enfant.pid, aTemps);
     return resultat;
-}
-
-DossierTemporaire::DossierTemporaire() {
-    std::string modele = (std::filesystem::temp_directory_path() / "magasin-XXXXXX").string();
-    if (mkdtemp(modele.data()) == nullptr) std::abort();
-    chemin = modele;
-    std::filesystem::create_directory(chemin / "donnee");
-}
-
-DossierTemporaire::~DossierTemporaire() {
-    std::error_code ignore;
-    std::filesystem::remove_all(chemin, ignore);
-}
-
-void DossierTemporaire::ecrire(const std::string& nom, const std::string& contenu) const {
-    std::ofstream(chemin / nom, std::ios::binary) << contenu;
-}
-
-std::string DossierTemporaire::lire(const std::string& nom) const {
-    std::ifstream flux(chemin / nom, std::ios::binary);
-    return {std::istreambuf_iterator<char>(flux), std::istreambuf_iterator<char>()};
-}
-
-bool DossierTemporaire::existe(const std::string& nom) const {
-    return std::filesystem::exists(chemin / nom);
-}
-
-std::vector<std::string> DossierTemporaire::contenuDonnee() const {
-    std::vector<std::string> noms;
-    for (const auto& entree : std::filesystem::directory_iterator(chemin / "donnee"))
-        noms.push_back(entree.path().filename().string());
-    std::sort(noms.begin(), noms.end());
-    return noms;
 }

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "dossier_temporaire.h"
+
 struct Execution {
     std::string sortie;  // sortie standard
     std::string erreur;  // erreur standard (vide quand fusionnee)
@@ -29,19 +31,3 @@ Execution executer(const std::filesystem::path& dossier, const std::string& entr
 // jamais vu dans le délai fait échouer l'exécution (statut -1).
 Execution dialoguer(const std::filesystem::path& dossier,
                     const std::vector<std::pair<std::string, std::string>>& echanges);
-
-// Dossier temporaire neuf, avec son sous-dossier donnee/, supprimé à la fin.
-struct DossierTemporaire {
-    std::filesystem::path chemin;
-    DossierTemporaire();
-    ~DossierTemporaire();
-    DossierTemporaire(const DossierTemporaire&) = delete;
-    DossierTemporaire& operator=(const DossierTemporaire&) = delete;
-
-    // Écrit ou lit un fichier relatif au dossier (par ex. "donnee/client.txt").
-    void ecrire(const std::string& nom, const std::string& contenu) const;
-    std::string lire(const std::string& nom) const;
-    bool existe(const std::string& nom) const;
-    // Noms des entrées de donnee/, triés (pour vérifier qu'aucun temporaire ne reste).
-    std::vector<std::string> contenuDonnee() const;
-};

@@ -4,12 +4,11 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "client.h"
+#include "dossier_temporaire.h"
 #include "responsable.h"
 
 namespace fs = std::filesystem;
@@ -20,37 +19,18 @@ namespace {
 class DansDossierNeuf : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string modele = (fs::temp_directory_path() / "tables-XXXXXX").string();
-        ASSERT_NE(mkdtemp(modele.data()), nullptr);
-        dossier_ = modele;
         ancien_ = fs::current_path();
-        fs::current_path(dossier_);
-        fs::create_directory("donnee");
+        fs::current_path(dossier_.chemin);
     }
-    void TearDown() override {
-        fs::current_path(ancien_);
-        fs::remove_all(dossier_);
-    }
+    void TearDown() override { fs::current_path(ancien_); }
 
-    static void ecrire(const std::string& nom, const std::string& contenu) {
-        std::ofstream(nom, std::ios::binary) << contenu;
-    }
-    static std::string lire(const std::string& nom) {
-        std::ifstream flux(nom, std::ios::binary);
-        return {std::istreambuf_iterator<char>(flux), std::istreambuf_iterator<char>()};
-    }
-    static std::vector<std::string> contenuDonnee() {
-        std::vector<std::string> noms;
-        for (const auto& e : fs::directory_iterator("donnee")) noms.push_back(e.path().filename());
-        std::sort(noms.begin(), noms.end());
-        return noms;
-    }
     static mode_t droits(const std::string& nom) {
         struct stat etat {};
         stat(nom.c_str(), &etat);
         return etat.st_mode & 07777;
     }
 
+    DossierTemporaire dossier_;
     ClientTable clients_{};
     ArticleTable articles_{};
 
@@ -64,7 +44,7 @@ protected:
     }
 
 private:
-    fs::path dossier_, ancien_;
+    fs::path ancien_;
 };
 
 std::string clientsEnSerie(int n) {
@@ -115,14 +95,14 @@ TEST_F(DansDossierNeuf, ChargeLesClientsQuelleQueSoitLaMiseEnLigne) {
         {"1 2 0\n12abc 0 0\n", 1, true},
     };
     for (const auto& c : cas) {
-        ecrire("donnee/client.txt", c.contenu);
+        dossier_.ecrire("donnee/client.txt", c.contenu);
         EXPECT_EQ(chargerClients(), c.nb) << c.contenu;
         EXPECT_EQ(clients_.garderCopie, c.garderCopie) << c.contenu;
     }
 }
 
 TEST_F(DansDossierNeuf, GardeLesValeursTellesQuellesEtSatureLesEntiers) {
-    ecrire("donnee/client.txt", "7 2.5 0\n-3 -1.25 2\n99999999999 0 1\n7 0 1\n");
+    dossier_.ecrire("donnee/client.txt", "7 2.5 0\n-3 -1.25 2\n99999999999 0 1\n7 0 1\n");
     ASSERT_EQ(chargerClients(), 4);
     EXPECT_EQ(clients_.numClient[0], 7);
     EXPECT_FLOAT_EQ(clients_.cagnotte[0], 2.5f);
@@ -146,11 +126,11 @@ TEST_F(DansDossierNeuf, ArreteLeChargementALaCapacite) {
         {150, 1000, 100, true},  // jamais au-delà des colonnes
     };
     for (const auto& c : cas) {
-        ecrire("donnee/client.txt", clientsEnSerie(c.n));
+        dossier_.ecrire("donnee/client.txt", clientsEnSerie(c.n));
         EXPECT_EQ(chargerClients(c.capacite), c.nb) << c.n << "/" << c.capacite;
         EXPECT_EQ(clients_.garderCopie, c.garderCopie) << c.n << "/" << c.capacite;
     }
-    ecrire("donnee/client.txt", clientsEnSerie(100) + "101 0");  // incomplet : pas plein
+    dossier_.ecrire("donnee/client.txt", clientsEnSerie(100) + "101 0");  // incomplet : pas plein
     EXPECT_EQ(chargerClients(), 100);
 }
 
@@ -163,7 +143,7 @@ TEST_F(DansDossierNeuf, UnFichierAbsentOuIllisibleDonneMoinsUn) {
 }
 
 TEST_F(DansDossierNeuf, ChargeLesArticles) {
-    ecrire("donnee/articles.txt", "\t 5\t  1.50\t 2.00\t 3.46\n6 0x1p1 1e1 -2\n7 1 2\n");
+    dossier_.ecrire("donnee/articles.txt", "\t 5\t  1.50\t 2.00\t 3.46\n6 0x1p1 1e1 -2\n7 1 2\n");
     EXPECT_EQ(chargementArticles(articles_.ref, articles_.poids, articles_.volume, articles_.prix,
                                  CAPACITE_TABLE, articles_.garderCopie),
               2);
@@ -183,7 +163,7 @@ TEST_F(DansDossierNeuf, EcritLesDeuxFormats) {
     articles_.prix[1] = 1234567.0f;
     EXPECT_TRUE(sauvegardArticles(articles_.ref, articles_.poids, articles_.volume, articles_.prix,
                                   2, false));
-    EXPECT_EQ(lire("donnee/articles.txt"),
+    EXPECT_EQ(dossier_.lire("donnee/articles.txt"),
               "\t 5\t  1.50\t 2.00\t 3.46\n\t -1\t  0.00\t 0.00\t 1234567.00\n");
 
     clients_.numClient[0] = 7;
@@ -192,16 +172,16 @@ TEST_F(DansDossierNeuf, EcritLesDeuxFormats) {
     clients_.cagnotte[1] = 0.125f;
     clients_.etat[1] = 1;
     EXPECT_TRUE(sauverClients(2));
-    EXPECT_EQ(lire("donnee/client.txt"), "7 2.50 0\n8 0.12 1\n");
+    EXPECT_EQ(dossier_.lire("donnee/client.txt"), "7 2.50 0\n8 0.12 1\n");
     for (int32_t vide : {0, -1}) {
         EXPECT_TRUE(sauverClients(vide));
-        EXPECT_EQ(lire("donnee/client.txt"), "") << vide;
+        EXPECT_EQ(dossier_.lire("donnee/client.txt"), "") << vide;
     }
-    EXPECT_EQ(contenuDonnee(), (std::vector<std::string>{"articles.txt", "client.txt"}));
+    EXPECT_EQ(dossier_.contenuDonnee(), (std::vector<std::string>{"articles.txt", "client.txt"}));
 }
 
 TEST_F(DansDossierNeuf, UneSauvegardeGardeLesDroitsDuFichier) {
-    ecrire("donnee/client.txt", "1 0 0\n");
+    dossier_.ecrire("donnee/client.txt", "1 0 0\n");
     chmod("donnee/client.txt", 0640);
     EXPECT_TRUE(sauverClients(0));
     EXPECT_EQ(droits("donnee/client.txt"), 0640u);
@@ -214,16 +194,16 @@ TEST_F(DansDossierNeuf, UneSauvegardeGardeLesDroitsDuFichier) {
 }
 
 TEST_F(DansDossierNeuf, UneCopieDeLAncienFichierQuandIlNAPasEteLuEnEntier) {
-    ecrire("donnee/client.txt", "ancien\n");
-    ecrire("donnee/client.txt.bak", "plus ancien\n");
+    dossier_.ecrire("donnee/client.txt", "ancien\n");
+    dossier_.ecrire("donnee/client.txt.bak", "plus ancien\n");
     clients_.numClient[0] = 1;
     EXPECT_TRUE(sauverClients(1, true));
-    EXPECT_EQ(lire("donnee/client.txt"), "1 0.00 0\n");
-    EXPECT_EQ(lire("donnee/client.txt.bak"), "ancien\n");
+    EXPECT_EQ(dossier_.lire("donnee/client.txt"), "1 0.00 0\n");
+    EXPECT_EQ(dossier_.lire("donnee/client.txt.bak"), "ancien\n");
 
     EXPECT_TRUE(sauverClients(0, false));  // lu en entier : la copie n'est pas touchée
-    EXPECT_EQ(lire("donnee/client.txt.bak"), "ancien\n");
-    EXPECT_EQ(contenuDonnee(), (std::vector<std::string>{"client.txt", "client.txt.bak"}));
+    EXPECT_EQ(dossier_.lire("donnee/client.txt.bak"), "ancien\n");
+    EXPECT_EQ(dossier_.contenuDonnee(), (std::vector<std::string>{"client.txt", "client.txt.bak"}));
 }
 
 TEST_F(DansDossierNeuf, UneSauvegardeRateeLaisseLAncienFichierIntact) {
@@ -233,7 +213,7 @@ TEST_F(DansDossierNeuf, UneSauvegardeRateeLaisseLAncienFichierIntact) {
     EXPECT_TRUE(fs::is_directory("donnee/client.txt/dedans"));
     // La copie demandée ne peut se faire (pas de lien sur un dossier) : rien n'est écrit.
     EXPECT_FALSE(sauverClients(0, true));
-    EXPECT_EQ(contenuDonnee(), (std::vector<std::string>{"client.txt"}));
+    EXPECT_EQ(dossier_.contenuDonnee(), (std::vector<std::string>{"client.txt"}));
 
     fs::remove_all("donnee");  // plus de dossier : l'ouverture échoue
     EXPECT_FALSE(sauverClients(0));

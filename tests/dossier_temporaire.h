@@ -1,0 +1,22 @@
+// Dossier temporaire neuf pour les tests : les chemins des données sont relatifs.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// Dossier temporaire neuf, avec son sous-dossier donnee/, supprimé à la fin.
+struct DossierTemporaire {
+    std::filesystem::path chemin;
+    DossierTemporaire();
+    ~DossierTemporaire();
+    DossierTemporaire(const DossierTemporaire&) = delete;
+    DossierTemporaire& operator=(const DossierTemporaire&) = delete;
+
+    // Écrit ou lit un fichier relatif au dossier (par ex. "donnee/client.txt").
+    void ecrire(const std::string& nom, const std::string& contenu) const;
+    std::string lire(const std::string& nom) const;
+    bool existe(const std::string& nom) const;
+    // Noms des entrées de donnee/, triés (pour vérifier qu'aucun temporaire ne reste).
+    std::vector<std::string> contenuDonnee() const;
+};
