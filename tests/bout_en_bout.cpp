@@ -1,0 +1,56 @@
+#include "bout_en_bout.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+constexpr const char* DONNEE = "donnee/";
+
+// Le contenu attendu de chaque fichier après l'exécution.
+std::map<std::string, std::optional<std::string>> attendus(const CasBoutEnBout& c) {
+    std::map<std::string, std::optional<std::string>> fichiers;
+    for (const Fichier& f : c.fichiers) fichiers[f.nom] = f.contenu;
+    for (const Fichier& f : c.apres) fichiers[f.nom] = f.contenu;
+    return fichiers;
+}
+
+std::vector<std::string> donneeAttendue(const CasBoutEnBout& c) {
+    if (c.donnee) return *c.donnee;
+    std::vector<std::string> noms;
+    for (const auto& [nom, contenu] : attendus(c)) {
+        if (contenu && nom.rfind(DONNEE, 0) == 0) noms.push_back(nom.substr(std::string(DONNEE).size()));
+    }
+    std::sort(noms.begin(), noms.end());
+    return noms;
+}
+
+void jouerUn(const CasBoutEnBout& c) {
+    SCOPED_TRACE(c.nom);
+    DossierTemporaire d;
+    for (const Fichier& f : c.fichiers) {
+        if (f.contenu) d.ecrire(f.nom, *f.contenu);
+    }
+    if (c.preparer) c.preparer(d);
+    Execution r = executer(d.chemin, c.entree, c.options);
+    EXPECT_EQ(c.sortie, r.sortie);
+    EXPECT_EQ(c.erreur, r.erreur);
+    EXPECT_EQ(c.statut, r.statut);
+    for (const auto& [nom, contenu] : attendus(c)) {
+        if (contenu) {
+            EXPECT_EQ(*contenu, d.lire(nom)) << nom;
+        } else {
+            EXPECT_FALSE(d.existe(nom)) << nom;
+        }
+    }
+    EXPECT_EQ(donneeAttendue(c), d.contenuDonnee());
+    if (c.verifier) c.verifier(d);
+}
+
+}  // namespace
+
+void jouer(const std::vector<CasBoutEnBout>& cas) {
+    for (const CasBoutEnBout& c : cas) jouerUn(c);
+}
