@@ -21,7 +21,8 @@ std::vector<std::string> donneeAttendue(const CasBoutEnBout& c) {
     if (c.donnee) return *c.donnee;
     std::vector<std::string> noms;
     for (const auto& [nom, contenu] : attendus(c)) {
-        if (contenu && nom.rfind(DONNEE, 0) == 0) noms.push_back(nom.substr(std::string(DONNEE).size()));
+        if (contenu && nom.rfind(DONNEE, 0) == 0)
+            noms.push_back(nom.substr(std::string(DONNEE).size()));
     }
     std::sort(noms.begin(), noms.end());
     return noms;

@@ -169,9 +169,8 @@ TEST(Identification, SuspenduOuRegistreIllisible) {
          .sortie = DEBUT_CLIENT + INVITE_NUMERO + ERREUR_NUMERO + ERREUR_NUMERO,
          .erreur = FICHIER_ABSENT + FIN_ENTREE,
          .statut = 2,
-         .preparer = [](const DossierTemporaire& d) {
-             std::filesystem::remove(d.chemin / CLIENTS);
-         },
+         .preparer =
+             [](const DossierTemporaire& d) { std::filesystem::remove(d.chemin / CLIENTS); },
          .donnee = Noms{"articles.txt"}},
         {.nom = "registre qui est un dossier",
          .fichiers = {{ARTICLES, CATALOGUE}},
@@ -179,9 +178,10 @@ TEST(Identification, SuspenduOuRegistreIllisible) {
          .sortie = DEBUT_CLIENT + INVITE_NUMERO + ERREUR_NUMERO + ERREUR_NUMERO,
          .erreur = "donnee/client.txt: Is a directory\n" + FIN_ENTREE,
          .statut = 2,
-         .preparer = [](const DossierTemporaire& d) {
-             std::filesystem::create_directory(d.chemin / CLIENTS);
-         },
+         .preparer =
+             [](const DossierTemporaire& d) {
+                 std::filesystem::create_directory(d.chemin / CLIENTS);
+             },
          .donnee = Noms{"articles.txt", "client.txt"}},
     });
 }
@@ -267,12 +267,12 @@ TEST(Menu, ChoixUnACinqAcceptes) {
                        .sortie = AU_MENU + MENU + INVITE_MENU + AU_REVOIR,
                        .apres = registre("7 2.50 0\n")});
     // Le panier vide reste vide ; la boucle confirme quand même.
-    cas.push_back({.nom = "5",
-                   .fichiers = donnees("7 2.5 0\n"),
-                   .entree = "2\n7\n0\n1\n1\n5\n9\n",
-                   .sortie = AU_MENU + "Le panier a été réinitialisé.\n" + MENU + INVITE_MENU +
-                             AU_REVOIR,
-                   .apres = registre("7 2.50 0\n")});
+    cas.push_back(
+        {.nom = "5",
+         .fichiers = donnees("7 2.5 0\n"),
+         .entree = "2\n7\n0\n1\n1\n5\n9\n",
+         .sortie = AU_MENU + "Le panier a été réinitialisé.\n" + MENU + INVITE_MENU + AU_REVOIR,
+         .apres = registre("7 2.50 0\n")});
     jouer(cas);
 }
 
@@ -428,18 +428,15 @@ TEST(Sauvegarde, DroitsDuFichierConserves) {
     std::vector<CasBoutEnBout> cas;
     for (unsigned mode : {0640u, 0666u, 0600u}) {
         auto chemin = [](const DossierTemporaire& d) { return d.chemin / CLIENTS; };
-        cas.push_back({.nom = "droits " + std::to_string(mode),
-                       .fichiers = donnees("7 2.5 0\n"),
-                       .entree = VISITE,
-                       .sortie = SORTIE_VISITE,
-                       .apres = registre("7 2.50 0\n"),
-                       .preparer =
-                           [=](const DossierTemporaire& d) {
-                               ASSERT_EQ(chmod(chemin(d).c_str(), mode), 0);
-                           },
-                       .verifier = [=](const DossierTemporaire& d) {
-                           EXPECT_EQ(droits(chemin(d)), mode);
-                       }});
+        cas.push_back(
+            {.nom = "droits " + std::to_string(mode),
+             .fichiers = donnees("7 2.5 0\n"),
+             .entree = VISITE,
+             .sortie = SORTIE_VISITE,
+             .apres = registre("7 2.50 0\n"),
+             .preparer =
+                 [=](const DossierTemporaire& d) { ASSERT_EQ(chmod(chemin(d).c_str(), mode), 0); },
+             .verifier = [=](const DossierTemporaire& d) { EXPECT_EQ(droits(chemin(d)), mode); }});
     }
     jouer(cas);
 }
@@ -473,9 +470,8 @@ TEST(Console, SortieEtErreurDansLOrdre) {
         {.nom = "chargements puis fin de l'entrée",
          .fichiers = {{CLIENTS, "7 2.5 0\n8\n"}},
          .entree = "2\n7\n0\n1\n1\n",
-         .sortie =
-             DEBUT_CLIENT + FICHIER_ABSENT + illisible(CLIENTS, 2) + INVITE_NUMERO + REGLAGES +
-             MENU + INVITE_MENU + FIN_ENTREE,
+         .sortie = DEBUT_CLIENT + FICHIER_ABSENT + illisible(CLIENTS, 2) + INVITE_NUMERO +
+                   REGLAGES + MENU + INVITE_MENU + FIN_ENTREE,
          .statut = 2,
          .options = fusionnee()},
         {.nom = "échec de la sauvegarde avant l'au revoir",
