@@ -1,15 +1,23 @@
-# Les deux commandes du README : `make run` et `make test`.
+# Les commandes du README : make run et make test.
+# build/ est la construction optimisée (make run, installation) ;
+# les tests ont la leur, build-test/, en Debug. Ninja ne dit rien quand tout
+# est à jour ; --fresh reconfigure un ancien dossier fait par un autre générateur.
 .PHONY: run test build
 
+SHELL := /bin/bash
+
 build:
-	@test -f build/CMakeCache.txt || cmake --preset default
-	cmake --build --preset default
+	@test -f build/build.ninja || cmake --preset release --fresh
+	@cmake --build --preset release | { grep -v '^ninja: no work to do\.$$' || true; }; \
+	    exit $${PIPESTATUS[0]}
 
 # Le dossier de travail run/ est préparé depuis l'exemple la première fois
 # seulement : les lancements suivants gardent ce que les précédents ont sauvé.
 run: build
 	@test -d run/donnee || { mkdir -p run && cp -R exemple/donnee run/donnee; }
-	cd run && ../build/magasin
+	@cd run && ../build/magasin
 
-test: build
+test:
+	@test -f build-test/build.ninja || cmake --preset default --fresh
+	cmake --build --preset default
 	ctest --preset default
