@@ -1,8 +1,8 @@
-# Les commandes du README : make run et make test.
-# build/ est la construction optimisée (make run, installation) ;
+# Les commandes du README : make run, make test, make bench.
+# build/ est la construction optimisée (make run, installation, make bench) ;
 # les tests ont la leur, build-test/, en Debug. Ninja ne dit rien quand tout
 # est à jour ; --fresh reconfigure un ancien dossier fait par un autre générateur.
-.PHONY: run test build
+.PHONY: run test bench build
 
 SHELL := /bin/bash
 
@@ -21,3 +21,9 @@ test:
 	@test -f build-test/build.ninja || cmake --preset default --fresh
 	cmake --build --preset default
 	ctest --preset default
+
+# Hors des tests : de longues sessions rejouées par le binaire optimisé.
+bench: build
+	@cmake --build --preset release --target banc | { grep -v '^ninja: no work to do\.$$' || true; }; \
+	    exit $${PIPESTATUS[0]}
+	@build/banc build/magasin 10000 100000
