@@ -1,7 +1,9 @@
 # Les commandes du README : make run, make test, make bench.
 # build/ est la construction optimisée (make run, installation, make bench) ;
-# les tests ont la leur, build-test/, en Debug. Ninja ne dit rien quand tout
-# est à jour ; --fresh reconfigure un ancien dossier fait par un autre générateur.
+# les tests ont la leur, build-test/, en Debug. Une fois tout à jour, make run
+# ne dit rien de la construction : Ninja n'entre dans aucun dossier et son
+# « no work to do » est filtré. --fresh reconfigure un dossier laissé par un
+# autre générateur.
 .PHONY: run test bench build
 
 SHELL := /bin/bash

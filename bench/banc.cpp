@@ -150,9 +150,8 @@ Mesure jouer(const char* binaire, const Session& session, long tours) {
         // wait4 rend l'usage de ce seul enfant, là où RUSAGE_CHILDREN garderait
         // le maximum de tous les lancements précédents.
         if (wait4(pid, &etat, 0, &usage) == pid) {
-            mesure.secondes = std::chrono::duration<double>(std::chrono::steady_clock::now() -
-                                                            debut)
-                                  .count();
+            mesure.secondes =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
             mesure.secondesCpu = secondes(usage.ru_utime) + secondes(usage.ru_stime);
             mesure.kioMax = usage.ru_maxrss;
             if (WIFEXITED(etat)) mesure.statut = WEXITSTATUS(etat);
