@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -162,9 +163,29 @@ Mesure jouer(const char* binaire, const Session& session, long tours) {
     return mesure;
 }
 
-void afficher(const char* genre, long tours, const Mesure& m) {
+// La machine est partagée : de plusieurs lancements on garde le temps CPU le
+// plus bas, et la mémoire la plus haute.
+constexpr int REPETITIONS = 3;
+
+Mesure meilleure(const char* binaire, const Session& session, long tours) {
+    Mesure retenue = jouer(binaire, session, tours);
+    for (int i = 1; i < REPETITIONS; ++i) {
+        Mesure m = jouer(binaire, session, tours);
+        long kioMax = std::max(retenue.kioMax, m.kioMax);
+        int statut = retenue.statut != 0 ? retenue.statut : m.statut;
+        if (m.secondesCpu < retenue.secondesCpu) retenue = m;
+        retenue.kioMax = kioMax;
+        retenue.statut = statut;
+    }
+    return retenue;
+}
+
+// Le temps CPU par tour ne compte pas le démarrage (exec, chargement des
+// fichiers), mesuré par une session sans tour : sinon il baisserait avec N.
+void afficher(const char* genre, long tours, const Mesure& m, const Mesure& demarrage) {
+    double cpuTours = std::max(0.0, m.secondesCpu - demarrage.secondesCpu);
     std::printf("%-12s %8ld %12.0f %14.2f %16.2f", genre, tours, tours / m.secondes,
-                m.secondesCpu * 1e6 / static_cast<double>(tours), m.kioMax / 1024.0);
+                cpuTours * 1e6 / static_cast<double>(tours), m.kioMax / 1024.0);
     if (m.statut != 0) std::printf("   (statut %d)", m.statut);
     std::printf("\n");
     std::fflush(stdout);
@@ -188,11 +209,12 @@ int main(int argc, char** argv) {
                 "mémoire max (Mo)");
     int statut = 0;
     for (const Session& session : {sessionClient(), sessionResponsable()}) {
+        Mesure demarrage = meilleure(binaire.c_str(), session, 0);
         for (long tours : nombres) {
             if (tours <= 0) continue;
-            Mesure m = jouer(binaire.c_str(), session, tours);
-            afficher(session.genre, tours, m);
-            if (m.statut != 0) statut = 1;
+            Mesure m = meilleure(binaire.c_str(), session, tours);
+            afficher(session.genre, tours, m, demarrage);
+            if (m.statut != 0 || demarrage.statut != 0) statut = 1;
         }
     }
     return statut;
