@@ -18,8 +18,8 @@ const std::string CATALOGUE = "1 0.5 2 3.25\n";
 const std::string DEBUT_CLIENT = ECRAN_CHOIX + INVITE_CHOIX + CHOIX_CLIENT;
 
 // Le dossier ouvert à tous, pour un programme lancé en nobody, et `nom` écrit
-// puis rendu illisible. Hors de la liste des fichiers du cas : le lanceur, qui
-// n'est root que dans l'intégration continue, ne pourrait le relire.
+// puis rendu illisible. Hors de la liste des fichiers du cas : hors de root, le
+// lanceur ne pourrait le relire avant que `intact` ne lui rende ses droits.
 std::function<void(const DossierTemporaire&)> refuser(const std::string& nom,
                                                       const std::string& contenu) {
     return [=](const DossierTemporaire& d) {

@@ -25,7 +25,8 @@ struct OptionsExecution {
     // qui les droits des fichiers ne comptent pas.
     bool sansPrivileges = false;
     // Entrée, sortie et erreur sur un même pseudo-terminal, sans écho ni
-    // traduction des fins de ligne ; la fin de l'entrée est un ^D.
+    // traduction des fins de ligne ; l'entrée est suivie d'un ^D, qui en est la
+    // fin si elle finit par un retour à la ligne.
     bool terminal = false;
 };
 
