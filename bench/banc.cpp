@@ -76,8 +76,9 @@ std::filesystem::path preparerDossier() {
     return dossier;
 }
 
-// Lancé par fork et non posix_spawn : la mémoire maximale d'un processus compte
-// celle qu'il avait avant exec, qui serait alors toute celle du banc.
+// La mémoire maximale d'un processus compte celle qu'il avait avant exec : par
+// fork, les seules pages privées du banc (moins d'1 Mo, sans tampon à la taille
+// de la session), et non toute sa mémoire comme par posix_spawn.
 pid_t lancer(const char* binaire, const std::filesystem::path& dossier, int& entree) {
     int tube[2];
     if (pipe(tube) != 0) return -1;
