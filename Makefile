@@ -1,15 +1,31 @@
-# Les deux commandes du README : `make run` et `make test`.
-.PHONY: run test build
+# Les commandes du README : make run, make test, make bench.
+# build/ est la construction optimisée (make run, installation, make bench) ;
+# les tests ont la leur, build-test/, en Debug. Une fois tout à jour, make run
+# ne dit rien de la construction : Ninja n'entre dans aucun dossier et son
+# « no work to do » est filtré. --fresh reconfigure un dossier laissé par un
+# autre générateur.
+.PHONY: run test bench build
+
+SHELL := /bin/bash
 
 build:
-	@test -f build/CMakeCache.txt || cmake --preset default
-	cmake --build --preset default
+	@test -f build/build.ninja || cmake --preset release --fresh
+	@cmake --build --preset release | { grep -v '^ninja: no work to do\.$$' || true; }; \
+	    exit $${PIPESTATUS[0]}
 
 # Le dossier de travail run/ est préparé depuis l'exemple la première fois
 # seulement : les lancements suivants gardent ce que les précédents ont sauvé.
 run: build
 	@test -d run/donnee || { mkdir -p run && cp -R exemple/donnee run/donnee; }
-	cd run && ../build/magasin
+	@cd run && ../build/magasin
 
-test: build
+test:
+	@test -f build-test/build.ninja || cmake --preset default --fresh
+	cmake --build --preset default
 	ctest --preset default
+
+# Hors des tests : de longues sessions rejouées par le binaire optimisé.
+bench: build
+	@cmake --build --preset release --target banc | { grep -v '^ninja: no work to do\.$$' || true; }; \
+	    exit $${PIPESTATUS[0]}
+	@build/banc build/magasin 10000 100000

@@ -21,20 +21,24 @@ Flux& entree() {
 
 bool estBlanc(int c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
-// Le délimiteur qui suit un jeton reste dans le flux : viderLigne doit encore
-// y trouver la fin de la ligne du jeton.
-Lecture lireJeton(Flux& flux, std::string& jeton) {
-    if (!flux.reste.empty()) {
-        jeton.swap(flux.reste);
-        flux.reste.clear();
-        return Lecture::valeur;
-    }
+void oublierReste(Flux& flux) {
+    flux.reste.clear();
+    flux.pris = 0;
+}
+
+// Met dans flux.reste, à partir de flux.pris, le jeton à lire : la fin en
+// attente d'un jeton entamé, sinon le jeton suivant du fichier. Le délimiteur
+// qui suit un jeton reste dans le fichier : viderLigne doit encore y trouver la
+// fin de la ligne du jeton.
+Lecture jetonCourant(Flux& flux) {
+    if (flux.pris < flux.reste.size()) return Lecture::valeur;
+    oublierReste(flux);
+    std::string& jeton = flux.reste;
     int c;
     do {
         c = std::getc(flux.fichier);
     } while (c != EOF && estBlanc(c));
     if (c == EOF) return std::ferror(flux.fichier) ? Lecture::erreur : Lecture::fin;
-    jeton.clear();
     do {
         jeton.push_back(static_cast<char>(c));
         c = std::getc(flux.fichier);
@@ -42,26 +46,25 @@ Lecture lireJeton(Flux& flux, std::string& jeton) {
     if (c != EOF) {
         std::ungetc(c, flux.fichier);
     } else if (std::ferror(flux.fichier)) {
+        oublierReste(flux);  // un jeton coupé par l'erreur n'est pas un jeton
         return Lecture::erreur;
     }
     return Lecture::valeur;
 }
 
-// Convertit le plus long début valide du jeton ; la suite reste à lire.
+// Convertit le plus long début valide du jeton ; la suite reste à lire. Elle
+// est lue en place : la recopier à chaque lecture rendrait quadratique un long
+// jeton lu par petits morceaux (0+0+0... au menu).
 // `convertir(debut, &fin, valeur)` rend faux pour une valeur refusée.
 template <typename T, typename Convertir>
 Lecture lireNombre(Flux& flux, T& valeur, Convertir convertir) {
-    std::string jeton;
-    Lecture issue = lireJeton(flux, jeton);
+    Lecture issue = jetonCourant(flux);
     if (issue != Lecture::valeur) return issue;
-    const char* debut = jeton.c_str();
+    const char* debut = flux.reste.c_str() + flux.pris;
     char* fin = nullptr;
     T lu{};
-    if (!convertir(debut, &fin, lu) || fin == debut) {
-        flux.reste = std::move(jeton);
-        return Lecture::refus;
-    }
-    flux.reste = jeton.substr(static_cast<size_t>(fin - debut));
+    if (!convertir(debut, &fin, lu) || fin == debut) return Lecture::refus;
+    flux.pris += static_cast<size_t>(fin - debut);
     valeur = lu;
     return Lecture::valeur;
 }
@@ -92,7 +95,12 @@ Lecture lire(Flux& flux, double& valeur) {
     });
 }
 
-Lecture lire(Flux& flux, std::string& mot) { return lireJeton(flux, mot); }
+Lecture lire(Flux& flux, std::string& mot) {
+    Lecture issue = jetonCourant(flux);
+    if (issue == Lecture::valeur) mot.assign(flux.reste, flux.pris);
+    oublierReste(flux);
+    return issue;
+}
 
 template <typename T>
 bool lireEntree(T& valeur) {
@@ -111,7 +119,7 @@ template bool lireEntree(double&);
 template bool lireEntree(std::string&);
 
 void viderLigne() {
-    entree().reste.clear();
+    oublierReste(entree());
     std::fflush(stdout);
     int c;
     do {

@@ -10,11 +10,13 @@
 // du flux, ou une erreur de lecture (errno la décrit).
 enum class Lecture { valeur, refus, fin, erreur };
 
-// Un flux de jetons. `reste` garde la fin d'un jeton dont la lecture n'a pris
-// que le début (abc après 12abc) : c'est encore un jeton pour la lecture suivante.
+// Un flux de jetons. `reste` garde un jeton dont la lecture n'a pris que le
+// début (12 dans 12abc) : sa fin, à partir de l'octet `pris`, est encore un
+// jeton pour la lecture suivante.
 struct Flux {
     std::FILE* fichier;
     std::string reste;
+    size_t pris = 0;
 };
 
 // Lit le jeton suivant (séparé par des blancs) et en prend le plus long début

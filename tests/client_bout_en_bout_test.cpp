@@ -13,8 +13,6 @@
 
 namespace {
 
-const std::string INVITE_NUMERO = "Veuillez saisir votre numéro de client : ";
-const std::string ERREUR_NUMERO = "ERREUR : Veuillez entrer un numéro de client valide : ";
 const std::string SUSPENDU = "Le client est suspendu et ne peut pas utiliser l'application.\n";
 const std::string QUESTION_BUDGET =
     "Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : ";

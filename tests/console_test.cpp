@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -108,6 +109,23 @@ TEST(LectureJetons, RefuseCeQuiNEstPasUnNombreFini) {
         {"1e400", "dm", "d:refus m:1e400"},
     };
     for (const Cas& c : cas) EXPECT_EQ(lectures(c.entree, c.genres), c.attendu) << c.entree;
+}
+
+// Lire un long jeton morceau par morceau coûte sa longueur, pas son carré :
+// recopier sa fin à chaque lecture ferait ici 1e12 octets.
+TEST(LectureJetons, UnLongJetonLuParMorceauxEnTempsLineaire) {
+    constexpr int n = 1000000;
+    std::string texte;
+    for (int i = 0; i < n; ++i) texte += "0+";  // 0, puis +0 à chaque lecture ; + reste
+    std::FILE* fichier = fmemopen(texte.data(), texte.size(), "r");
+    Flux flux{fichier, {}};
+    auto debut = std::chrono::steady_clock::now();
+    int lus = 0;
+    for (int32_t v = 0; lire(flux, v) == Lecture::valeur && v == 0;) ++lus;
+    auto duree = std::chrono::steady_clock::now() - debut;
+    std::fclose(fichier);
+    EXPECT_EQ(lus, n);
+    EXPECT_LT(duree, std::chrono::seconds(5));
 }
 
 }  // namespace

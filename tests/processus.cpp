@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -19,8 +22,10 @@ constexpr auto DELAI = std::chrono::seconds(20);
 // d'épuiser la mémoire du test.
 constexpr size_t SORTIE_MAX = 16 << 20;
 
-std::vector<std::string> commande() {
+std::vector<std::string> commande(const OptionsExecution& options) {
     std::vector<std::string> mots;
+    if (options.sansPrivileges && geteuid() == 0)
+        mots = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
     if (const char* lanceur = std::getenv("MAGASIN_LANCEUR")) {
         std::istringstream flux(lanceur);
         for (std::string mot; flux >> mot;) mots.push_back(mot);
@@ -36,6 +41,29 @@ struct Enfant {
     int erreur = -1;  // on y lit ; -1 si fusionnée
 };
 
+// La suite de l'enfant, ses trois descripteurs en place.
+[[noreturn]] void lancerProgramme(const std::filesystem::path& dossier,
+                                  const OptionsExecution& options) {
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    if (chdir(dossier.c_str()) != 0) _exit(126);
+    if (!options.entreeDepuis.empty()) {
+        int fd = open(options.entreeDepuis.c_str(), O_RDONLY);
+        if (fd < 0 || dup2(fd, 0) < 0) _exit(126);
+        close(fd);
+    }
+    if (options.fichiersInterdits) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limite{0, 0};
+        setrlimit(RLIMIT_FSIZE, &limite);
+    }
+    std::vector<std::string> mots = commande(options);
+    std::vector<char*> argv;
+    for (std::string& mot : mots) argv.push_back(mot.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
 [[noreturn]] void lancerEnfant(const std::filesystem::path& dossier, int tubeEntree[2],
                                int tubeSortie[2], int tubeErreur[2],
                                const OptionsExecution& options) {
@@ -47,22 +75,33 @@ struct Enfant {
     }
     dup2(tubeSortie[1], 1);
     dup2(options.fusionner ? tubeSortie[1] : tubeErreur[1], 2);
-    for (int fd = 3; fd < 1024; ++fd) close(fd);
-    if (chdir(dossier.c_str()) != 0) _exit(126);
-    if (options.fichiersInterdits) {
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit limite{0, 0};
-        setrlimit(RLIMIT_FSIZE, &limite);
+    lancerProgramme(dossier, options);
+}
+
+// Le pseudo-terminal : on écrit l'entrée sur un double du maître, on lit sur le
+// maître la sortie et l'erreur mêlées, dans l'ordre où le programme les écrit.
+Enfant demarrerTerminal(const std::filesystem::path& dossier, const OptionsExecution& options) {
+    int maitre = -1, esclave = -1;
+    if (openpty(&maitre, &esclave, nullptr, nullptr, nullptr) != 0) std::abort();
+    termios reglages{};
+    if (tcgetattr(esclave, &reglages) != 0) std::abort();
+    reglages.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    reglages.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    if (tcsetattr(esclave, TCSANOW, &reglages) != 0) std::abort();
+    Enfant enfant;
+    enfant.pid = fork();
+    if (enfant.pid == 0) {
+        if (login_tty(esclave) != 0) _exit(126);
+        lancerProgramme(dossier, options);
     }
-    std::vector<std::string> mots = commande();
-    std::vector<char*> argv;
-    for (std::string& mot : mots) argv.push_back(mot.data());
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
+    close(esclave);
+    enfant.entree = dup(maitre);
+    enfant.sortie = maitre;
+    return enfant;
 }
 
 Enfant demarrer(const std::filesystem::path& dossier, const OptionsExecution& options) {
+    if (options.terminal) return demarrerTerminal(dossier, options);
     int tubeEntree[2], tubeSortie[2], tubeErreur[2];
     if (pipe(tubeEntree) != 0 || pipe(tubeSortie) != 0 || pipe(tubeErreur) != 0) std::abort();
     Enfant enfant;
@@ -143,7 +182,8 @@ Execution executer(const std::filesystem::path& dossier, const std::string& entr
     signal(SIGPIPE, SIG_IGN);
     Enfant enfant = demarrer(dossier, options);
     auto limite = std::chrono::steady_clock::now() + DELAI;
-    envoyer(enfant, entree);
+    // Fermer le maître d'un terminal n'est pas une fin d'entrée : le ^D l'est.
+    envoyer(enfant, options.terminal ? entree + "\x04" : entree);
     fermer(enfant.entree);
     Execution resultat;
     bool aTemps = recevoir(enfant, resultat, [] { return false; }, limite);

@@ -16,9 +16,18 @@ struct Execution {
 };
 
 struct OptionsExecution {
-    bool fusionner = false;        // erreur standard dans le même tube que la sortie
+    bool fusionner = false;          // erreur standard dans le même tube que la sortie
     bool fichiersInterdits = false;  // RLIMIT_FSIZE à 0 : toute écriture de fichier échoue
-    bool sansEntree = false;       // entrée standard fermée d'emblée (/dev/null)
+    bool sansEntree = false;         // entrée standard fermée d'emblée (/dev/null)
+    // Entrée standard ouverte sur ce chemin (relatif au dossier) au lieu du tube.
+    std::string entreeDepuis{};
+    // Lancé en nobody:nogroup (setpriv) quand les tests tournent en root, pour
+    // qui les droits des fichiers ne comptent pas.
+    bool sansPrivileges = false;
+    // Entrée, sortie et erreur sur un même pseudo-terminal, sans écho ni
+    // traduction des fins de ligne ; l'entrée est suivie d'un ^D, qui en est la
+    // fin si elle finit par un retour à la ligne.
+    bool terminal = false;
 };
 
 // Lance le programme dans `dossier`, lui donne `entree` puis ferme son entrée.

@@ -11,6 +11,8 @@ inline const std::string INVITE_CHOIX = "Vous choisissez l'interface n°: ";
 inline const std::string ERREUR_CHOIX = "ERREUR : Veuillez entrer un choix valide (1 ou 2) : ";
 inline const std::string CHOIX_RESPONSABLE = "Vous avez choisi l'interface responsable.\n";
 inline const std::string CHOIX_CLIENT = "Vous avez choisi l'interface client.\n";
+inline const std::string INVITE_NUMERO = "Veuillez saisir votre numéro de client : ";
+inline const std::string ERREUR_NUMERO = "ERREUR : Veuillez entrer un numéro de client valide : ";
 
 // Le cadre des deux menus et leur salutation.
 inline const std::string CADRE = "+" + std::string(64, '-') + "+\n";

@@ -1,0 +1,42 @@
+# L'installation que décrit le README : cmake --install dans un préfixe neuf,
+# puis une visite du programme installé sur les données installées.
+# Variables : ARBRE (dossier de construction), SOURCES, TRAVAIL (dossier jetable).
+function(comparer attendu obtenu)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${attendu}" "${obtenu}"
+                  RESULT_VARIABLE different)
+  if(NOT different EQUAL 0)
+    message(FATAL_ERROR "${obtenu} diffère de ${attendu}")
+  endif()
+endfunction()
+
+set(prefixe "${TRAVAIL}/prefixe")
+file(REMOVE_RECURSE "${TRAVAIL}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${ARBRE}" --prefix "${prefixe}"
+                RESULT_VARIABLE statut OUTPUT_QUIET)
+if(NOT statut EQUAL 0)
+  message(FATAL_ERROR "cmake --install a échoué : ${statut}")
+endif()
+
+# Rien d'autre que le programme et les données d'exemple.
+file(GLOB_RECURSE installes RELATIVE "${prefixe}" "${prefixe}/*")
+list(SORT installes)
+set(attendus bin/magasin share/magasin/donnee/articles.txt share/magasin/donnee/client.txt
+             share/magasin/donnee/mdp.txt)
+if(NOT installes STREQUAL attendus)
+  message(FATAL_ERROR "installés : ${installes}")
+endif()
+foreach(nom articles.txt client.txt mdp.txt)
+  comparer("${SOURCES}/exemple/donnee/${nom}" "${prefixe}/share/magasin/donnee/${nom}")
+endforeach()
+
+# Le client 2 de l'exemple, sans budget, quitte aussitôt : le registre est relu
+# puis réécrit tel quel.
+file(COPY "${prefixe}/share/magasin/donnee" DESTINATION "${TRAVAIL}/magasin")
+file(WRITE "${TRAVAIL}/entree.txt" "2\n2\n0\n1\n1\n9\n")
+execute_process(COMMAND "${prefixe}/bin/magasin" WORKING_DIRECTORY "${TRAVAIL}/magasin"
+                INPUT_FILE "${TRAVAIL}/entree.txt" OUTPUT_VARIABLE sortie
+                ERROR_VARIABLE erreur RESULT_VARIABLE statut)
+if(NOT statut EQUAL 0 OR NOT erreur STREQUAL "" OR NOT sortie MATCHES "Au revoir !\n$")
+  message(FATAL_ERROR "statut ${statut}, erreur « ${erreur} », sortie :\n${sortie}")
+endif()
+comparer("${SOURCES}/exemple/donnee/client.txt" "${TRAVAIL}/magasin/donnee/client.txt")

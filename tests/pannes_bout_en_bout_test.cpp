@@ -1,0 +1,93 @@
+// Bout en bout, les pannes : entrée standard illisible, fichier de données
+// refusé à un utilisateur sans privilèges, ordre des deux flux sur un terminal.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bout_en_bout.h"
+#include "textes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string CATALOGUE = "1 0.5 2 3.25\n";
+const std::string DEBUT_CLIENT = ECRAN_CHOIX + INVITE_CHOIX + CHOIX_CLIENT;
+
+// Le dossier ouvert à tous, pour un programme lancé en nobody, et `nom` écrit
+// puis rendu illisible. Hors de la liste des fichiers du cas : hors de root, le
+// lanceur ne pourrait le relire avant que `intact` ne lui rende ses droits.
+std::function<void(const DossierTemporaire&)> refuser(const std::string& nom,
+                                                      const std::string& contenu) {
+    return [=](const DossierTemporaire& d) {
+        fs::permissions(d.chemin, fs::perms::all);
+        fs::permissions(d.chemin / "donnee", fs::perms::all);
+        d.ecrire(nom, contenu);
+        fs::permissions(d.chemin / nom, fs::perms::none);
+    };
+}
+
+// Le fichier refusé est resté tel quel, droits compris.
+std::function<void(const DossierTemporaire&)> intact(const std::string& nom,
+                                                     const std::string& contenu) {
+    return [=](const DossierTemporaire& d) {
+        EXPECT_EQ(fs::status(d.chemin / nom).permissions(), fs::perms::none) << nom;
+        fs::permissions(d.chemin / nom, fs::perms::owner_read);
+        EXPECT_EQ(d.lire(nom), contenu) << nom;
+    };
+}
+
+OptionsExecution entreeSurDossier() {
+    OptionsExecution options;
+    options.entreeDepuis = "donnee";
+    return options;
+}
+
+OptionsExecution sansPrivileges() {
+    OptionsExecution options;
+    options.sansPrivileges = true;
+    return options;
+}
+
+OptionsExecution terminal() {
+    OptionsExecution options;
+    options.terminal = true;
+    return options;
+}
+
+TEST(Pannes, EntreeFichiersEtTerminal) {
+    jouer({
+        // read() échoue (EISDIR) : c'est une fin de l'entrée, pas une boucle.
+        {.nom = "entrée standard ouverte sur un dossier",
+         .fichiers = {{ARTICLES, CATALOGUE}, {CLIENTS, "7 2.5 0\n"}},
+         .sortie = ECRAN_CHOIX + INVITE_CHOIX,
+         .erreur = FIN_ENTREE,
+         .statut = 2,
+         .options = entreeSurDossier()},
+        // Présent mais refusé : aucun client ne peut entrer, rien n'est sauvé.
+        {.nom = "registre refusé à l'utilisateur",
+         .fichiers = {{ARTICLES, CATALOGUE}},
+         .entree = "2\n7\n",
+         .sortie = DEBUT_CLIENT + INVITE_NUMERO + ERREUR_NUMERO,
+         .erreur = "fopen: Permission denied\n" + FIN_ENTREE,
+         .statut = 2,
+         .options = sansPrivileges(),
+         .preparer = refuser(CLIENTS, "7 2.5 0\n"),
+         .verifier = intact(CLIENTS, "7 2.5 0\n"),
+         .donnee = std::vector<std::string>{"articles.txt", "client.txt"}},
+        // Les avertissements du chargement s'intercalent à leur place entre la
+        // confirmation du choix et l'invite suivante.
+        {.nom = "avertissements sur le terminal",
+         .fichiers = {{CLIENTS, "7 2.5 0\n8\n"}},
+         .entree = "2\n",
+         .sortie =
+             DEBUT_CLIENT + FICHIER_ABSENT + illisible(CLIENTS, 2) + INVITE_NUMERO + FIN_ENTREE,
+         .statut = 2,
+         .options = terminal()},
+    });
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+// Les pannes qu'il faut provoquer de l'intérieur : erreur de lecture au milieu
+// d'un fichier, fichier disparu ou illisible au moment de la sauvegarde.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "client.h"
+#include "dossier_temporaire.h"
+#include "fichier.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Noms = std::vector<std::string>;
+
+// Les chemins des données sont relatifs : chaque test entre dans un dossier neuf.
+class Panne : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ancien_ = fs::current_path();
+        fs::current_path(dossier_.chemin);
+    }
+    void TearDown() override { fs::current_path(ancien_); }
+
+    static unsigned droits(const char* nom) {
+        struct stat etat {};
+        if (stat(nom, &etat) != 0) return 07777;
+        return etat.st_mode & 07777;
+    }
+
+    DossierTemporaire dossier_;
+    ClientTable clients_{};
+
+    int32_t charger() {
+        return charger_clients(clients_.numClient, clients_.cagnotte, clients_.etat, CAPACITE_TABLE,
+                               clients_.garderCopie);
+    }
+    bool sauver(int32_t nb) {
+        return sauvegarde_clients(clients_.numClient, clients_.cagnotte, clients_.etat, nb,
+                                  clients_.garderCopie);
+    }
+
+  private:
+    fs::path ancien_;
+};
+
+// Un fichier qui donne ses octets puis une erreur de lecture (EIO).
+struct LectureCoupee {
+    std::string octets;
+    size_t lus = 0;
+};
+
+ssize_t lireCoupe(void* cookie, char* tampon, size_t taille) {
+    auto& lecture = *static_cast<LectureCoupee*>(cookie);
+    if (lecture.lus == lecture.octets.size()) {
+        errno = EIO;
+        return -1;
+    }
+    size_t n = std::min(taille, lecture.octets.size() - lecture.lus);
+    std::memcpy(tampon, lecture.octets.data() + lecture.lus, n);
+    lecture.lus += n;
+    return static_cast<ssize_t>(n);
+}
+
+// Ce que `f` écrit sur l'erreur standard, détournée le temps de l'appel.
+template <typename F>
+std::string erreurDe(F f) {
+    std::FILE* capture = std::tmpfile();
+    int ancienne = dup(2);
+    dup2(fileno(capture), 2);
+    f();
+    dup2(ancienne, 2);
+    close(ancienne);
+    std::string texte;
+    std::rewind(capture);
+    for (int c; (c = std::getc(capture)) != EOF;) texte.push_back(static_cast<char>(c));
+    std::fclose(capture);
+    return texte;
+}
+
+TEST_F(Panne, ErreurDeLectureAuMilieuDuRegistre) {
+    // Coupé en plein jeton, « 1 » aurait pu être « 12 » : rien n'en est pris.
+    const struct {
+        const char* avant;
+        int32_t completsAvant;
+    } cas[] = {
+        {"7 2.5 0\n8 1.5 1", 1},
+        {"7 2.5 0\n8 1.", 1},
+        {"7 2.5 0\n", 1},
+        {"", 0},
+    };
+    for (const auto& c : cas) {
+        LectureCoupee lecture{c.avant};
+        std::FILE* fichier = fopencookie(&lecture, "r", {lireCoupe, nullptr, nullptr, nullptr});
+        ASSERT_NE(fichier, nullptr);
+        Flux flux{fichier, {}};
+        int32_t complets = 0, nb = 0;
+        bool garderCopie = false;
+        std::string erreur = erreurDe([&] {
+            Client client{};
+            Lecture issue;
+            while ((issue = lireEnregistrement(flux, client.numClient, client.cagnotte,
+                                               client.etat)) == Lecture::valeur)
+                ++complets;
+            EXPECT_EQ(issue, Lecture::erreur) << c.avant;
+            nb = finirChargement(flux, CHEMIN_CLIENTS, issue, complets, garderCopie);
+        });
+        EXPECT_EQ(complets, c.completsAvant) << c.avant;
+        EXPECT_EQ(nb, -1) << c.avant;
+        EXPECT_TRUE(garderCopie) << c.avant;
+        EXPECT_EQ(lecture.lus, std::strlen(c.avant)) << c.avant;
+        EXPECT_EQ(erreur, "donnee/client.txt: Input/output error\n") << c.avant;
+
+        // La sauvegarde suivante garde d'abord le fichier lu en partie.
+        dossier_.ecrire(CHEMIN_CLIENTS, c.avant);
+        clients_.garderCopie = garderCopie;
+        EXPECT_TRUE(sauver(c.completsAvant)) << c.avant;
+        EXPECT_EQ(dossier_.lire("donnee/client.txt.bak"), c.avant);
+    }
+}
+
+TEST_F(Panne, FichierDisparuAvantLaSauvegarde) {
+    // Le fichier à garder en copie n'est plus là : rien à garder, la sauvegarde
+    // le crée avec les droits d'une création ordinaire.
+    const struct {
+        mode_t masque;
+        unsigned droits;
+    } cas[] = {{0, 0666}, {002, 0664}, {077, 0600}};
+    for (const auto& c : cas) {
+        dossier_.ecrire(CHEMIN_CLIENTS, "7 2.5 0\n8");
+        int32_t nb = 0;
+        EXPECT_EQ(erreurDe([&] { nb = charger(); }),
+                  "Attention : donnee/client.txt : enregistrement 2 illisible, la suite du "
+                  "fichier est ignorée.\n");
+        ASSERT_EQ(nb, 1);
+        ASSERT_TRUE(clients_.garderCopie);
+        fs::remove(CHEMIN_CLIENTS);
+        mode_t ancien = umask(c.masque);
+        bool sauvee = sauver(1);
+        umask(ancien);
+        EXPECT_TRUE(sauvee) << c.masque;
+        EXPECT_EQ(dossier_.lire(CHEMIN_CLIENTS), "7 2.50 0\n") << c.masque;
+        EXPECT_EQ(droits(CHEMIN_CLIENTS), c.droits) << c.masque;
+        EXPECT_EQ(dossier_.contenuDonnee(), Noms{"client.txt"}) << c.masque;
+    }
+}
+
+// Dans l'enfant : devient nobody quand le test tourne en root (pour qui les
+// droits ne comptent pas), propriétaire du dossier et du registre, puis charge
+// et sauvegarde. Le statut dit quelle étape a failli.
+[[noreturn]] void chargerPuisSauverSansPrivileges(uid_t personne, gid_t groupe) {
+    if (geteuid() == 0) {
+        for (const char* nom : {".", "donnee", CHEMIN_CLIENTS})
+            if (chown(nom, personne, groupe) != 0) _exit(10);
+        if (setgroups(0, nullptr) != 0 || setgid(groupe) != 0 || setuid(personne) != 0) _exit(11);
+    }
+    ClientTable clients{};
+    int32_t nb = charger_clients(clients.numClient, clients.cagnotte, clients.etat, CAPACITE_TABLE,
+                                 clients.garderCopie);
+    if (nb != -1 || !clients.garderCopie) _exit(1);
+    if (!sauvegarde_clients(clients.numClient, clients.cagnotte, clients.etat, nb,
+                            clients.garderCopie))
+        _exit(2);
+    _exit(0);
+}
+
+TEST_F(Panne, FichierIllisibleGardeSaCopieALaSauvegarde) {
+    const passwd* personne = getpwnam("nobody");
+    const group* groupe = getgrnam("nogroup");
+    if (personne == nullptr || groupe == nullptr) GTEST_SKIP() << "ni nobody ni nogroup";
+    dossier_.ecrire(CHEMIN_CLIENTS, "7 2.5 0\n");
+    ASSERT_EQ(chmod(CHEMIN_CLIENTS, 0), 0);
+    int tube[2];
+    ASSERT_EQ(pipe(tube), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(tube[1], 2);
+        chargerPuisSauverSansPrivileges(personne->pw_uid, groupe->gr_gid);
+    }
+    close(tube[1]);
+    int etat = 0;
+    ASSERT_EQ(waitpid(pid, &etat, 0), pid);
+    char tampon[256];
+    ssize_t n = read(tube[0], tampon, sizeof tampon);
+    close(tube[0]);
+    ASSERT_TRUE(WIFEXITED(etat));
+    EXPECT_EQ(WEXITSTATUS(etat), 0);
+    EXPECT_EQ(std::string(tampon, static_cast<size_t>(std::max<ssize_t>(n, 0))),
+              "fopen: Permission denied\n");
+
+    // La table vide est écrite, avec les droits de l'ancien fichier, gardé en copie.
+    EXPECT_EQ(dossier_.contenuDonnee(), (Noms{"client.txt", "client.txt.bak"}));
+    EXPECT_EQ(droits(CHEMIN_CLIENTS), 0u);
+    EXPECT_EQ(droits("donnee/client.txt.bak"), 0u);
+    chmod(CHEMIN_CLIENTS, 0600);
+    chmod("donnee/client.txt.bak", 0600);
+    EXPECT_EQ(dossier_.lire(CHEMIN_CLIENTS), "");
+    EXPECT_EQ(dossier_.lire("donnee/client.txt.bak"), "7 2.5 0\n");
+}
+
+}  // namespace
