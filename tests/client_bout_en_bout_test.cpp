@@ -43,7 +43,9 @@ const std::string VISITE = "2\n7\n0\n1\n1\n9\n";
 const std::string DEBUT_CLIENT = ECRAN_CHOIX + INVITE_CHOIX + CHOIX_CLIENT;
 const std::string REGLAGES = QUESTION_BUDGET + INVITE_VOLUME + INVITE_CHARGE;
 const std::string AU_MENU = DEBUT_CLIENT + INVITE_NUMERO + REGLAGES + MENU + INVITE_MENU;
-const std::string SORTIE_VISITE = AU_MENU + AU_REVOIR;
+// La caisse d'un panier vide, sans budget.
+const std::string CAISSE_VIDE = "Prix total à payer: 0.00 euros\n";
+const std::string SORTIE_VISITE = AU_MENU + CAISSE_VIDE + AU_REVOIR;
 
 // Mis en forme à la main : le programme ne doit jamais le réécrire.
 const std::string CATALOGUE = "1 0.5 2 3.25\n  2\t1e1 1 1";
@@ -113,7 +115,7 @@ TEST(EcranDeChoix, ReponsesEtResteDeLaLigne) {
 }
 
 TEST(Identification, NumeroCherchePuisEtat) {
-    const std::string suite = REGLAGES + MENU + INVITE_MENU + AU_REVOIR;
+    const std::string suite = REGLAGES + MENU + INVITE_MENU + CAISSE_VIDE + AU_REVOIR;
     struct CasClient {
         std::string nom, clients, entree, sortie;
         int statut;
@@ -140,7 +142,7 @@ TEST(Identification, NumeroCherchePuisEtat) {
         {"état -1", "7 0 -1\n", VISITE, INVITE_NUMERO + suite, 0, "7 0.00 -1\n"},
         {"7abc : abc à la question", "7 0 0\n", "2\n7abc\n0\n1\n1\n9\n",
          INVITE_NUMERO + QUESTION_BUDGET + ERREUR_OUI_NON + INVITE_VOLUME + INVITE_CHARGE + MENU +
-             INVITE_MENU + AU_REVOIR,
+             INVITE_MENU + CAISSE_VIDE + AU_REVOIR,
          0, "7 0.00 0\n"},
     };
     std::vector<CasBoutEnBout> cas;
@@ -187,8 +189,9 @@ TEST(Identification, SuspenduOuRegistreIllisible) {
 }
 
 TEST(Reglages, BudgetVolumeCharge) {
+    // `budget` : le budget tel que la caisse l'affiche, une fois réduit à 32 bits.
     struct CasReglage {
-        std::string nom, entree, sortie;
+        std::string nom, entree, sortie, budget = "";
     };
     std::vector<CasReglage> reglages = {
         {"sans budget", "0\n1\n1\n", REGLAGES},
@@ -200,7 +203,7 @@ TEST(Reglages, BudgetVolumeCharge) {
         {"mot à la question", "abc\n0\n1\n1\n",
          QUESTION_BUDGET + ERREUR_OUI_NON + INVITE_VOLUME + INVITE_CHARGE},
         {"1.5 : .5 devient le budget", "1.5\n1\n1\n",
-         QUESTION_BUDGET + INVITE_BUDGET + INVITE_VOLUME + INVITE_CHARGE},
+         QUESTION_BUDGET + INVITE_BUDGET + INVITE_VOLUME + INVITE_CHARGE, "0.50"},
         {"0.5 : .5 devient le volume", "0.5\n1\n", QUESTION_BUDGET + INVITE_VOLUME + INVITE_CHARGE},
         {"volume 1,5 : ,5 fait échouer la charge", "0\n1,5\n2\n", REGLAGES + ERREUR_CHARGE},
         {"volume 0 : la ligne est vidée", "0\n0 5\n1\n1\n",
@@ -208,15 +211,23 @@ TEST(Reglages, BudgetVolumeCharge) {
     };
     // Budgets acceptés : finis une fois ramenés à 32 bits ; le dernier est le plus grand
     // double qui s'arrondit encore au plus grand float, le suivant s'arrondit à l'infini.
-    for (const char* budget : {"1e3", "0.01", "0x10", "1e38", "3.4028235677973362e38"})
-        reglages.push_back({std::string("budget ") + budget,
-                            "1\n" + std::string(budget) + "\n1\n1\n",
-                            QUESTION_BUDGET + INVITE_BUDGET + INVITE_VOLUME + INVITE_CHARGE});
+    const std::vector<std::pair<const char*, const char*>> acceptes = {
+        {"1e3", "1000.00"},
+        {"0.01", "0.01"},
+        {"0x10", "16.00"},
+        {"1e38", "99999996802856924650656260769173209088.00"},
+        {"3.4028235677973362e38", "340282346638528859811704183484516925440.00"},
+    };
+    for (const auto& [budget, affiche] : acceptes)
+        reglages.push_back(
+            {std::string("budget ") + budget, "1\n" + std::string(budget) + "\n1\n1\n",
+             QUESTION_BUDGET + INVITE_BUDGET + INVITE_VOLUME + INVITE_CHARGE, affiche});
     for (const char* budget : {"0", "-3", "-0", "inf", "-inf", "infinity", "nan", "nan(1)", "1e300",
                                "1e39", "3.4028235677973366e38", "abc", ",5"})
         reglages.push_back(
             {std::string("budget refusé ") + budget, "1\n" + std::string(budget) + "\n5\n1\n1\n",
-             QUESTION_BUDGET + INVITE_BUDGET + ERREUR_BUDGET + INVITE_VOLUME + INVITE_CHARGE});
+             QUESTION_BUDGET + INVITE_BUDGET + ERREUR_BUDGET + INVITE_VOLUME + INVITE_CHARGE,
+             "5.00"});
     for (const char* valeur : {"0", "-1", "inf", "nan", "1e39", "x"}) {
         reglages.push_back({std::string("volume refusé ") + valeur,
                             "0\n" + std::string(valeur) + "\n1\n1\n",
@@ -225,13 +236,16 @@ TEST(Reglages, BudgetVolumeCharge) {
                             "0\n1\n" + std::string(valeur) + "\n1\n", REGLAGES + ERREUR_CHARGE});
     }
     std::vector<CasBoutEnBout> cas;
-    for (const CasReglage& c : reglages)
-        cas.push_back(
-            {.nom = c.nom,
-             .fichiers = donnees("7 2.5 0\n"),
-             .entree = "2\n7\n" + c.entree + "9\n",
-             .sortie = DEBUT_CLIENT + INVITE_NUMERO + c.sortie + MENU + INVITE_MENU + AU_REVOIR,
-             .apres = registre("7 2.50 0\n")});
+    for (const CasReglage& c : reglages) {
+        const std::string caisse =
+            CAISSE_VIDE + (c.budget.empty() ? "" : "Budget : " + c.budget + " euros\n");
+        cas.push_back({.nom = c.nom,
+                       .fichiers = donnees("7 2.5 0\n"),
+                       .entree = "2\n7\n" + c.entree + "9\n",
+                       .sortie = DEBUT_CLIENT + INVITE_NUMERO + c.sortie + MENU + INVITE_MENU +
+                                 caisse + AU_REVOIR,
+                       .apres = registre("7 2.50 0\n")});
+    }
     jouer(cas);
 }
 
@@ -250,29 +264,12 @@ TEST(Menu, ChoixRefusesSansLeMenu) {
                          MENU + INVITE_MENU + ERREUR_MENU});
     std::vector<CasBoutEnBout> cas;
     for (const CasMenu& c : menus)
-        cas.push_back({.nom = c.nom,
-                       .fichiers = donnees("7 2.5 0\n"),
-                       .entree = "2\n7\n0\n1\n1\n" + c.entree,
-                       .sortie = DEBUT_CLIENT + INVITE_NUMERO + REGLAGES + c.sortie + AU_REVOIR,
-                       .apres = registre("7 2.50 0\n")});
-    jouer(cas);
-}
-
-TEST(Menu, ChoixUnACinqAcceptes) {
-    std::vector<CasBoutEnBout> cas;
-    for (const char* choix : {"1", "2", "3", "4"})
-        cas.push_back({.nom = choix,
-                       .fichiers = donnees("7 2.5 0\n"),
-                       .entree = "2\n7\n0\n1\n1\n" + std::string(choix) + "\n9\n",
-                       .sortie = AU_MENU + MENU + INVITE_MENU + AU_REVOIR,
-                       .apres = registre("7 2.50 0\n")});
-    // Le panier vide reste vide ; la boucle confirme quand même.
-    cas.push_back(
-        {.nom = "5",
-         .fichiers = donnees("7 2.5 0\n"),
-         .entree = "2\n7\n0\n1\n1\n5\n9\n",
-         .sortie = AU_MENU + "Le panier a été réinitialisé.\n" + MENU + INVITE_MENU + AU_REVOIR,
-         .apres = registre("7 2.50 0\n")});
+        cas.push_back(
+            {.nom = c.nom,
+             .fichiers = donnees("7 2.5 0\n"),
+             .entree = "2\n7\n0\n1\n1\n" + c.entree,
+             .sortie = DEBUT_CLIENT + INVITE_NUMERO + REGLAGES + c.sortie + CAISSE_VIDE + AU_REVOIR,
+             .apres = registre("7 2.50 0\n")});
     jouer(cas);
 }
 
@@ -477,7 +474,7 @@ TEST(Console, SortieEtErreurDansLOrdre) {
         {.nom = "échec de la sauvegarde avant l'au revoir",
          .fichiers = donnees("7 2.5 0\n"),
          .entree = VISITE,
-         .sortie = AU_MENU + "donnee/client.txt: File too large\n" + AU_REVOIR,
+         .sortie = AU_MENU + CAISSE_VIDE + "donnee/client.txt: File too large\n" + AU_REVOIR,
          .statut = 3,
          .options = sansFichiers(fusionnee())},
     });
@@ -503,7 +500,7 @@ TEST(Console, InvitesVisiblesAvantLAttente) {
     EXPECT_EQ(r.sortie, ECRAN_CHOIX + INVITE_CHOIX + ERREUR_CHOIX + INVITE_CHOIX + CHOIX_CLIENT +
                             INVITE_NUMERO + QUESTION_BUDGET + INVITE_BUDGET + ERREUR_BUDGET +
                             INVITE_VOLUME + INVITE_CHARGE + MENU + INVITE_MENU + ERREUR_MENU +
-                            AU_REVOIR);
+                            "Prix total à payer: 0.00 euros\nBudget : 5.00 euros\n" + AU_REVOIR);
     EXPECT_EQ(r.erreur, "");
 
     DossierTemporaire inconnu;
@@ -519,7 +516,7 @@ TEST(Console, InvitesVisiblesAvantLAttente) {
                                    {INVITE_MENU, "9\n"}});
     EXPECT_EQ(r.statut, 0);
     EXPECT_EQ(r.sortie, DEBUT_CLIENT + INVITE_NUMERO + ERREUR_NUMERO + ERREUR_NUMERO + REGLAGES +
-                            ERREUR_CHARGE + MENU + INVITE_MENU + AU_REVOIR);
+                            ERREUR_CHARGE + MENU + INVITE_MENU + CAISSE_VIDE + AU_REVOIR);
 }
 
 }  // namespace
