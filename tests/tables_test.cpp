@@ -3,12 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "client.h"
 #include "dossier_temporaire.h"
+#include "interface_client.h"
 #include "responsable.h"
 
 namespace fs = std::filesystem;
@@ -17,7 +20,7 @@ namespace {
 
 // Les chemins des données sont relatifs : chaque test entre dans un dossier neuf.
 class DansDossierNeuf : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ancien_ = fs::current_path();
         fs::current_path(dossier_.chemin);
@@ -43,7 +46,7 @@ protected:
                                   garderCopie);
     }
 
-private:
+  private:
     fs::path ancien_;
 };
 
@@ -62,13 +65,15 @@ TEST(Recherche, RendLaPremiereLigneParmiLesNPremieres) {
     struct {
         int32_t valeur, n, attendu;
     } cas[] = {
-        {5, 4, 0}, {7, 4, 1}, {9, 4, 3}, {9, 3, -1}, {8, 4, -1},
-        {5, 0, -1}, {5, -1, -1},
-        {42, 1000, -1},  // un nombre de lignes au-delà de la colonne n'y lit pas
+        {5, 4, 0},  {7, 4, 1},   {9, 4, 3},      {9, 3, -1}, {8, 4, -1},
+        {5, 0, -1}, {5, -1, -1}, {42, 1000, -1},  // un nombre de lignes au-delà de la colonne n'y
+                                                  // lit pas
     };
     for (const auto& c : cas) {
-        EXPECT_EQ(trouver_index_client(c.valeur, colonne, c.n), c.attendu) << c.valeur << "/" << c.n;
-        EXPECT_EQ(trouver_index_article(c.valeur, colonne, c.n), c.attendu) << c.valeur << "/" << c.n;
+        EXPECT_EQ(trouver_index_client(c.valeur, colonne, c.n), c.attendu)
+            << c.valeur << "/" << c.n;
+        EXPECT_EQ(trouver_index_article(c.valeur, colonne, c.n), c.attendu)
+            << c.valeur << "/" << c.n;
     }
     int32_t index = 12;
     rechercheRefArticle(colonne, 9, index, 4);
@@ -88,7 +93,7 @@ TEST_F(DansDossierNeuf, ChargeLesClientsQuelleQueSoitLaMiseEnLigne) {
         {"1 2.5 0\n2 3 1\n", 2, false},
         {"1 2.5 0 2 3 1", 2, false},
         {"1\n2.5\n0\n2\n3\n1\n\n", 2, false},
-        {"1 2.5 0\n2 3\n", 1, true},            // dernier enregistrement incomplet
+        {"1 2.5 0\n2 3\n", 1, true},                 // dernier enregistrement incomplet
         {"Numero Cagnotte Etat\n1 2 0\n", 0, true},  // un titre arrête tout
         {"1 2 0\n2 nan 0\n3 1 0\n", 1, true},
         {"1 2 0\n2 1e39 0\n", 1, true},
@@ -219,6 +224,30 @@ TEST_F(DansDossierNeuf, UneSauvegardeRateeLaisseLAncienFichierIntact) {
     EXPECT_FALSE(sauverClients(0));
     EXPECT_FALSE(sauvegardArticles(articles_.ref, articles_.poids, articles_.volume, articles_.prix,
                                    0, false));
+}
+
+// Ce qu'une visite ne peut pas lui passer : un client absent, un montant NaN ou négatif.
+TEST(Deduction, RefusSansChangementEtCagnotteToujoursFinie) {
+    constexpr float max = std::numeric_limits<float>::max();
+    Colonne<int32_t> numeros{};
+    numeros[0] = 7;
+    struct {
+        const char* nom;
+        int32_t client;
+        float cagnotte, montant;
+        bool deduit;
+        float reste;
+    } cas[] = {
+        {"client absent", 8, 6, 1, false, 6},
+        {"montant NaN", 7, 6, std::nanf(""), false, 6},
+        {"montant négatif : borné au plus grand float", 7, max, -max, true, max},
+    };
+    for (const auto& c : cas) {
+        Colonne<float> cagnotte{};
+        cagnotte[0] = c.cagnotte;
+        EXPECT_EQ(deduire_cagnotte(c.client, c.montant, numeros, cagnotte, 1), c.deduit) << c.nom;
+        EXPECT_EQ(cagnotte[0], c.reste) << c.nom;
+    }
 }
 
 }  // namespace
