@@ -152,7 +152,7 @@ int32_t lireQuantite(Condition acceptable) {
     return quantite;
 }
 
-// Lit une référence, puis la relue après `inconnue` tant que `connue` la refuse ; seule
+// Lit une référence, puis la relit après `inconnue` tant que `connue` la refuse ; seule
 // la première lecture abandonne la fin de sa ligne.
 template <typename Connue>
 int32_t lireReference(const char* invite, const char* inconnue, Connue connue) {

@@ -23,9 +23,9 @@ void affiche_client();
 // Affiche le menu une fois et lit un choix valide (0 à 5, ou 9).
 void menu_client(int32_t& choix);
 
-// Le panier. Les colonnes du catalogue viennent sans leur nombre de lignes : chaque
-// ligne du panier nomme une ligne chargée. Le budget est celui de la visite réduit à
-// 32 bits (-1.0 sans budget).
+// Le panier. Hors l'ajout, les colonnes du catalogue viennent sans leur nombre de
+// lignes : chaque ligne du panier nomme une ligne chargée. Le budget est celui de la
+// visite réduit à 32 bits (-1.0 sans budget).
 
 // Choix 2 : lit une référence du catalogue et une quantité, avertit des limites que
 // cette ligne seule dépasse, crédite la cagnotte, ajoute la ligne et la récapitule.
