@@ -20,7 +20,7 @@ namespace {
 
 // Les chemins des données sont relatifs : chaque test entre dans un dossier neuf.
 class DansDossierNeuf : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ancien_ = fs::current_path();
         fs::current_path(dossier_.chemin);
@@ -46,7 +46,7 @@ class DansDossierNeuf : public ::testing::Test {
                                   garderCopie);
     }
 
-  private:
+private:
     fs::path ancien_;
 };
 
@@ -65,15 +65,13 @@ TEST(Recherche, RendLaPremiereLigneParmiLesNPremieres) {
     struct {
         int32_t valeur, n, attendu;
     } cas[] = {
-        {5, 4, 0},  {7, 4, 1},   {9, 4, 3},      {9, 3, -1}, {8, 4, -1},
-        {5, 0, -1}, {5, -1, -1}, {42, 1000, -1},  // un nombre de lignes au-delà de la colonne n'y
-                                                  // lit pas
+        {5, 4, 0}, {7, 4, 1}, {9, 4, 3}, {9, 3, -1}, {8, 4, -1},
+        {5, 0, -1}, {5, -1, -1},
+        {42, 1000, -1},  // un nombre de lignes au-delà de la colonne n'y lit pas
     };
     for (const auto& c : cas) {
-        EXPECT_EQ(trouver_index_client(c.valeur, colonne, c.n), c.attendu)
-            << c.valeur << "/" << c.n;
-        EXPECT_EQ(trouver_index_article(c.valeur, colonne, c.n), c.attendu)
-            << c.valeur << "/" << c.n;
+        EXPECT_EQ(trouver_index_client(c.valeur, colonne, c.n), c.attendu) << c.valeur << "/" << c.n;
+        EXPECT_EQ(trouver_index_article(c.valeur, colonne, c.n), c.attendu) << c.valeur << "/" << c.n;
     }
     int32_t index = 12;
     rechercheRefArticle(colonne, 9, index, 4);
@@ -93,7 +91,7 @@ TEST_F(DansDossierNeuf, ChargeLesClientsQuelleQueSoitLaMiseEnLigne) {
         {"1 2.5 0\n2 3 1\n", 2, false},
         {"1 2.5 0 2 3 1", 2, false},
         {"1\n2.5\n0\n2\n3\n1\n\n", 2, false},
-        {"1 2.5 0\n2 3\n", 1, true},                 // dernier enregistrement incomplet
+        {"1 2.5 0\n2 3\n", 1, true},            // dernier enregistrement incomplet
         {"Numero Cagnotte Etat\n1 2 0\n", 0, true},  // un titre arrête tout
         {"1 2 0\n2 nan 0\n3 1 0\n", 1, true},
         {"1 2 0\n2 1e39 0\n", 1, true},
