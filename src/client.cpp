@@ -1,6 +1,8 @@
 #include "client.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 
 #include "console.h"
 #include "fichier.h"
@@ -47,4 +49,36 @@ int32_t trouver_index_article(int32_t ref, const Colonne<int32_t>& refs, int32_t
 
 int32_t trouver_index_client(int32_t numClient, const Colonne<int32_t>& numeros, int32_t n) {
     return trouverIndex(numClient, numeros, n);
+}
+
+void reprendre_credit(int32_t ref, int32_t quantite, int32_t numClient,
+                      const Colonne<int32_t>& numClients, int32_t nbClients,
+                      const Colonne<int32_t>& refArticles, const Colonne<float>& prix,
+                      Colonne<float>& cagnotte) {
+    int32_t client = trouver_index_client(numClient, numClients, nbClients);
+    // Le catalogue vient sans son nombre de lignes : la référence d'une ligne du panier
+    // nomme une ligne chargée, donc sa première occurrence dans la colonne en est une.
+    int32_t article = trouver_index_article(ref, refArticles, CAPACITE_TABLE);
+    if (client < 0 || article < 0) return;
+    float prixLigne = static_cast<float>(quantite) * prix[article];
+    double reste =
+        static_cast<double>(cagnotte[client]) - TAUX_CAGNOTTE * static_cast<double>(prixLigne);
+    // Borné avant la conversion : un double hors de l'étendue des float n'a pas de float.
+    constexpr double max = std::numeric_limits<float>::max();
+    cagnotte[client] = static_cast<float>(std::clamp(reste, -max, max));
+}
+
+void supprimer_article(Colonne<int32_t>& refPanier, Colonne<int32_t>& quantite, int32_t& nbLignes,
+                       int32_t ref, int32_t numClient, const Colonne<int32_t>& numClients,
+                       int32_t nbClients, const Colonne<int32_t>& refArticles,
+                       const Colonne<float>& prix, Colonne<float>& cagnotte) {
+    int32_t ligne = trouver_index_article(ref, refPanier, nbLignes);
+    if (ligne < 0) return;
+    reprendre_credit(ref, quantite[ligne], numClient, numClients, nbClients, refArticles, prix,
+                     cagnotte);
+    for (int32_t i = ligne + 1; i < bornerLignes(nbLignes); ++i) {
+        refPanier[i - 1] = refPanier[i];
+        quantite[i - 1] = quantite[i];
+    }
+    --nbLignes;
 }

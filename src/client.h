@@ -18,3 +18,19 @@ bool sauvegarde_clients(const Colonne<int32_t>& numClient, const Colonne<float>&
 // Indice de la première des `n` premières entrées égale à la valeur, sinon -1.
 int32_t trouver_index_article(int32_t ref, const Colonne<int32_t>& refs, int32_t n);
 int32_t trouver_index_client(int32_t numClient, const Colonne<int32_t>& numeros, int32_t n);
+
+// Reprend sur la cagnotte du client `numClient` le crédit d'une ligne de panier :
+// TAUX_CAGNOTTE × (quantite × prix unitaire de `ref`). Une cagnotte qui sortirait
+// des float finis est bornée à ±FLT_MAX.
+void reprendre_credit(int32_t ref, int32_t quantite, int32_t numClient,
+                      const Colonne<int32_t>& numClients, int32_t nbClients,
+                      const Colonne<int32_t>& refArticles, const Colonne<float>& prix,
+                      Colonne<float>& cagnotte);
+
+// Retire du panier la première ligne de référence `ref` (les suivantes avancent d'un
+// rang) et reprend son crédit sur la cagnotte du client. N'affiche rien ; `ref`
+// doit nommer une ligne du panier.
+void supprimer_article(Colonne<int32_t>& refPanier, Colonne<int32_t>& quantite, int32_t& nbLignes,
+                       int32_t ref, int32_t numClient, const Colonne<int32_t>& numClients,
+                       int32_t nbClients, const Colonne<int32_t>& refArticles,
+                       const Colonne<float>& prix, Colonne<float>& cagnotte);

@@ -1,26 +1,37 @@
 #include "interface_client.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <string>
 
 #include "client.h"
 #include "console.h"
+#include "fichier.h"
 #include "responsable.h"
 
 namespace {
 
 constexpr const char* ERREUR_NUMERO = "ERREUR : Veuillez entrer un numéro de client valide : ";
+constexpr const char* ERREUR_OUI_NON = "ERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non : ";
+constexpr const char* INVITE_REFERENCE = "Entrez la référence de l'article : ";
+constexpr const char* ERREUR_REFERENCE =
+    "ERREUR : Veuillez entrer une référence valide (nombre) : ";
 
 bool ouiNon(int32_t v) { return v == 0 || v == 1; }
 bool positif(float v) { return v > 0; }
 
-// Les opérations reçoivent le budget réduit à 32 bits : il doit y rester fini.
-// À partir de 2^128 - 2^103, l'arrondi au float le plus proche donne l'infini.
-bool budgetValide(double v) {
+// Vrai si l'arrondi de v au float le plus proche est fini : à partir de
+// 2^128 - 2^103 (en valeur absolue), il donne l'infini.
+bool arrondiFini(double v) {
     constexpr double limite = static_cast<double>(std::numeric_limits<float>::max()) + 0x1p103;
-    return v > 0 && v < limite;
+    return v > -limite && v < limite;
 }
+
+// Les opérations reçoivent le budget réduit à 32 bits : il doit y rester fini.
+bool budgetValide(double v) { return v > 0 && arrondiFini(v); }
 
 bool choixMenuValide(int32_t v) { return (v >= 0 && v <= 5) || v == 9; }
 
@@ -45,16 +56,17 @@ void configurer_session_client(const Colonne<int32_t>& numClients, const Colonne
     }
     int32_t avecBudget = saisieRelance<int32_t>(
         "Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : ", ouiNon,
-        "ERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non : ");
+        ERREUR_OUI_NON);
     if (avecBudget == 1)
-        budget = saisieRelance<double>("Entrez le budget à ne pas dépasser : ", budgetValide,
-                                       "ERREUR : Veuillez entrer un budget valide (nombre positif) : ");
+        budget =
+            saisieRelance<double>("Entrez le budget à ne pas dépasser : ", budgetValide,
+                                  "ERREUR : Veuillez entrer un budget valide (nombre positif) : ");
     volumeDisponible = saisieRelance<float>(
         "Veuillez saisir la taille disponible du véhicule (en litres) : ", positif,
         "ERREUR : Veuillez entrer une taille de coffre valide (en litres) : ");
-    chargeMax = saisieRelance<float>("Veuillez saisir la charge maximale autorisée (en kg) : ",
-                                     positif,
-                                     "ERREUR : Veuillez entrer une charge maximale valide (en kg) : ");
+    chargeMax =
+        saisieRelance<float>("Veuillez saisir la charge maximale autorisée (en kg) : ", positif,
+                             "ERREUR : Veuillez entrer une charge maximale valide (en kg) : ");
 }
 
 void affiche_client() {
@@ -82,22 +94,410 @@ void menu_client(int32_t& choix) {
                                    "ERREUR : Veuillez entrer un choix valide : ");
 }
 
+namespace {
+
+constexpr const char* INVITE_QUANTITE = "Entrez la quantité : ";
+constexpr const char* ERREUR_QUANTITE = "ERREUR : Veuillez entrer une quantité valide (nombre) : ";
+
+// Le catalogue vient sans son nombre de lignes : la référence d'une ligne du panier nomme
+// une ligne chargée, donc sa première occurrence dans la colonne en est une.
+int32_t ligneCatalogue(int32_t ref, const Colonne<int32_t>& refArticles) {
+    return trouver_index_article(ref, refArticles, CAPACITE_TABLE);
+}
+
+// Poids, volume et prix : ceux d'une unité, d'une ligne ou les totaux d'un panier.
+struct Valeurs {
+    float poids, volume, prix;
+};
+
+Valeurs unitaires(int32_t article, const Colonne<float>& poids, const Colonne<float>& volume,
+                  const Colonne<float>& prix) {
+    return {poids[article], volume[article], prix[article]};
+}
+
+// Les valeurs d'une ligne : produits en 32 bits de la quantité, convertie en float, et
+// des valeurs unitaires.
+Valeurs valeursLigne(int32_t quantite, const Valeurs& unites) {
+    float q = static_cast<float>(quantite);
+    return {q * unites.poids, q * unites.volume, q * unites.prix};
+}
+
+bool finies(const Valeurs& v) {
+    return std::isfinite(v.poids) && std::isfinite(v.volume) && std::isfinite(v.prix);
+}
+
+// La cagnotte s'ajuste en 64 bits, cagnotte et montant élargis avant le calcul ; le
+// résultat n'est ramené en 32 bits qu'une fois vérifié par arrondiFini.
+double cagnotteCreditee(float cagnotte, float montant) {
+    return static_cast<double>(cagnotte) + TAUX_CAGNOTTE * static_cast<double>(montant);
+}
+
+double cagnotteDebitee(float cagnotte, float montant) {
+    return static_cast<double>(cagnotte) - TAUX_CAGNOTTE * static_cast<double>(montant);
+}
+
+// Prix d'un changement de quantité : la différence se fait en float, où elle ne peut
+// déborder comme entre deux int32_t.
+float prixEcart(int32_t ancienne, int32_t nouvelle, float prix) {
+    return (static_cast<float>(ancienne) - static_cast<float>(nouvelle)) * prix;
+}
+
+// Une quantité pour laquelle une valeur de la ligne ou la cagnotte ajustée ne serait pas
+// un float fini est refusée comme un jeton qui n'est pas un nombre : rien de non fini
+// n'entre dans les tables.
+template <typename Condition>
+int32_t lireQuantite(Condition acceptable) {
+    int32_t quantite = saisieRelance<int32_t>(INVITE_QUANTITE, acceptable, ERREUR_QUANTITE);
+    viderLigne();
+    return quantite;
+}
+
+// Lit une référence, puis la relit après `inconnue` tant que `connue` la refuse ; seule
+// la première lecture abandonne la fin de sa ligne.
+template <typename Connue>
+int32_t lireReference(const char* invite, const char* inconnue, Connue connue) {
+    int32_t ref = saisieRelance<int32_t>(invite, ERREUR_REFERENCE);
+    viderLigne();
+    while (!connue(ref)) ref = saisieRelance<int32_t>(inconnue, ERREUR_REFERENCE);
+    return ref;
+}
+
+int32_t lireReferencePanier(const char* invite, const char* inconnue,
+                            const Colonne<int32_t>& refPanier, int32_t nbLignes) {
+    return lireReference(invite, inconnue, [&](int32_t ref) {
+        return trouver_index_article(ref, refPanier, nbLignes) >= 0;
+    });
+}
+
+bool panierVide(int32_t nbLignes) {
+    if (nbLignes > 0) return false;
+    std::puts("Le panier est vide.");
+    return true;
+}
+
+void afficheContenu(const Colonne<int32_t>& refPanier, int32_t nbLignes) {
+    std::fputs("Contenu du panier : ", stdout);
+    for (int32_t i = 0; i < bornerLignes(nbLignes); ++i) std::printf("%d ", refPanier[i]);
+    std::putchar('\n');
+}
+
+// Ce que la ligne seule dépasse ; les lignes déjà au panier ne comptent pas.
+void afficheDepassementsLigne(const Valeurs& ligne, float volumeDisponible, float chargeMax,
+                              float budget) {
+    float charge = ligne.poids > chargeMax ? ligne.poids - chargeMax : 0;
+    float volume = ligne.volume > volumeDisponible ? ligne.volume - volumeDisponible : 0;
+    float prix = budget > 0 && ligne.prix > budget ? ligne.prix - budget : 0;
+    if (charge == 0 && volume == 0 && prix == 0) return;
+    std::puts("Attention : ");
+    if (charge != 0) std::printf("\tDépassement de la charge autorisée de %.2f kg \n", charge);
+    if (volume != 0) std::printf("\tDépassement du volume autorisé de %.2f litres \n", volume);
+    if (prix != 0) std::printf("\tDépassement du budget autorisé de %.2f euros \n", prix);
+    std::putchar('\n');
+}
+
+// Hors la cagnotte, tout y concerne la ligne ajoutée, pas le panier entier.
+void afficheRecapAjout(int32_t ref, int32_t quantite, const Valeurs& unites, const Valeurs& ligne,
+                       float cagnotte, float volumeDisponible, float chargeMax) {
+    std::printf("Référence : %d\nQuantité : %d\n", ref, quantite);
+    std::puts("Récap :");
+    std::puts("Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot   Cagnotte");
+    std::printf(
+        "%d   %d     %.2f        %.2f      %.2f     %.2f           %.2f      %.2f      %.2f\n", ref,
+        quantite, unites.poids, unites.volume, unites.prix, ligne.poids, ligne.volume, ligne.prix,
+        cagnotte);
+    std::printf("Prix total à payer: %.2f euros\n", ligne.prix);
+    std::printf("Cagnotte totale : %.2f euros\n", cagnotte);
+    std::printf("Volume utilise : %.2f litres\n", ligne.volume);
+    std::printf("Volume restant : %.2f litres\n", volumeDisponible - ligne.volume);
+    std::printf("Charge Actuelle: %.2f kg\n", ligne.poids);
+    std::printf("Charge restante: %.2f kg\n", chargeMax - ligne.poids);
+}
+
+// Ajoute au texte une ligne d'avertissement ; le texte grandit autant qu'il le faut. La
+// plus longue ligne (le plus grand float fini) tient en 88 octets, zéro final compris.
+void ajouterAvertissement(std::string& texte, const char* format, float depassement) {
+    char ligne[112];
+    int n = std::snprintf(ligne, sizeof ligne, format, depassement);
+    if (n > 0) texte.append(ligne, std::min(static_cast<size_t>(n), sizeof ligne - 1));
+}
+
+// Les limites que les totaux dépassent après une ligne, dans l'ordre charge, volume, budget.
+void ajouterDepassementsCumules(std::string& texte, const Valeurs& totaux, float volumeDisponible,
+                                float chargeMax, float budget) {
+    if (totaux.poids > chargeMax)
+        ajouterAvertissement(texte, "Dépassement de la charge autorisée de %.2f kg.\n",
+                             totaux.poids - chargeMax);
+    if (totaux.volume > volumeDisponible)
+        ajouterAvertissement(texte, "Dépassement du volume autorisé de %.2f litres.\n",
+                             totaux.volume - volumeDisponible);
+    if (budget > 0 && totaux.prix > budget)
+        ajouterAvertissement(texte, "Dépassement du budget autorisé de %.2f euros.\n",
+                             totaux.prix - budget);
+}
+
+float lireMontant() {
+    float montant = saisieRelance<float>("Entrez le montant à déduire de votre cagnotte : ",
+                                         "ERREUR : Veuillez entrer un montant valide (nombre) : ");
+    viderLigne();
+    return montant;
+}
+
+// Le client choisit ce qu'il prélève, au moins le dépassement ; au-delà de sa cagnotte,
+// deduire_cagnotte refuse.
+void proposerDeduction(const std::string& avertissements, float depassement, int32_t numClient,
+                       const Colonne<int32_t>& numClients, Colonne<float>& cagnotte,
+                       int32_t nbClients, int32_t client) {
+    std::printf("Attention : %s", avertissements.c_str());
+    std::puts(
+        "Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte pour payer.");
+    std::printf("Montant de votre cagnotte %.2f\n", cagnotte[client]);
+    int32_t oui = saisieRelance<int32_t>(
+        "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ",
+        ouiNon, ERREUR_OUI_NON);
+    if (oui == 0) return;
+    float montant = lireMontant();
+    while (depassement > montant) {
+        std::puts(
+            "ERREUR : Vous devez déduire suffisamment pour payer l'intégralité du montant dû.");
+        std::printf("Montant minimum à déduire pour payer : %.2f\n", depassement);
+        montant = lireMontant();
+    }
+    if (deduire_cagnotte(numClient, montant, numClients, cagnotte, nbClients))
+        std::puts("Le montant a été déduit de votre cagnotte.");
+}
+
+}  // namespace
+
+void ajouter_article_au_panier(int32_t numClient, const Colonne<int32_t>& refArticles,
+                               const Colonne<float>& poids, const Colonne<float>& volume,
+                               const Colonne<float>& prix, int32_t nbArticles,
+                               const Colonne<int32_t>& numClients, Colonne<float>& cagnotte,
+                               int32_t nbClients, float volumeDisponible, float chargeMax,
+                               float budget, Colonne<int32_t>& refPanier,
+                               Colonne<int32_t>& quantite, int32_t& nbLignes) {
+    if (nbLignes >= CAPACITE_TABLE) {
+        std::puts("ERREUR : Le panier est plein, impossible d'ajouter un article.");
+        return;
+    }
+    int32_t client = trouver_index_client(numClient, numClients, nbClients);
+    if (client < 0) return;  // la visite garantit la ligne du client
+    int32_t ref = lireReference(
+        INVITE_REFERENCE, "ERREUR : Article non trouvé. Veuillez entrer une référence valide : ",
+        [&](int32_t r) { return trouver_index_article(r, refArticles, nbArticles) >= 0; });
+    Valeurs unites =
+        unitaires(trouver_index_article(ref, refArticles, nbArticles), poids, volume, prix);
+    int32_t q = lireQuantite([&](int32_t essai) {
+        Valeurs ligne = valeursLigne(essai, unites);
+        return finies(ligne) && arrondiFini(cagnotteCreditee(cagnotte[client], ligne.prix));
+    });
+    Valeurs ligne = valeursLigne(q, unites);
+    afficheDepassementsLigne(ligne, volumeDisponible, chargeMax, budget);
+    cagnotte[client] = static_cast<float>(cagnotteCreditee(cagnotte[client], ligne.prix));
+    refPanier[nbLignes] = ref;
+    quantite[nbLignes] = q;
+    ++nbLignes;
+    afficheContenu(refPanier, nbLignes);
+    afficheRecapAjout(ref, q, unites, ligne, cagnotte[client], volumeDisponible, chargeMax);
+}
+
+void supprimer_article_du_panier(Colonne<int32_t>& refPanier, Colonne<int32_t>& quantite,
+                                 int32_t& nbLignes, const Colonne<int32_t>& numClients,
+                                 Colonne<float>& cagnotte, int32_t nbClients, int32_t numClient,
+                                 const Colonne<int32_t>& refArticles, const Colonne<float>& prix) {
+    if (panierVide(nbLignes)) return;
+    int32_t ref = lireReferencePanier(
+        "Entrez la référence de l'article à supprimer : ",
+        "Article non trouvé dans le panier. Veuillez entrer une référence valide : ", refPanier,
+        nbLignes);
+    supprimer_article(refPanier, quantite, nbLignes, ref, numClient, numClients, nbClients,
+                      refArticles, prix, cagnotte);
+    std::puts("Article supprimé du panier avec succès.");
+}
+
+void modifier_quantite_article_panier(const Colonne<int32_t>& refPanier, Colonne<int32_t>& quantite,
+                                      int32_t nbLignes, const Colonne<int32_t>& numClients,
+                                      Colonne<float>& cagnotte, int32_t nbClients,
+                                      int32_t numClient, const Colonne<int32_t>& refArticles,
+                                      const Colonne<float>& poids, const Colonne<float>& volume,
+                                      const Colonne<float>& prix) {
+    if (panierVide(nbLignes)) return;
+    int32_t client = trouver_index_client(numClient, numClients, nbClients);
+    if (client < 0) return;  // la visite garantit la ligne du client
+    // Pas d'espace après le point : la réponse suit sur la même ligne.
+    int32_t ref = lireReferencePanier(
+        INVITE_REFERENCE,
+        "Article non trouvé dans le panier. Veuillez entrer une référence valide.", refPanier,
+        nbLignes);
+    int32_t ligne = trouver_index_article(ref, refPanier, nbLignes);
+    int32_t article = ligneCatalogue(ref, refArticles);
+    if (article < 0) return;
+    Valeurs unites = unitaires(article, poids, volume, prix);
+    int32_t ancienne = quantite[ligne];
+    int32_t nouvelle = lireQuantite([&](int32_t essai) {
+        return finies(valeursLigne(essai, unites)) &&
+               arrondiFini(
+                   cagnotteDebitee(cagnotte[client], prixEcart(ancienne, essai, unites.prix)));
+    });
+    cagnotte[client] = static_cast<float>(
+        cagnotteDebitee(cagnotte[client], prixEcart(ancienne, nouvelle, unites.prix)));
+    quantite[ligne] = nouvelle;
+    std::puts("Quantité modifiée avec succès.");
+}
+
+void reinitialiser_panier(Colonne<int32_t>& refPanier, Colonne<int32_t>& quantite,
+                          int32_t& nbLignes, const Colonne<int32_t>& numClients,
+                          Colonne<float>& cagnotte, int32_t nbClients, int32_t numClient,
+                          const Colonne<int32_t>& refArticles, const Colonne<float>& prix) {
+    // Les crédits sont repris dans l'ordre des lignes, comme par des retraits successifs
+    // de la première, mais sans décaler le reste du panier à chaque fois.
+    for (int32_t i = 0; i < bornerLignes(nbLignes); ++i)
+        reprendre_credit(refPanier[i], quantite[i], numClient, numClients, nbClients, refArticles,
+                         prix, cagnotte);
+    nbLignes = 0;
+}
+
+void affiche_recap_panier(const Colonne<int32_t>& refPanier, const Colonne<int32_t>& quantite,
+                          int32_t nbLignes, const Colonne<int32_t>& refArticles,
+                          const Colonne<float>& poids, const Colonne<float>& volume,
+                          const Colonne<float>& prix, float volumeDisponible, float chargeMax,
+                          float budget, const Colonne<float>& cagnotte, int32_t numClient,
+                          const Colonne<int32_t>& numClients, int32_t nbClients) {
+    int32_t client = trouver_index_client(numClient, numClients, nbClients);
+    if (client < 0) return;  // la visite garantit la ligne du client
+    Valeurs totaux{0, 0, 0};
+    std::string avertissements;
+    afficheContenu(refPanier, nbLignes);
+    std::puts("Récap :");
+    std::puts("Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot");
+    for (int32_t i = 0; i < bornerLignes(nbLignes); ++i) {
+        int32_t article = ligneCatalogue(refPanier[i], refArticles);
+        if (article < 0) continue;
+        Valeurs unites = unitaires(article, poids, volume, prix);
+        Valeurs ligne = valeursLigne(quantite[i], unites);
+        std::printf("%d\t %d\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\n", refPanier[i],
+                    quantite[i], unites.poids, unites.volume, unites.prix, ligne.poids,
+                    ligne.volume, ligne.prix);
+        totaux = {totaux.poids + ligne.poids, totaux.volume + ligne.volume,
+                  totaux.prix + ligne.prix};
+        ajouterDepassementsCumules(avertissements, totaux, volumeDisponible, chargeMax, budget);
+    }
+    std::printf("Prix total à payer: %.2f euros\n", totaux.prix);
+    std::printf("Cagnotte totale : %.2f euros\n", cagnotte[client]);
+    std::printf("Volume utilise : %.2f litres\n", totaux.volume);
+    std::printf("Charge Actuelle: %.2f kg\n", totaux.poids);
+    if (!avertissements.empty()) std::printf("Attention : %s", avertissements.c_str());
+}
+
+void quitter_application(const Colonne<int32_t>& refPanier, const Colonne<int32_t>& quantite,
+                         int32_t nbLignes, const Colonne<int32_t>& refArticles,
+                         const Colonne<float>& prix, float budget, Colonne<float>& cagnotte,
+                         const Colonne<int32_t>& numClients, int32_t nbClients, int32_t numClient) {
+    float total = 0;
+    std::string avertissements;
+    for (int32_t i = 0; i < bornerLignes(nbLignes); ++i) {
+        int32_t article = ligneCatalogue(refPanier[i], refArticles);
+        if (article < 0) continue;
+        total += static_cast<float>(quantite[i]) * prix[article];
+        if (budget > 0 && total > budget)
+            ajouterAvertissement(avertissements, "Dépassement du budget autorisé de %.2f euros.\n",
+                                 total - budget);
+    }
+    std::printf("Prix total à payer: %.2f euros\n", total);
+    if (budget <= 0) return;
+    std::printf("Budget : %.2f euros\n", budget);
+    int32_t client = trouver_index_client(numClient, numClients, nbClients);
+    if (total <= budget || client < 0) return;
+    float depassement = total - budget;
+    // Au plus un des deux cas : arrondis au plus proche, le dépassement ne peut excéder la
+    // cagnotte quand la somme cagnotte + budget excède le total. Quand cette somme égale le
+    // total, ni l'un ni l'autre.
+    if (depassement > cagnotte[client]) {
+        std::printf("Attention : %s", avertissements.c_str());
+        std::puts(
+            "Vous ne pourrez pas payer. De plus vous n'avez pas assez dans votre cagnotte pour la "
+            "déduire et payer");
+        std::printf("Montant de votre cagnotte %.2f\n", cagnotte[client]);
+    } else if (cagnotte[client] + budget > total) {
+        proposerDeduction(avertissements, depassement, numClient, numClients, cagnotte, nbClients,
+                          client);
+    }
+}
+
+bool deduire_cagnotte(int32_t numClient, float montant, const Colonne<int32_t>& numClients,
+                      Colonne<float>& cagnotte, int32_t nbClients) {
+    int32_t client = trouver_index_client(numClient, numClients, nbClients);
+    if (client < 0) {
+        std::puts("Client non trouvé. Impossible de déduire la cagnotte.");
+        return false;
+    }
+    // Écrit ainsi, le test refuse aussi un montant NaN.
+    if (!(montant <= cagnotte[client])) {
+        std::puts("Cagnotte insuffisante. Impossible de déduire la cagnotte.");
+        return false;
+    }
+    // Un montant négatif ne doit pas porter la cagnotte au-delà des float finis.
+    cagnotte[client] = std::min(cagnotte[client] - montant, std::numeric_limits<float>::max());
+    std::puts("Montant déduit de la cagnotte avec succès.");
+    return true;
+}
+
+namespace {
+
+void servirChoix(int32_t choix, const ArticleTable& a, ClientTable& c, const SessionClient& s,
+                 float budget, Panier& p) {
+    switch (choix) {
+        case 1:
+            affiche_recap_panier(p.ref, p.quantite, p.nb, a.ref, a.poids, a.volume, a.prix,
+                                 s.volumeDisponible, s.chargeMax, budget, c.cagnotte, s.numClient,
+                                 c.numClient, c.nb);
+            break;
+        case 2:
+            ajouter_article_au_panier(s.numClient, a.ref, a.poids, a.volume, a.prix, a.nb,
+                                      c.numClient, c.cagnotte, c.nb, s.volumeDisponible,
+                                      s.chargeMax, budget, p.ref, p.quantite, p.nb);
+            break;
+        case 3:
+            supprimer_article_du_panier(p.ref, p.quantite, p.nb, c.numClient, c.cagnotte, c.nb,
+                                        s.numClient, a.ref, a.prix);
+            break;
+        case 4:
+            modifier_quantite_article_panier(p.ref, p.quantite, p.nb, c.numClient, c.cagnotte, c.nb,
+                                             s.numClient, a.ref, a.poids, a.volume, a.prix);
+            break;
+        case 5:
+            reinitialiser_panier(p.ref, p.quantite, p.nb, c.numClient, c.cagnotte, c.nb,
+                                 s.numClient, a.ref, a.prix);
+            std::puts("Le panier a été réinitialisé.");
+            break;
+        default:  // 0 remontre le menu ; 9 est servi après la boucle
+            break;
+    }
+}
+
+}  // namespace
+
 int global_client() {
     SessionClient session{};
     session.budget = -1.0;
+    Panier panier{};
     ArticleTable articles{};
     ClientTable clients{};
     articles.nb = chargementArticles(articles.ref, articles.poids, articles.volume, articles.prix,
                                      CAPACITE_TABLE, articles.garderCopie);
-    clients.nb = charger_clients(clients.numClient, clients.cagnotte, clients.etat,
-                                 CAPACITE_TABLE, clients.garderCopie);
+    clients.nb = charger_clients(clients.numClient, clients.cagnotte, clients.etat, CAPACITE_TABLE,
+                                 clients.garderCopie);
     configurer_session_client(clients.numClient, clients.etat, clients.nb, session.budget,
                               session.volumeDisponible, session.chargeMax, session.numClient);
+    // La saisie du budget garantit qu'il reste fini une fois réduit à 32 bits.
+    const float budget = static_cast<float>(session.budget);
     int32_t choix = 0;
     do {
-        menu_client(choix);  // les choix 1 à 4 serviront le panier
-        if (choix == 5) std::puts("Le panier a été réinitialisé.");
+        menu_client(choix);
+        servirChoix(choix, articles, clients, session, budget, panier);
     } while (choix != 9);
+    // Le passage en caisse précède la sauvegarde : une déduction doit y figurer.
+    quitter_application(panier.ref, panier.quantite, panier.nb, articles.ref, articles.prix, budget,
+                        clients.cagnotte, clients.numClient, clients.nb, session.numClient);
     bool sauvee = sauvegarde_clients(clients.numClient, clients.cagnotte, clients.etat, clients.nb,
                                      clients.garderCopie);
     std::puts("Au revoir !");

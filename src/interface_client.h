@@ -22,3 +22,64 @@ void affiche_client();
 
 // Affiche le menu une fois et lit un choix valide (0 à 5, ou 9).
 void menu_client(int32_t& choix);
+
+// Le panier. Hors l'ajout, les colonnes du catalogue viennent sans leur nombre de
+// lignes : chaque ligne du panier nomme une ligne chargée. Le budget est celui de la
+// visite réduit à 32 bits (-1.0 sans budget).
+
+// Choix 2 : lit une référence du catalogue et une quantité, avertit des limites que
+// cette ligne seule dépasse, crédite la cagnotte, ajoute la ligne et la récapitule.
+// Panier plein : le dit et ne lit rien.
+void ajouter_article_au_panier(int32_t numClient, const Colonne<int32_t>& refArticles,
+                               const Colonne<float>& poids, const Colonne<float>& volume,
+                               const Colonne<float>& prix, int32_t nbArticles,
+                               const Colonne<int32_t>& numClients, Colonne<float>& cagnotte,
+                               int32_t nbClients, float volumeDisponible, float chargeMax,
+                               float budget, Colonne<int32_t>& refPanier,
+                               Colonne<int32_t>& quantite, int32_t& nbLignes);
+
+// Choix 3 : lit une référence du panier, en retire la première ligne et reprend son
+// crédit. Panier vide : le dit et ne lit rien.
+void supprimer_article_du_panier(Colonne<int32_t>& refPanier, Colonne<int32_t>& quantite,
+                                 int32_t& nbLignes, const Colonne<int32_t>& numClients,
+                                 Colonne<float>& cagnotte, int32_t nbClients, int32_t numClient,
+                                 const Colonne<int32_t>& refArticles, const Colonne<float>& prix);
+
+// Choix 4 : lit une référence du panier et une nouvelle quantité pour sa première ligne,
+// et ajuste la cagnotte de la différence de crédit. Panier vide : le dit et ne lit rien.
+// Reçoit aussi poids et volume : une quantité dont une valeur de ligne ne serait pas
+// finie est refusée.
+void modifier_quantite_article_panier(const Colonne<int32_t>& refPanier, Colonne<int32_t>& quantite,
+                                      int32_t nbLignes, const Colonne<int32_t>& numClients,
+                                      Colonne<float>& cagnotte, int32_t nbClients,
+                                      int32_t numClient, const Colonne<int32_t>& refArticles,
+                                      const Colonne<float>& poids, const Colonne<float>& volume,
+                                      const Colonne<float>& prix);
+
+// Choix 5 : vide le panier en reprenant le crédit de chaque ligne, dans l'ordre ; sans
+// rien lire ni afficher.
+void reinitialiser_panier(Colonne<int32_t>& refPanier, Colonne<int32_t>& quantite,
+                          int32_t& nbLignes, const Colonne<int32_t>& numClients,
+                          Colonne<float>& cagnotte, int32_t nbClients, int32_t numClient,
+                          const Colonne<int32_t>& refArticles, const Colonne<float>& prix);
+
+// Choix 1 : affiche tout le panier, ses totaux cumulés, la cagnotte du client, et un
+// avertissement à chaque ligne pour chaque limite que les totaux dépassent alors.
+void affiche_recap_panier(const Colonne<int32_t>& refPanier, const Colonne<int32_t>& quantite,
+                          int32_t nbLignes, const Colonne<int32_t>& refArticles,
+                          const Colonne<float>& poids, const Colonne<float>& volume,
+                          const Colonne<float>& prix, float volumeDisponible, float chargeMax,
+                          float budget, const Colonne<float>& cagnotte, int32_t numClient,
+                          const Colonne<int32_t>& numClients, int32_t nbClients);
+
+// Choix 9, avant la sauvegarde : affiche le montant dû et, quand la cagnotte peut couvrir
+// le dépassement du budget, propose d'y prélever un montant choisi.
+void quitter_application(const Colonne<int32_t>& refPanier, const Colonne<int32_t>& quantite,
+                         int32_t nbLignes, const Colonne<int32_t>& refArticles,
+                         const Colonne<float>& prix, float budget, Colonne<float>& cagnotte,
+                         const Colonne<int32_t>& numClients, int32_t nbClients, int32_t numClient);
+
+// Retire `montant` de la cagnotte du client. Faux, la cagnotte restant telle quelle,
+// si le client est absent ou si le montant dépasse sa cagnotte (message affiché).
+bool deduire_cagnotte(int32_t numClient, float montant, const Colonne<int32_t>& numClients,
+                      Colonne<float>& cagnotte, int32_t nbClients);

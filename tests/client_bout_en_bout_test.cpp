@@ -41,7 +41,9 @@ const std::string VISITE = "2\n7\n0\n1\n1\n9\n";
 const std::string DEBUT_CLIENT = ECRAN_CHOIX + INVITE_CHOIX + CHOIX_CLIENT;
 const std::string REGLAGES = QUESTION_BUDGET + INVITE_VOLUME + INVITE_CHARGE;
 const std::string AU_MENU = DEBUT_CLIENT + INVITE_NUMERO + REGLAGES + MENU + INVITE_MENU;
-const std::string SORTIE_VISITE = AU_MENU + AU_REVOIR;
+// La caisse d'un panier vide, sans budget.
+const std::string CAISSE_VIDE = "Prix total à payer: 0.00 euros\n";
+const std::string SORTIE_VISITE = AU_MENU + CAISSE_VIDE + AU_REVOIR;
 
 // Mis en forme à la main : le programme ne doit jamais le réécrire.
 const std::string CATALOGUE = "1 0.5 2 3.25\n  2\t1e1 1 1";
@@ -111,7 +113,7 @@ TEST(EcranDeChoix, ReponsesEtResteDeLaLigne) {
 }
 
 TEST(Identification, NumeroCherchePuisEtat) {
-    const std::string suite = REGLAGES + MENU + INVITE_MENU + AU_REVOIR;
+    const std::string suite = REGLAGES + MENU + INVITE_MENU + CAISSE_VIDE + AU_REVOIR;
     struct CasClient {
         std::string nom, clients, entree, sortie;
         int statut;
@@ -138,7 +140,7 @@ TEST(Identification, NumeroCherchePuisEtat) {
         {"état -1", "7 0 -1\n", VISITE, INVITE_NUMERO + suite, 0, "7 0.00 -1\n"},
         {"7abc : abc à la question", "7 0 0\n", "2\n7abc\n0\n1\n1\n9\n",
          INVITE_NUMERO + QUESTION_BUDGET + ERREUR_OUI_NON + INVITE_VOLUME + INVITE_CHARGE + MENU +
-             INVITE_MENU + AU_REVOIR,
+             INVITE_MENU + CAISSE_VIDE + AU_REVOIR,
          0, "7 0.00 0\n"},
     };
     std::vector<CasBoutEnBout> cas;
@@ -185,8 +187,9 @@ TEST(Identification, SuspenduOuRegistreIllisible) {
 }
 
 TEST(Reglages, BudgetVolumeCharge) {
+    // `budget` : le budget tel que la caisse l'affiche, une fois réduit à 32 bits.
     struct CasReglage {
-        std::string nom, entree, sortie;
+        std::string nom, entree, sortie, budget = "";
     };
     std::vector<CasReglage> reglages = {
         {"sans budget", "0\n1\n1\n", REGLAGES},
@@ -198,7 +201,7 @@ TEST(Reglages, BudgetVolumeCharge) {
         {"mot à la question", "abc\n0\n1\n1\n",
          QUESTION_BUDGET + ERREUR_OUI_NON + INVITE_VOLUME + INVITE_CHARGE},
         {"1.5 : .5 devient le budget", "1.5\n1\n1\n",
-         QUESTION_BUDGET + INVITE_BUDGET + INVITE_VOLUME + INVITE_CHARGE},
+         QUESTION_BUDGET + INVITE_BUDGET + INVITE_VOLUME + INVITE_CHARGE, "0.50"},
         {"0.5 : .5 devient le volume", "0.5\n1\n", QUESTION_BUDGET + INVITE_VOLUME + INVITE_CHARGE},
         {"volume 1,5 : ,5 fait échouer la charge", "0\n1,5\n2\n", REGLAGES + ERREUR_CHARGE},
         {"volume 0 : la ligne est vidée", "0\n0 5\n1\n1\n",
@@ -206,15 +209,23 @@ TEST(Reglages, BudgetVolumeCharge) {
     };
     // Budgets acceptés : finis une fois ramenés à 32 bits ; le dernier est le plus grand
     // double qui s'arrondit encore au plus grand float, le suivant s'arrondit à l'infini.
-    for (const char* budget : {"1e3", "0.01", "0x10", "1e38", "3.4028235677973362e38"})
-        reglages.push_back({std::string("budget ") + budget,
-                            "1\n" + std::string(budget) + "\n1\n1\n",
-                            QUESTION_BUDGET + INVITE_BUDGET + INVITE_VOLUME + INVITE_CHARGE});
+    const std::vector<std::pair<const char*, const char*>> acceptes = {
+        {"1e3", "1000.00"},
+        {"0.01", "0.01"},
+        {"0x10", "16.00"},
+        {"1e38", "99999996802856924650656260769173209088.00"},
+        {"3.4028235677973362e38", "340282346638528859811704183484516925440.00"},
+    };
+    for (const auto& [budget, affiche] : acceptes)
+        reglages.push_back(
+            {std::string("budget ") + budget, "1\n" + std::string(budget) + "\n1\n1\n",
+             QUESTION_BUDGET + INVITE_BUDGET + INVITE_VOLUME + INVITE_CHARGE, affiche});
     for (const char* budget : {"0", "-3", "-0", "inf", "-inf", "infinity", "nan", "nan(1)", "1e300",
                                "1e39", "3.4028235677973366e38", "abc", ",5"})
         reglages.push_back(
             {std::string("budget refusé ") + budget, "1\n" + std::string(budget) + "\n5\n1\n1\n",
-             QUESTION_BUDGET + INVITE_BUDGET + ERREUR_BUDGET + INVITE_VOLUME + INVITE_CHARGE});
+             QUESTION_BUDGET + INVITE_BUDGET + ERREUR_BUDGET + INVITE_VOLUME + INVITE_CHARGE,
+             "5.00"});
     for (const char* valeur : {"0", "-1", "inf", "nan", "1e39", "x"}) {
         reglages.push_back({std::string("volume refusé ") + valeur,
                             "0\n" + std::string(valeur) + "\n1\n1\n",
@@ -223,13 +234,16 @@ TEST(Reglages, BudgetVolumeCharge) {
                             "0\n1\n" + std::string(valeur) + "\n1\n", REGLAGES + ERREUR_CHARGE});
     }
     std::vector<CasBoutEnBout> cas;
-    for (const CasReglage& c : reglages)
-        cas.push_back(
-            {.nom = c.nom,
-             .fichiers = donnees("7 2.5 0\n"),
-             .entree = "2\n7\n" + c.entree + "9\n",
-             .sortie = DEBUT_CLIENT + INVITE_NUMERO + c.sortie + MENU + INVITE_MENU + AU_REVOIR,
-             .apres = registre("7 2.50 0\n")});
+    for (const CasReglage& c : reglages) {
+        const std::string caisse =
+            CAISSE_VIDE + (c.budget.empty() ? "" : "Budget : " + c.budget + " euros\n");
+        cas.push_back({.nom = c.nom,
+                       .fichiers = donnees("7 2.5 0\n"),
+                       .entree = "2\n7\n" + c.entree + "9\n",
+                       .sortie = DEBUT_CLIENT + INVITE_NUMERO + c.sortie + MENU + INVITE_MENU +
+                                 caisse + AU_REVOIR,
+                       .apres = registre("7 2.50 0\n")});
+    }
     jouer(cas);
 }
 
@@ -248,29 +262,12 @@ TEST(Menu, ChoixRefusesSansLeMenu) {
                          MENU + INVITE_MENU + ERREUR_MENU});
     std::vector<CasBoutEnBout> cas;
     for (const CasMenu& c : menus)
-        cas.push_back({.nom = c.nom,
-                       .fichiers = donnees("7 2.5 0\n"),
-                       .entree = "2\n7\n0\n1\n1\n" + c.entree,
-                       .sortie = DEBUT_CLIENT + INVITE_NUMERO + REGLAGES + c.sortie + AU_REVOIR,
-                       .apres = registre("7 2.50 0\n")});
-    jouer(cas);
-}
-
-TEST(Menu, ChoixUnACinqAcceptes) {
-    std::vector<CasBoutEnBout> cas;
-    for (const char* choix : {"1", "2", "3", "4"})
-        cas.push_back({.nom = choix,
-                       .fichiers = donnees("7 2.5 0\n"),
-                       .entree = "2\n7\n0\n1\n1\n" + std::string(choix) + "\n9\n",
-                       .sortie = AU_MENU + MENU + INVITE_MENU + AU_REVOIR,
-                       .apres = registre("7 2.50 0\n")});
-    // Le panier vide reste vide ; la boucle confirme quand même.
-    cas.push_back(
-        {.nom = "5",
-         .fichiers = donnees("7 2.5 0\n"),
-         .entree = "2\n7\n0\n1\n1\n5\n9\n",
-         .sortie = AU_MENU + "Le panier a été réinitialisé.\n" + MENU + INVITE_MENU + AU_REVOIR,
-         .apres = registre("7 2.50 0\n")});
+        cas.push_back(
+            {.nom = c.nom,
+             .fichiers = donnees("7 2.5 0\n"),
+             .entree = "2\n7\n0\n1\n1\n" + c.entree,
+             .sortie = DEBUT_CLIENT + INVITE_NUMERO + REGLAGES + c.sortie + CAISSE_VIDE + AU_REVOIR,
+             .apres = registre("7 2.50 0\n")});
     jouer(cas);
 }
 
@@ -475,7 +472,7 @@ TEST(Console, SortieEtErreurDansLOrdre) {
         {.nom = "échec de la sauvegarde avant l'au revoir",
          .fichiers = donnees("7 2.5 0\n"),
          .entree = VISITE,
-         .sortie = AU_MENU + "donnee/client.txt: File too large\n" + AU_REVOIR,
+         .sortie = AU_MENU + CAISSE_VIDE + "donnee/client.txt: File too large\n" + AU_REVOIR,
          .statut = 3,
          .options = sansFichiers(fusionnee())},
     });
@@ -501,7 +498,7 @@ TEST(Console, InvitesVisiblesAvantLAttente) {
     EXPECT_EQ(r.sortie, ECRAN_CHOIX + INVITE_CHOIX + ERREUR_CHOIX + INVITE_CHOIX + CHOIX_CLIENT +
                             INVITE_NUMERO + QUESTION_BUDGET + INVITE_BUDGET + ERREUR_BUDGET +
                             INVITE_VOLUME + INVITE_CHARGE + MENU + INVITE_MENU + ERREUR_MENU +
-                            AU_REVOIR);
+                            "Prix total à payer: 0.00 euros\nBudget : 5.00 euros\n" + AU_REVOIR);
     EXPECT_EQ(r.erreur, "");
 
     DossierTemporaire inconnu;
@@ -517,7 +514,738 @@ TEST(Console, InvitesVisiblesAvantLAttente) {
                                    {INVITE_MENU, "9\n"}});
     EXPECT_EQ(r.statut, 0);
     EXPECT_EQ(r.sortie, DEBUT_CLIENT + INVITE_NUMERO + ERREUR_NUMERO + ERREUR_NUMERO + REGLAGES +
-                            ERREUR_CHARGE + MENU + INVITE_MENU + AU_REVOIR);
+                            ERREUR_CHARGE + MENU + INVITE_MENU + CAISSE_VIDE + AU_REVOIR);
+}
+
+// Le panier, son récapitulatif et la caisse. ------------------------------------------
+
+const std::string INVITE_REFERENCE = "Entrez la référence de l'article : ";
+const std::string ERREUR_REFERENCE = "ERREUR : Veuillez entrer une référence valide (nombre) : ";
+const std::string INCONNUE_CATALOGUE =
+    "ERREUR : Article non trouvé. Veuillez entrer une référence valide : ";
+const std::string INVITE_QUANTITE = "Entrez la quantité : ";
+const std::string ERREUR_QUANTITE = "ERREUR : Veuillez entrer une quantité valide (nombre) : ";
+const std::string INVITE_RETRAIT = "Entrez la référence de l'article à supprimer : ";
+const std::string INCONNUE_RETRAIT =
+    "Article non trouvé dans le panier. Veuillez entrer une référence valide : ";
+// Sans espace ni saut de ligne : la suite s'écrit sur la même ligne.
+const std::string INCONNUE_CHANGEMENT =
+    "Article non trouvé dans le panier. Veuillez entrer une référence valide.";
+const std::string RETIRE = "Article supprimé du panier avec succès.\n";
+const std::string CHANGEE = "Quantité modifiée avec succès.\n";
+const std::string VIDE = "Le panier a été réinitialisé.\n";
+const std::string PANIER_VIDE = "Le panier est vide.\n";
+const std::string PANIER_PLEIN = "ERREUR : Le panier est plein, impossible d'ajouter un article.\n";
+
+const std::string QUESTION_DEDUCTION =
+    "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ";
+const std::string INVITE_MONTANT = "Entrez le montant à déduire de votre cagnotte : ";
+const std::string ERREUR_MONTANT = "ERREUR : Veuillez entrer un montant valide (nombre) : ";
+const std::string IMPAYABLE =
+    "Vous ne pourrez pas payer. De plus vous n'avez pas assez dans votre cagnotte pour la déduire "
+    "et payer\n";
+const std::string PAYABLE =
+    "Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte pour payer.\n";
+const std::string TROP_PEU =
+    "ERREUR : Vous devez déduire suffisamment pour payer l'intégralité du montant dû.\n";
+const std::string DEDUIT =
+    "Montant déduit de la cagnotte avec succès.\nLe montant a été déduit de votre cagnotte.\n";
+const std::string INSUFFISANTE = "Cagnotte insuffisante. Impossible de déduire la cagnotte.\n";
+
+// 2^127, le plus grand float fini, et ce qu'en font les calculs de la cagnotte (en %.2f).
+const std::string P127 = "170141183460469231731687303715884105728.00";
+const std::string FMAX = "340282346638528859811704183484516925440.00";
+const std::string FMAX_MOINS_CREDIT = "323268224236000015908201368323478257664.00";  // de 2^127
+const std::string CREDIT_P127 = "17014118599577043218814610670929051648.00";
+
+// Valeurs unitaires d'un article, telles qu'affichées.
+struct Unites {
+    std::string ref, poids, volume, prix;
+};
+const Unites A10{"10", "2.00", "3.00", "10.00"};
+const Unites A20{"20", "0.50", "0.25", "1.50"};
+const Unites A30{"30", "1.00", "1.00", "0.00"};
+const Unites A77{"77", "0.00", "0.00", "7.77"};
+const Unites A50{"50", P127, "0.00", "0.00"};
+const Unites A51{"51", "0.00", P127, "0.00"};
+const Unites A52{"52", "0.00", "0.00", P127};
+const Unites A53{"53", "0.00", "0.00", "1000000015047466219876688855040.00"};  // 1e30
+const std::string CATALOGUE_PANIER =
+    "10 2 3 10\n20 0.5 0.25 1.5\n30 1 1 0\n77 0 0 7.77\n"
+    "50 0x1p127 0 0\n51 0 0x1p127 0\n52 0 0 0x1p127\n53 0 0 1e30\n";
+
+// Le récapitulatif d'un ajout : tout y concerne la ligne ajoutée, sauf le contenu du
+// panier (chaque référence suivie d'une espace) et la cagnotte.
+struct Recap {
+    std::string contenu;
+    Unites article;
+    std::string qte, poids, volume, prix, cagnotte, volumeRestant, chargeRestante;
+};
+
+std::string recap(const Recap& r) {
+    const Unites& a = r.article;
+    return "Contenu du panier : " + r.contenu + "\nRéférence : " + a.ref + "\nQuantité : " + r.qte +
+           "\nRécap :\n"
+           "Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot   Cagnotte\n" +
+           a.ref + "   " + r.qte + "     " + a.poids + "        " + a.volume + "      " + a.prix +
+           "     " + r.poids + "           " + r.volume + "      " + r.prix + "      " +
+           r.cagnotte + "\nPrix total à payer: " + r.prix +
+           " euros\nCagnotte totale : " + r.cagnotte + " euros\nVolume utilise : " + r.volume +
+           " litres\nVolume restant : " + r.volumeRestant + " litres\nCharge Actuelle: " + r.poids +
+           " kg\nCharge restante: " + r.chargeRestante + " kg\n";
+}
+
+// Les dépassements d'une ligne seule (vide : pas de dépassement).
+std::string depassementsAjout(const std::string& charge, const std::string& volume,
+                              const std::string& budget) {
+    std::string texte;
+    if (!charge.empty()) texte += "\tDépassement de la charge autorisée de " + charge + " kg \n";
+    if (!volume.empty()) texte += "\tDépassement du volume autorisé de " + volume + " litres \n";
+    if (!budget.empty()) texte += "\tDépassement du budget autorisé de " + budget + " euros \n";
+    return texte.empty() ? texte : "Attention : \n" + texte + "\n";
+}
+
+// Les avertissements cumulés du récapitulatif et de la caisse.
+std::string chargeDepassee(const std::string& x) {
+    return "Dépassement de la charge autorisée de " + x + " kg.\n";
+}
+std::string volumeDepasse(const std::string& x) {
+    return "Dépassement du volume autorisé de " + x + " litres.\n";
+}
+std::string budgetDepasse(const std::string& x) {
+    return "Dépassement du budget autorisé de " + x + " euros.\n";
+}
+
+// Le récapitulatif du panier ; `lignes` : ses lignes telles qu'affichées.
+struct Resume {
+    std::string contenu{};
+    std::vector<std::string> lignes{};
+    std::string prix, cagnotte, volume, charge;
+    std::string avertissements = "";
+};
+
+std::string resume(const Resume& r) {
+    std::string texte =
+        "Contenu du panier : " + r.contenu +
+        "\nRécap :\nRéf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot\n";
+    for (const std::string& ligne : r.lignes) texte += ligne;
+    texte += "Prix total à payer: " + r.prix + " euros\nCagnotte totale : " + r.cagnotte +
+             " euros\nVolume utilise : " + r.volume + " litres\nCharge Actuelle: " + r.charge +
+             " kg\n";
+    return r.avertissements.empty() ? texte : texte + "Attention : " + r.avertissements;
+}
+
+std::string ligneResume(const Unites& a, const std::string& qte, const std::string& poids,
+                        const std::string& volume, const std::string& prix) {
+    return a.ref + "\t " + qte + "\t " + a.poids + "\t " + a.volume + "\t " + a.prix + "\t " +
+           poids + "\t " + volume + "\t " + prix + "\n";
+}
+
+std::string aPayer(const std::string& total) { return "Prix total à payer: " + total + " euros\n"; }
+std::string budgetAffiche(const std::string& budget) { return "Budget : " + budget + " euros\n"; }
+std::string cagnotteAffichee(const std::string& c) {
+    return "Montant de votre cagnotte " + c + "\n";
+}
+std::string minimum(const std::string& x) {
+    return "Montant minimum à déduire pour payer : " + x + "\n";
+}
+
+// Ce qui est tapé et ce qui s'affiche : les réglages, ou un choix du menu et son dialogue.
+struct Echange {
+    std::string entree, sortie;
+};
+
+// Le budget vide : pas de budget.
+Echange limites(const std::string& volume, const std::string& charge,
+                const std::string& budget = "") {
+    if (budget.empty()) return {"0\n" + volume + "\n" + charge + "\n", REGLAGES};
+    return {"1\n" + budget + "\n" + volume + "\n" + charge + "\n",
+            QUESTION_BUDGET + INVITE_BUDGET + INVITE_VOLUME + INVITE_CHARGE};
+}
+const Echange LARGES = limites("100", "100");
+
+Echange ajout(const std::string& ref, const std::string& qte, const std::string& affiche) {
+    return {"2\n" + ref + "\n" + qte + "\n", INVITE_REFERENCE + INVITE_QUANTITE + affiche};
+}
+Echange ajout(const Recap& r, const std::string& depassements = "") {
+    return ajout(r.article.ref, r.qte, depassements + recap(r));
+}
+Echange retrait(const std::string& ref) { return {"3\n" + ref + "\n", INVITE_RETRAIT + RETIRE}; }
+Echange changement(const std::string& ref, const std::string& qte) {
+    return {"4\n" + ref + "\n" + qte + "\n", INVITE_REFERENCE + INVITE_QUANTITE + CHANGEE};
+}
+const Echange VIDAGE{"5\n", VIDE};
+Echange affichage(const Resume& r) { return {"1\n", resume(r)}; }
+Echange caisse(const std::string& affiche, const std::string& reponses = "") {
+    return {"9\n" + reponses, affiche};
+}
+
+// Une visite du client 7 dans le catalogue du panier : réglages, choix du menu, puis `fin`,
+// le plus souvent la caisse. Sans `quitte`, l'entrée s'arrête pendant `fin` (vide : au
+// menu) : statut 2, aucun fichier écrit.
+struct Visite {
+    std::string nom;
+    std::string clients = "7 1 0\n";
+    Echange reglages = LARGES;
+    std::vector<Echange> choix{};
+    Echange fin{};
+    bool quitte = true;
+    std::string reecrit = "";  // le registre après la visite
+};
+
+CasBoutEnBout casVisite(const Visite& v) {
+    CasBoutEnBout c{.nom = v.nom,
+                    .fichiers = donnees(v.clients, CATALOGUE_PANIER),
+                    .entree = "2\n7\n" + v.reglages.entree,
+                    .sortie = DEBUT_CLIENT + INVITE_NUMERO + v.reglages.sortie};
+    for (const Echange& e : v.choix) {
+        c.entree += e.entree;
+        c.sortie += MENU + INVITE_MENU + e.sortie;
+    }
+    c.entree += v.fin.entree;
+    c.sortie += MENU + INVITE_MENU + v.fin.sortie;
+    if (v.quitte) {
+        c.sortie += AU_REVOIR;
+        c.apres = registre(v.reecrit);
+    } else {
+        c.erreur = FIN_ENTREE;
+        c.statut = 2;
+    }
+    return c;
+}
+
+void jouer(const std::vector<Visite>& visites) {
+    std::vector<CasBoutEnBout> cas;
+    for (const Visite& v : visites) cas.push_back(casVisite(v));
+    jouer(cas);
+}
+
+// 10 × 2 : 4 kg, 6 litres, 20 euros, sous des limites larges.
+Recap dixFoisDeux(const std::string& cagnotte) {
+    return {"10 ", A10, "2", "4.00", "6.00", "20.00", cagnotte, "94.00", "96.00"};
+}
+
+TEST(Menu, ChoixSurPanierVide) {
+    // Rien n'est lu aux choix 3 et 4 : le reste de la ligne va au menu.
+    jouer({{.nom = "3, 4, 5 puis 1",
+            .choix = {{"3 4 5 1\n", PANIER_VIDE},
+                      {"", PANIER_VIDE},
+                      {"", VIDE},
+                      {"", resume({"", {}, "0.00", "1.00", "0.00", "0.00"})}},
+            .fin = caisse(CAISSE_VIDE),
+            .reecrit = "7 1.00 0\n"}});
+}
+
+TEST(Panier, DialogueDAjout) {
+    const std::string ligne = recap(dixFoisDeux("3.00"));
+    auto seul = [&](const std::string& nom, const std::string& entree, const std::string& sortie) {
+        return Visite{.nom = nom,
+                      .choix = {{"2\n" + entree, sortie}},
+                      .fin = caisse(aPayer("20.00")),
+                      .reecrit = "7 3.00 0\n"};
+    };
+    jouer({
+        seul("référence mot", "x\n10\n2\n",
+             INVITE_REFERENCE + ERREUR_REFERENCE + INVITE_QUANTITE + ligne),
+        seul("référence inconnue", "5\n10\n2\n",
+             INVITE_REFERENCE + INCONNUE_CATALOGUE + INVITE_QUANTITE + ligne),
+        seul("la première lecture vide sa ligne", "5 10\n10\n2\n",
+             INVITE_REFERENCE + INCONNUE_CATALOGUE + INVITE_QUANTITE + ligne),
+        seul("une relance ne vide pas sa ligne", "5\n10 2\n",
+             INVITE_REFERENCE + INCONNUE_CATALOGUE + INVITE_QUANTITE + ligne),
+        seul("relance refusée", "5\nx 10\n10\n2\n",
+             INVITE_REFERENCE + INCONNUE_CATALOGUE + ERREUR_REFERENCE + INVITE_QUANTITE + ligne),
+        seul("quantité mot", "10\nx 5\n2\n",
+             INVITE_REFERENCE + INVITE_QUANTITE + ERREUR_QUANTITE + ligne),
+        // Sinon le 5 viderait le panier.
+        seul("la quantité vide sa ligne", "10\n2 5\n", INVITE_REFERENCE + INVITE_QUANTITE + ligne),
+        {.nom = "même référence : deux lignes, le second récapitulatif ne montre que la sienne",
+         .choix = {ajout(dixFoisDeux("3.00")),
+                   ajout({"10 10 ", A10, "1", "2.00", "3.00", "10.00", "4.00", "97.00", "98.00"})},
+         .fin = caisse(aPayer("30.00")),
+         .reecrit = "7 4.00 0\n"},
+    });
+}
+
+TEST(Panier, DepassementsDUneLigneSeule) {
+    // 10 × 2 : 4 kg, 6 litres, 20 euros ; la visite s'arrête au menu qui suit l'ajout.
+    struct CasLimites {
+        std::string nom;
+        Echange reglages;
+        std::string charge, volume, budget;  // dépassements attendus
+        std::string volumeRestant, chargeRestante;
+    };
+    const std::vector<CasLimites> limitesCas = {
+        {"charge seule", limites("6", "3", "20"), "1.00", "", "", "0.00", "-1.00"},
+        {"volume seul", limites("5", "4", "20"), "", "1.00", "", "-1.00", "0.00"},
+        {"budget seul", limites("6", "4", "19.5"), "", "", "0.50", "0.00", "0.00"},
+        {"égalités : aucun", limites("6", "4", "20"), "", "", "", "0.00", "0.00"},
+        {"sans budget : aucun", limites("6", "4"), "", "", "", "0.00", "0.00"},
+        {"les trois, dans l'ordre", limites("1", "1", "1"), "3.00", "5.00", "19.00", "-5.00",
+         "-3.00"},
+    };
+    std::vector<Visite> visites;
+    for (const CasLimites& c : limitesCas)
+        visites.push_back({.nom = c.nom,
+                           .reglages = c.reglages,
+                           .choix = {ajout({"10 ", A10, "2", "4.00", "6.00", "20.00", "3.00",
+                                            c.volumeRestant, c.chargeRestante},
+                                           depassementsAjout(c.charge, c.volume, c.budget))},
+                           .quitte = false});
+    // Une ligne négative ne dépasse rien et laisse plus que les limites.
+    visites.push_back(
+        {.nom = "quantité négative : aucun",
+         .reglages = limites("1", "1", "1"),
+         .choix = {ajout({"10 ", A10, "-3", "-6.00", "-9.00", "-30.00", "-2.00", "10.00", "7.00"})},
+         .quitte = false});
+    jouer(visites);
+}
+
+TEST(Panier, CreditDeLaCagnotte) {
+    // Cagnotte de départ 1.00 ; chaque ligne crédite un dixième de son prix.
+    const Recap extreme{"10 ",           A10,
+                        "2147483647",    "4294967296.00",
+                        "6442450944.00", "21474836480.00",
+                        "2147483648.00", "-6442450944.00",
+                        "-4294967296.00"};
+    jouer({
+        {.nom = "quantité 2 puis 5 : +3.00",
+         .choix = {ajout(dixFoisDeux("3.00")), changement("10", "5")},
+         .fin = caisse(aPayer("50.00")),
+         .reecrit = "7 6.00 0\n"},
+        {.nom = "quantité 5 puis 2 : -3.00",
+         .choix = {ajout({"10 ", A10, "5", "10.00", "15.00", "50.00", "6.00", "85.00", "90.00"}),
+                   changement("10", "2")},
+         .fin = caisse(aPayer("20.00")),
+         .reecrit = "7 3.00 0\n"},
+        {.nom = "ajout puis retrait : cagnotte rendue",
+         .choix = {ajout(dixFoisDeux("3.00")), retrait("10")},
+         .fin = caisse(CAISSE_VIDE),
+         .reecrit = "7 1.00 0\n"},
+        {.nom = "quantité nulle : cagnotte inchangée",
+         .choix = {ajout({"10 ", A10, "0", "0.00", "0.00", "0.00", "1.00", "100.00", "100.00"})},
+         .fin = caisse(CAISSE_VIDE),
+         .reecrit = "7 1.00 0\n"},
+        {.nom = "quantité négative : cagnotte baissée",
+         .choix = {ajout(
+             {"10 ", A10, "-3", "-6.00", "-9.00", "-30.00", "-2.00", "109.00", "106.00"})},
+         .fin = caisse(aPayer("-30.00")),
+         .reecrit = "7 -2.00 0\n"},
+        // 5 × 7.77 vaut 38.849998 en 32 bits : 4.885 et 4.89 si le calcul restait en 32 bits.
+        {.nom = "crédit calculé en 64 bits",
+         .choix = {ajout({"77 ", A77, "5", "0.00", "0.00", "38.85", "4.88", "100.00", "100.00"})},
+         .fin = caisse(aPayer("38.85")),
+         .reecrit = "7 4.88 0\n"},
+        {.nom = "vidage de trois lignes",
+         .choix = {ajout(dixFoisDeux("3.00")),
+                   ajout({"10 20 ", A20, "4", "2.00", "1.00", "6.00", "3.60", "99.00", "98.00"}),
+                   ajout(
+                       {"10 20 10 ", A10, "1", "2.00", "3.00", "10.00", "4.60", "97.00", "98.00"}),
+                   VIDAGE},
+         .fin = caisse(CAISSE_VIDE),
+         .reecrit = "7 1.00 0\n"},
+        {.nom = "doublon : le retrait prend la première ligne",
+         .choix = {ajout(dixFoisDeux("3.00")),
+                   ajout({"10 10 ", A10, "5", "10.00", "15.00", "50.00", "8.00", "85.00", "90.00"}),
+                   retrait("10")},
+         .fin = caisse(aPayer("50.00")),
+         .reecrit = "7 6.00 0\n"},
+        {.nom = "doublon : le changement prend la première ligne",
+         .choix = {ajout(dixFoisDeux("3.00")),
+                   ajout({"10 10 ", A10, "5", "10.00", "15.00", "50.00", "8.00", "85.00", "90.00"}),
+                   changement("10", "1")},
+         .fin = caisse(aPayer("60.00")),
+         .reecrit = "7 7.00 0\n"},
+        // L'écart de quantité ne tient pas dans un int32_t : il se calcule en float.
+        {.nom = "quantités extrêmes",
+         .choix = {ajout(extreme, depassementsAjout("4294967296.00", "6442450944.00", "")),
+                   changement("10", "-2147483648")},
+         .fin = caisse(aPayer("-21474836480.00")),
+         .reecrit = "7 -2147483648.00 0\n"},
+    });
+}
+
+TEST(Panier, QuantitesAuxValeursNonFinies) {
+    // Refusée comme un jeton qui n'est pas un nombre : le reste de la ligne est perdu.
+    auto refusPuisZero = [](const Unites& a, const std::string& refusee) {
+        return Echange{
+            "2\n" + a.ref + "\n" + refusee + " 1\n0\n",
+            INVITE_REFERENCE + INVITE_QUANTITE + ERREUR_QUANTITE +
+                recap({a.ref + " ", a, "0", "0.00", "0.00", "0.00", "1.00", "100.00", "100.00"})};
+    };
+    const std::string fmaxFichier = "7 3.4028234663852886e38 0\n";
+    jouer({
+        {.nom = "poids de ligne infini",
+         .choix = {refusPuisZero(A50, "2")},
+         .fin = caisse(CAISSE_VIDE),
+         .reecrit = "7 1.00 0\n"},
+        {.nom = "volume de ligne infini",
+         .choix = {refusPuisZero(A51, "-2")},
+         .fin = caisse(CAISSE_VIDE),
+         .reecrit = "7 1.00 0\n"},
+        {.nom = "prix de ligne infini",
+         .choix = {refusPuisZero(A52, "2")},
+         .fin = caisse(CAISSE_VIDE),
+         .reecrit = "7 1.00 0\n"},
+        // Le crédit de 101 × 1e30 s'arrondit encore au plus grand float, pas celui de 102.
+        {.nom = "cagnotte qui ne serait plus finie",
+         .clients = fmaxFichier,
+         .choix = {{"2\n53\n102\n101\n",
+                    INVITE_REFERENCE + INVITE_QUANTITE + ERREUR_QUANTITE +
+                        recap({"53 ", A53, "101", "0.00", "0.00",
+                               "100999997741900901911829403402240.00", FMAX, "100.00", "100.00"})}},
+         .fin = caisse(aPayer("100999997741900901911829403402240.00")),
+         .reecrit = "7 " + FMAX + " 0\n"},
+        {.nom = "changement vers un poids infini",
+         .choix = {ajout({"50 ", A50, "1", P127, "0.00", "0.00", "1.00", "100.00", "-" + P127},
+                         depassementsAjout(P127, "", "")),
+                   {"4\n50\n2\n0\n",
+                    INVITE_REFERENCE + INVITE_QUANTITE + ERREUR_QUANTITE + CHANGEE}},
+         .fin = caisse(CAISSE_VIDE),
+         .reecrit = "7 1.00 0\n"},
+        // De 1 à -1, les prix de ligne restent finis, mais pas leur écart.
+        {.nom = "changement à l'écart de prix infini",
+         .choix = {ajout({"52 ", A52, "1", "0.00", "0.00", P127, CREDIT_P127, "100.00", "100.00"}),
+                   {"4\n52\n-1\n1\n",
+                    INVITE_REFERENCE + INVITE_QUANTITE + ERREUR_QUANTITE + CHANGEE}},
+         .fin = caisse(aPayer(P127)),
+         .reecrit = "7 " + CREDIT_P127 + " 0\n"},
+        {.nom = "retrait : cagnotte bornée au plus grand float négatif",
+         .clients = "7 -3.4028234663852886e38 0\n",
+         .choix = {ajout({"52 ", A52, "1", "0.00", "0.00", P127, "-" + FMAX_MOINS_CREDIT, "100.00",
+                          "100.00"}),
+                   ajout({"52 52 ", A52, "-1", "-0.00", "-0.00", "-" + P127, "-" + FMAX, "100.00",
+                          "100.00"}),
+                   retrait("52")},
+         .fin = caisse(aPayer("-" + P127)),
+         .reecrit = "7 -" + FMAX + " 0\n"},
+        // Bornée à la première ligne, la cagnotte perd ensuite le crédit de la seconde ;
+        // dans l'ordre inverse, elle finirait au plus grand float.
+        {.nom = "vidage : cagnotte bornée, lignes reprises dans l'ordre",
+         .clients = fmaxFichier,
+         .choix = {ajout({"52 ", A52, "-1", "-0.00", "-0.00", "-" + P127, FMAX_MOINS_CREDIT,
+                          "100.00", "100.00"}),
+                   ajout({"52 52 ", A52, "1", "0.00", "0.00", P127, FMAX, "100.00", "100.00"}),
+                   VIDAGE},
+         .fin = caisse(CAISSE_VIDE),
+         .reecrit = "7 " + FMAX_MOINS_CREDIT + " 0\n"},
+    });
+}
+
+TEST(Panier, PleinACentLignes) {
+    Visite v{.nom = "101e ajout refusé sans rien lire", .reglages = limites("100", "100")};
+    std::string contenu;
+    Resume cent{.prix = "0.00", .cagnotte = "1.00", .volume = "100.00", .charge = "100.00"};
+    for (int i = 1; i <= 100; ++i) {
+        contenu += "30 ";
+        const std::string reste = std::to_string(100 - 1) + ".00";
+        v.choix.push_back(ajout({contenu, A30, "1", "1.00", "1.00", "0.00", "1.00", reste, reste}));
+        cent.lignes.push_back(ligneResume(A30, "1", "1.00", "1.00", "0.00"));
+    }
+    cent.contenu = contenu;
+    // Rien n'est lu : « 30 » va au menu, qui le refuse. Totaux égaux aux limites : aucun
+    // avertissement.
+    v.choix.push_back({"2 30\n", PANIER_PLEIN});
+    v.choix.push_back({"1\n", ERREUR_MENU + resume(cent)});
+    v.fin = caisse(CAISSE_VIDE);
+    v.reecrit = "7 1.00 0\n";
+    jouer({v});
+}
+
+TEST(Panier, DialoguesDeRetraitEtDeChangement) {
+    auto apres = [](const std::string& nom, const Echange& e, const std::string& total,
+                    const std::string& cagnotte) {
+        return Visite{.nom = nom,
+                      .choix = {ajout(dixFoisDeux("3.00")), e},
+                      .fin = caisse(aPayer(total)),
+                      .reecrit = "7 " + cagnotte + " 0\n"};
+    };
+    const std::string change = INVITE_QUANTITE + CHANGEE;
+    jouer({
+        apres("retrait, référence mot", {"3\nx\n10\n", INVITE_RETRAIT + ERREUR_REFERENCE + RETIRE},
+              "0.00", "1.00"),
+        apres("retrait, référence absente",
+              {"3\n5\n10\n", INVITE_RETRAIT + INCONNUE_RETRAIT + RETIRE}, "0.00", "1.00"),
+        // Sinon le second 10 irait au menu.
+        apres("retrait : la première lecture vide sa ligne",
+              {"3\n5 10\n10\n", INVITE_RETRAIT + INCONNUE_RETRAIT + RETIRE}, "0.00", "1.00"),
+        apres("retrait, relance refusée",
+              {"3\n5\nx 10\n10\n", INVITE_RETRAIT + INCONNUE_RETRAIT + ERREUR_REFERENCE + RETIRE},
+              "0.00", "1.00"),
+        // Le 9 de la ligne de la relance est le choix suivant.
+        {.nom = "retrait : une relance ne vide pas sa ligne",
+         .choix = {ajout(dixFoisDeux("3.00")),
+                   {"3\n5\n10 9\n", INVITE_RETRAIT + INCONNUE_RETRAIT + RETIRE}},
+         .fin = {"", CAISSE_VIDE},
+         .reecrit = "7 1.00 0\n"},
+        apres("changement, référence mot",
+              {"4\nx\n10\n5\n", INVITE_REFERENCE + ERREUR_REFERENCE + change}, "50.00", "6.00"),
+        apres("changement, référence absente",
+              {"4\n5\n10\n5\n", INVITE_REFERENCE + INCONNUE_CHANGEMENT + change}, "50.00", "6.00"),
+        apres("changement : la première lecture vide sa ligne",
+              {"4\n5 10\n10\n5\n", INVITE_REFERENCE + INCONNUE_CHANGEMENT + change}, "50.00",
+              "6.00"),
+        apres("changement, relance refusée",
+              {"4\n5\nx 10\n10\n5\n",
+               INVITE_REFERENCE + INCONNUE_CHANGEMENT + ERREUR_REFERENCE + change},
+              "50.00", "6.00"),
+        apres("changement : une relance ne vide pas sa ligne",
+              {"4\n5\n10 5\n", INVITE_REFERENCE + INCONNUE_CHANGEMENT + change}, "50.00", "6.00"),
+        apres("changement, quantité mot",
+              {"4\n10\nx 7\n5\n", INVITE_REFERENCE + INVITE_QUANTITE + ERREUR_QUANTITE + CHANGEE},
+              "50.00", "6.00"),
+        // Sinon le 5 viderait le panier.
+        apres("changement : la quantité vide sa ligne", {"4\n10\n5 5\n", INVITE_REFERENCE + change},
+              "50.00", "6.00"),
+        {.nom = "quantité 0 : la ligne reste",
+         .choix = {ajout(dixFoisDeux("3.00")), changement("10", "0"),
+                   affichage({"10 ",
+                              {ligneResume(A10, "0", "0.00", "0.00", "0.00")},
+                              "0.00",
+                              "1.00",
+                              "0.00",
+                              "0.00"})},
+         .fin = caisse(CAISSE_VIDE),
+         .reecrit = "7 1.00 0\n"},
+    });
+}
+
+TEST(Recapitulatif, TotauxEtAvertissementsCumules) {
+    auto trente = [](const std::string& contenu, const std::string& qte, const std::string& valeur,
+                     const std::string& prix, const std::string& volumeRestant,
+                     const std::string& chargeRestante) {
+        return Recap{contenu, A30,    qte,           valeur,        valeur,
+                     prix,    "1.00", volumeRestant, chargeRestante};
+    };
+    // Plus de 200 octets d'avertissements : cinq lignes dépassant chacune charge et volume.
+    Visite longue{.nom = "avertissements au-delà de 200 octets, tous affichés",
+                  .reglages = limites("0.5", "0.5")};
+    Resume cinq{.prix = "0.00", .cagnotte = "1.00", .volume = "5.00", .charge = "5.00"};
+    for (int i = 1; i <= 5; ++i) {
+        cinq.contenu += "30 ";
+        longue.choix.push_back(ajout(trente(cinq.contenu, "1", "1.00", "0.00", "-0.50", "-0.50"),
+                                     depassementsAjout("0.50", "0.50", "")));
+        cinq.lignes.push_back(ligneResume(A30, "1", "1.00", "1.00", "0.00"));
+        const std::string exces = std::to_string(i - 1) + ".50";
+        cinq.avertissements += chargeDepassee(exces) + volumeDepasse(exces);
+    }
+    longue.choix.push_back(affichage(cinq));
+    longue.fin = caisse(CAISSE_VIDE);
+    longue.reecrit = "7 1.00 0\n";
+    jouer({
+        {.nom = "une ligne au-delà de la charge, sans budget",
+         .reglages = limites("100", "3"),
+         .choix = {ajout({"10 ", A10, "2", "4.00", "6.00", "20.00", "3.00", "94.00", "-1.00"},
+                         depassementsAjout("1.00", "", "")),
+                   affichage({"10 ",
+                              {ligneResume(A10, "2", "4.00", "6.00", "20.00")},
+                              "20.00",
+                              "3.00",
+                              "6.00",
+                              "4.00",
+                              chargeDepassee("1.00")})},
+         .fin = caisse(aPayer("20.00")),
+         .reecrit = "7 3.00 0\n"},
+        {.nom = "charge franchie à la deuxième ligne, avertie ensuite à chaque ligne",
+         .reglages = limites("100", "2.5"),
+         .choix = {ajout(trente("30 ", "1", "1.00", "0.00", "99.00", "1.50")),
+                   ajout(trente("30 30 ", "2", "2.00", "0.00", "98.00", "0.50")),
+                   ajout(trente("30 30 30 ", "1", "1.00", "0.00", "99.00", "1.50")),
+                   affichage({"30 30 30 ",
+                              {ligneResume(A30, "1", "1.00", "1.00", "0.00"),
+                               ligneResume(A30, "2", "2.00", "2.00", "0.00"),
+                               ligneResume(A30, "1", "1.00", "1.00", "0.00")},
+                              "0.00",
+                              "1.00",
+                              "4.00",
+                              "4.00",
+                              chargeDepassee("0.50") + chargeDepassee("1.50")})},
+         .fin = caisse(CAISSE_VIDE),
+         .reecrit = "7 1.00 0\n"},
+        {.nom = "une ligne négative ramène les totaux sous la limite",
+         .reglages = limites("100", "2.5"),
+         .choix = {ajout(trente("30 ", "3", "3.00", "0.00", "97.00", "-0.50"),
+                         depassementsAjout("0.50", "", "")),
+                   ajout(trente("30 30 ", "-1", "-1.00", "-0.00", "101.00", "3.50")),
+                   ajout(trente("30 30 30 ", "1", "1.00", "0.00", "99.00", "1.50")),
+                   affichage({"30 30 30 ",
+                              {ligneResume(A30, "3", "3.00", "3.00", "0.00"),
+                               ligneResume(A30, "-1", "-1.00", "-1.00", "-0.00"),
+                               ligneResume(A30, "1", "1.00", "1.00", "0.00")},
+                              "0.00",
+                              "1.00",
+                              "3.00",
+                              "3.00",
+                              chargeDepassee("0.50") + chargeDepassee("0.50")})},
+         .fin = caisse(CAISSE_VIDE),
+         .reecrit = "7 1.00 0\n"},
+        {.nom = "total égal au budget : pas d'avertissement",
+         .reglages = limites("100", "100", "20"),
+         .choix = {ajout(dixFoisDeux("3.00")),
+                   affichage({"10 ",
+                              {ligneResume(A10, "2", "4.00", "6.00", "20.00")},
+                              "20.00",
+                              "3.00",
+                              "6.00",
+                              "4.00"})},
+         .fin = caisse(aPayer("20.00") + budgetAffiche("20.00")),
+         .reecrit = "7 3.00 0\n"},
+        {.nom = "par ligne, dans l'ordre charge, volume, budget",
+         .reglages = limites("1", "1", "5"),
+         .choix = {ajout({"10 ", A10, "1", "2.00", "3.00", "10.00", "2.00", "-2.00", "-1.00"},
+                         depassementsAjout("1.00", "2.00", "5.00")),
+                   ajout({"10 20 ", A20, "2", "1.00", "0.50", "3.00", "2.30", "0.50", "0.00"}),
+                   affichage({"10 20 ",
+                              {ligneResume(A10, "1", "2.00", "3.00", "10.00"),
+                               ligneResume(A20, "2", "1.00", "0.50", "3.00")},
+                              "13.00",
+                              "2.30",
+                              "3.50",
+                              "3.00",
+                              chargeDepassee("1.00") + volumeDepasse("2.00") +
+                                  budgetDepasse("5.00") + chargeDepassee("2.00") +
+                                  volumeDepasse("2.50") + budgetDepasse("8.00")})},
+         .fin = caisse(aPayer("13.00") + budgetAffiche("5.00") +
+                       "Attention : " + budgetDepasse("5.00") + budgetDepasse("8.00") + IMPAYABLE +
+                       cagnotteAffichee("2.30")),
+         .reecrit = "7 2.30 0\n"},
+        longue,
+    });
+}
+
+TEST(Caisse, MontantDuBudgetEtCagnotte) {
+    // Le panier : 10 × 2, 20 euros, qui crédite 2.00.
+    auto vingt = [](const std::string& cagnotte, const std::string& depassement) {
+        return ajout(dixFoisDeux(cagnotte), depassementsAjout("", "", depassement));
+    };
+    auto avecBudget = [&](const std::string& nom, const std::string& clients,
+                          const std::string& budget, const std::string& cagnotte,
+                          const std::string& depassement, const Echange& fin,
+                          const std::string& reecrite) {
+        return Visite{.nom = nom,
+                      .clients = clients,
+                      .reglages = limites("100", "100", budget),
+                      .choix = {vingt(cagnotte, depassement)},
+                      .fin = fin,
+                      .reecrit = "7 " + reecrite + " 0\n"};
+    };
+    // Cagnotte 6.00 après l'ajout, budget 15 : dépassement 5.00, que la cagnotte couvre.
+    const std::string payable = aPayer("20.00") + budgetAffiche("15.00") +
+                                "Attention : " + budgetDepasse("5.00") + PAYABLE +
+                                cagnotteAffichee("6.00") + QUESTION_DEDUCTION;
+    auto deduction = [&](const std::string& nom, const std::string& reponses,
+                         const std::string& dialogue, const std::string& reecrite) {
+        return avecBudget(nom, "7 4 0\n", "15", "6.00", "5.00",
+                          caisse(payable + dialogue, reponses), reecrite);
+    };
+    // Budget 1 et cagnotte 100 : cinq lignes de 10 euros, chacune au-delà du budget.
+    Visite cinq{.nom = "avertissements au-delà de 200 octets, tous affichés",
+                .clients = "7 100 0\n",
+                .reglages = limites("100", "100", "1")};
+    std::string contenu, avertissements;
+    for (int i = 1; i <= 5; ++i) {
+        contenu += "10 ";
+        cinq.choix.push_back(ajout({contenu, A10, "1", "2.00", "3.00", "10.00",
+                                    std::to_string(100 + i) + ".00", "97.00", "98.00"},
+                                   depassementsAjout("", "", "9.00")));
+        avertissements += budgetDepasse(std::to_string(10 * i - 1) + ".00");
+    }
+    cinq.fin = caisse(aPayer("50.00") + budgetAffiche("1.00") + "Attention : " + avertissements +
+                          PAYABLE + cagnotteAffichee("105.00") + QUESTION_DEDUCTION,
+                      "0\n");
+    cinq.reecrit = "7 105.00 0\n";
+    jouer({
+        {.nom = "sans budget",
+         .choix = {vingt("3.00", "")},
+         .fin = caisse(aPayer("20.00")),
+         .reecrit = "7 3.00 0\n"},
+        avecBudget("total égal au budget", "7 1 0\n", "20", "3.00", "",
+                   caisse(aPayer("20.00") + budgetAffiche("20.00")), "3.00"),
+        avecBudget("total sous le budget", "7 1 0\n", "25", "3.00", "",
+                   caisse(aPayer("20.00") + budgetAffiche("25.00")), "3.00"),
+        {.nom = "panier vide, avec budget",
+         .reglages = limites("100", "100", "25"),
+         .fin = caisse(CAISSE_VIDE + budgetAffiche("25.00")),
+         .reecrit = "7 1.00 0\n"},
+        avecBudget("dépassement au-delà de la cagnotte", "7 1 0\n", "10", "3.00", "10.00",
+                   caisse(aPayer("20.00") + budgetAffiche("10.00") + "Attention : " +
+                          budgetDepasse("10.00") + IMPAYABLE + cagnotteAffichee("3.00")),
+                   "3.00"),
+        avecBudget("cagnotte + budget égale au total : ni l'un ni l'autre", "7 3 0\n", "15", "5.00",
+                   "5.00", caisse(aPayer("20.00") + budgetAffiche("15.00")), "5.00"),
+        deduction("réponse 0", "0\n", "", "6.00"),
+        deduction("réponses 2 et mot refusées", "2\nx\n0\n", ERREUR_OUI_NON + ERREUR_OUI_NON,
+                  "6.00"),
+        deduction("montant égal au dépassement", "1\n5\n", INVITE_MONTANT + DEDUIT, "1.00"),
+        deduction("montant sous le dépassement, redemandé", "1\n4\n5\n",
+                  INVITE_MONTANT + TROP_PEU + minimum("5.00") + INVITE_MONTANT + DEDUIT, "1.00"),
+        deduction("montant entre dépassement et cagnotte", "1\n5.5\n", INVITE_MONTANT + DEDUIT,
+                  "0.50"),
+        deduction("montant égal à la cagnotte", "1\n6\n", INVITE_MONTANT + DEDUIT, "0.00"),
+        deduction("montant au-delà de la cagnotte : refusé, sans confirmation", "1\n7\n",
+                  INVITE_MONTANT + INSUFFISANTE, "6.00"),
+        deduction("montant mot", "1\nx 6\n5\n", INVITE_MONTANT + ERREUR_MONTANT + DEDUIT, "1.00"),
+        // Sinon le 6 serait le montant suivant.
+        deduction("le montant vide sa ligne", "1\n4 6\n5\n",
+                  INVITE_MONTANT + TROP_PEU + minimum("5.00") + INVITE_MONTANT + DEDUIT, "1.00"),
+        deduction("la réponse ne vide pas sa ligne", "1 5\n", INVITE_MONTANT + DEDUIT, "1.00"),
+        {.nom = "budget franchi à la deuxième ligne, averti à chaque ligne ensuite",
+         .clients = "7 0 0\n",
+         .reglages = limites("100", "100", "25"),
+         .choix = {vingt("2.00", ""),
+                   ajout({"10 10 ", A10, "1", "2.00", "3.00", "10.00", "3.00", "97.00", "98.00"}),
+                   ajout(
+                       {"10 10 20 ", A20, "2", "1.00", "0.50", "3.00", "3.30", "99.50", "99.00"})},
+         .fin = caisse(aPayer("33.00") + budgetAffiche("25.00") +
+                       "Attention : " + budgetDepasse("5.00") + budgetDepasse("8.00") + IMPAYABLE +
+                       cagnotteAffichee("3.30")),
+         .reecrit = "7 3.30 0\n"},
+        cinq,
+    });
+}
+
+TEST(FinDeLEntree, DansLesDialoguesDuPanierEtDeLaCaisse) {
+    const Echange vingt = ajout(dixFoisDeux("3.00"));
+    auto coupe = [](const std::string& nom, std::vector<Echange> choix, const Echange& fin,
+                    Echange reglages = LARGES, const std::string& clients = "7 1 0\n") {
+        return Visite{.nom = nom,
+                      .clients = clients,
+                      .reglages = reglages,
+                      .choix = std::move(choix),
+                      .fin = fin,
+                      .quitte = false};
+    };
+    const std::string payable = aPayer("20.00") + budgetAffiche("15.00") +
+                                "Attention : " + budgetDepasse("5.00") + PAYABLE +
+                                cagnotteAffichee("6.00") + QUESTION_DEDUCTION;
+    auto enCaisse = [&](const std::string& nom, const std::string& reponses,
+                        const std::string& dialogue) {
+        return coupe(nom, {ajout(dixFoisDeux("6.00"), depassementsAjout("", "", "5.00"))},
+                     {"9\n" + reponses, payable + dialogue}, limites("100", "100", "15"),
+                     "7 4 0\n");
+    };
+    jouer({
+        coupe("après un ajout, au menu", {vingt}, {}),
+        coupe("à la référence d'un ajout", {}, {"2\n", INVITE_REFERENCE}),
+        coupe("après une référence inconnue", {},
+              {"2\n5\n", INVITE_REFERENCE + INCONNUE_CATALOGUE}),
+        coupe("à la quantité", {}, {"2\n10\n", INVITE_REFERENCE + INVITE_QUANTITE}),
+        coupe("après une quantité refusée", {},
+              {"2\n10\nx\n", INVITE_REFERENCE + INVITE_QUANTITE + ERREUR_QUANTITE}),
+        coupe("à la référence d'un retrait", {vingt}, {"3\n", INVITE_RETRAIT}),
+        coupe("après une référence absente du panier (retrait)", {vingt},
+              {"3\n5\n", INVITE_RETRAIT + INCONNUE_RETRAIT}),
+        coupe("à la référence d'un changement", {vingt}, {"4\n", INVITE_REFERENCE}),
+        coupe("après une référence absente du panier (changement)", {vingt},
+              {"4\n5\n", INVITE_REFERENCE + INCONNUE_CHANGEMENT}),
+        coupe("à la quantité d'un changement", {vingt},
+              {"4\n10\n", INVITE_REFERENCE + INVITE_QUANTITE}),
+        enCaisse("à la question de la caisse", "", ""),
+        enCaisse("après une réponse refusée", "2\n", ERREUR_OUI_NON),
+        enCaisse("au montant", "1\n", INVITE_MONTANT),
+        enCaisse("après un montant trop petit", "1\n4\n",
+                 INVITE_MONTANT + TROP_PEU + minimum("5.00") + INVITE_MONTANT),
+    });
 }
 
 }  // namespace

@@ -3,12 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "client.h"
 #include "dossier_temporaire.h"
+#include "interface_client.h"
 #include "responsable.h"
 
 namespace fs = std::filesystem;
@@ -219,6 +222,30 @@ TEST_F(DansDossierNeuf, UneSauvegardeRateeLaisseLAncienFichierIntact) {
     EXPECT_FALSE(sauverClients(0));
     EXPECT_FALSE(sauvegardArticles(articles_.ref, articles_.poids, articles_.volume, articles_.prix,
                                    0, false));
+}
+
+// Ce qu'une visite ne peut pas lui passer : un client absent, un montant NaN ou négatif.
+TEST(Deduction, RefusSansChangementEtCagnotteToujoursFinie) {
+    constexpr float max = std::numeric_limits<float>::max();
+    Colonne<int32_t> numeros{};
+    numeros[0] = 7;
+    struct {
+        const char* nom;
+        int32_t client;
+        float cagnotte, montant;
+        bool deduit;
+        float reste;
+    } cas[] = {
+        {"client absent", 8, 6, 1, false, 6},
+        {"montant NaN", 7, 6, std::nanf(""), false, 6},
+        {"montant négatif : borné au plus grand float", 7, max, -max, true, max},
+    };
+    for (const auto& c : cas) {
+        Colonne<float> cagnotte{};
+        cagnotte[0] = c.cagnotte;
+        EXPECT_EQ(deduire_cagnotte(c.client, c.montant, numeros, cagnotte, 1), c.deduit) << c.nom;
+        EXPECT_EQ(cagnotte[0], c.reste) << c.nom;
+    }
 }
 
 }  // namespace
