@@ -1,7 +1,8 @@
-// Le catalogue et son fichier, côté responsable.
+// Le catalogue et son fichier, côté responsable ; le mot de passe responsable.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "types_communs.h"
 
@@ -21,3 +22,25 @@ bool sauvegardArticles(const Colonne<int32_t>& ref, const Colonne<float>& poids,
 // est `refCherchee`, ou -1 après avoir signalé l'absence sur l'erreur standard.
 void rechercheRefArticle(const Colonne<int32_t>& ref, int32_t refCherchee, int32_t& index,
                          int32_t nb);
+
+// Le décalage de lettres, en place : chaque lettre ASCII avance de `decalage`
+// dans sa casse (reste de la division tronquée, donc en dessous de « a » ou
+// « A » pour une somme négative) ; tout autre octet reste tel quel.
+void chiffrementCesar(std::string& mot, int32_t decalage);
+// Le même décalage, vers l'avant : la connexion compare deux formes chiffrées.
+void dechiffrerCesar(std::string& mot, int32_t decalage);
+
+// Compare le mot tapé (chiffré en place) au mot de donnee/mdp.txt. Rend 0 s'il
+// est le bon, -1 si le fichier n'a pu être ouvert ou lu, -2 sinon (y compris un
+// fichier qui ne commence pas par un mot puis un entier).
+int32_t decodageMDP(std::string& mot);
+
+// Enregistre `nouveau` avec `decalage` s'il est identique à `confirmation`.
+// Rend 0 si donnee/mdp.txt est réécrit, -1 sinon (signalé sur l'erreur standard),
+// le fichier restant alors tel qu'il était.
+int32_t verifModifMDP(std::string& nouveau, const std::string& confirmation, int32_t decalage);
+
+// Réécrit donnee/mdp.txt (droits 0600) avec `mot` chiffré en place et le
+// décalage, « mot décalage » sans retour à la ligne. Rend 0, ou -1 après avoir
+// signalé l'échec, l'ancien fichier restant intact.
+int32_t enregistrerMotDePasse(std::string& mot, int32_t decalage);
