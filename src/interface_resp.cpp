@@ -5,14 +5,47 @@
 
 #include "client.h"
 #include "console.h"
+#include "fichier.h"
 #include "responsable.h"
 
 namespace {
 
 constexpr int32_t CHOIX_QUITTER = 12;
+constexpr const char* ENTETE_ARTICLES = "\t Ref\t Poids\t Volume\t Prix";
+constexpr const char* ENTETE_CLIENTS = "\t NumClient\t Cagnotte\t Etat";
 constexpr const char* ERREUR_SAISIE_MOT = "Veuillez recommencer la saisie : ";
 
+template <typename T>
+bool positif(T v) {
+    return v > 0;
+}
+
 bool ouiNon(int32_t v) { return v == 0 || v == 1; }
+
+// Les écrans du catalogue et des clients refusent 0 et moins.
+template <typename T>
+T lirePositif(const char* invite, const char* erreur) {
+    return saisieErreurLigne<T>(invite, positif<T>, erreur);
+}
+
+// Côté responsable, 0 veut dire oui.
+bool confirme() {
+    return saisieErreurLigne<int32_t>("", ouiNon, "\t Veuillez entrer un choix valide ! ") == 0;
+}
+
+void afficherClient(const Colonne<int32_t>& numClient, const Colonne<float>& cagnotte,
+                    const Colonne<int32_t>& etat, int32_t i) {
+    std::printf("\t %d\t\t %.2f\t\t %d\n\n", numClient[i], cagnotte[i], etat[i]);
+}
+
+// Lit un numéro de client et rend sa première ligne, ou -1 après avoir dit
+// qu'il est absent.
+int32_t clientDemande(const Colonne<int32_t>& numClient, int32_t nb, int32_t& num) {
+    num = lirePositif<int32_t>("\tEntrez le numéro du client : ", "\t Entrez une valeur valide ! ");
+    const int32_t index = trouver_index_client(num, numClient, nb);
+    if (index < 0) std::printf("\t Le client %d n'a pas été trouvé. \n", num);
+    return index;
+}
 
 // Tout ce que possède la visite du responsable, du chargement au choix 12.
 struct VisiteResp {
@@ -23,21 +56,46 @@ struct VisiteResp {
 
 using Operation = void (*)(VisiteResp&);
 
-// Les choix 0 à 11 du menu, à leur rang ; ceux du catalogue et des clients
-// restent à venir.
-constexpr Operation RIEN = [](VisiteResp&) {};
+// Les choix 0 à 11 du menu, à leur rang.
 constexpr Operation OPERATIONS[] = {
     [](VisiteResp&) { std::puts("Veuillez entrer un choix valide ! "); },
-    RIEN,
-    RIEN,
-    RIEN,
-    RIEN,
-    RIEN,
-    RIEN,
-    RIEN,
-    RIEN,
-    RIEN,
-    RIEN,
+    [](VisiteResp& v) {
+        ArticleTable& a = v.articles;
+        affichArticles(a.ref, a.poids, a.volume, a.prix, a.nb);
+    },
+    [](VisiteResp& v) {
+        ArticleTable& a = v.articles;
+        affichUnArticle(a.ref, a.poids, a.volume, a.prix, a.nb);
+    },
+    [](VisiteResp& v) {
+        ClientTable& c = v.clients;
+        affichUnClient(c.numClient, c.cagnotte, c.etat, c.nb);
+    },
+    [](VisiteResp& v) {
+        ClientTable& c = v.clients;
+        affichClients(c.numClient, c.cagnotte, c.etat, c.nb);
+    },
+    [](VisiteResp& v) {
+        ArticleTable& a = v.articles;
+        ajouterArticle(a.ref, a.poids, a.volume, a.prix, a.nb, CAPACITE_TABLE, v.nouvelArticle);
+    },
+    [](VisiteResp& v) {
+        ArticleTable& a = v.articles;
+        supprimerArticle(a.ref, a.poids, a.volume, a.prix, a.nb);
+    },
+    [](VisiteResp& v) {
+        ArticleTable& a = v.articles;
+        modifierArticle(a.ref, a.poids, a.volume, a.prix, a.nb);
+    },
+    [](VisiteResp& v) {
+        ClientTable& c = v.clients;
+        ajouterClient(c.numClient, c.cagnotte, c.etat, c.nb, CAPACITE_TABLE);
+    },
+    [](VisiteResp& v) { affichModifClient(v.clients.numClient, v.clients.etat, v.clients.nb); },
+    [](VisiteResp& v) {
+        ClientTable& c = v.clients;
+        suppressionClient(c.numClient, c.cagnotte, c.etat, c.nb);
+    },
     [](VisiteResp&) { affichModifMDP(); },
 };
 static_assert(std::size(OPERATIONS) == CHOIX_QUITTER);
@@ -149,4 +207,126 @@ void affichModifMDP() {
     std::puts(verifModifMDP(nouveau.mot, confirmation.mot, decalage) == 0
                   ? "\t Mot de passe modifié !"
                   : "\t/!/ Erreur lors du changement de mot de passe. /!/");
+}
+
+void affichArticles(const Colonne<int32_t>& ref, const Colonne<float>& poids,
+                    const Colonne<float>& volume, const Colonne<float>& prix, int32_t nb) {
+    std::puts("\t Liste des articles\n");
+    std::puts(ENTETE_ARTICLES);
+    for (int32_t i = 0; i < bornerLignes(nb); ++i)
+        std::printf("\t %d\t  %.2f\t  %.2f\t  %.2f\n\n", ref[i], poids[i], volume[i], prix[i]);
+}
+
+void affichUnArticle(const Colonne<int32_t>& ref, const Colonne<float>& poids,
+                     const Colonne<float>& volume, const Colonne<float>& prix, int32_t nb) {
+    const int32_t cherchee = lirePositif<int32_t>(
+        "\tQuelle est la référence de l'article à rechercher ?\n", "\tEntrez une référence valide");
+    const int32_t i = trouver_index_article(cherchee, ref, nb);
+    if (i < 0) {
+        std::puts("\t Article introuvable");
+        return;
+    }
+    std::puts(ENTETE_ARTICLES);
+    // Une espace de moins que la liste après la deuxième et la troisième tabulation.
+    std::printf("\t %d\t %.2f\t %.2f\t  %.2f\n\n", ref[i], poids[i], volume[i], prix[i]);
+}
+
+void affichAjoutArticle(int32_t& ref, float& poids, float& volume, float& prix,
+                        const Colonne<int32_t>& refs, int32_t nb) {
+    ref = lirePositif<int32_t>("\t Entrez la ref du nouveau produit\n",
+                               "\t Veuillez entrer une référence valide.");
+    if (trouver_index_article(ref, refs, nb) >= 0) return;  // refusé ensuite, sans autre question
+    poids = lirePositif<float>("\t Entrez le poids du nouveau produit\n",
+                               "\t Veuillez entrer un poids valide.");
+    volume = lirePositif<float>("\t Entrez le volume du nouveau produit\n",
+                                "\t Veuillez entrer un volume valide.");
+    prix = lirePositif<float>("\t Entrez le prix du nouveau produit\n",
+                              "\t Veuillez entrer un prix valide.");
+}
+
+void affichSupprimerArticle(int32_t& ref) {
+    ref = lirePositif<int32_t>(
+        "\t Quelle est la référence de l'article que vous voulez supprimer ?\n",
+        "\t Veuillez entrer une référence valide.");
+}
+
+void affichModifierArticle(int32_t& ref, float& poids, float& volume, float& prix) {
+    ref =
+        lirePositif<int32_t>("\t Quelle est la référence de l'article que vous voulez modifier ?\n",
+                             "\t Veuillez entrer une référence correcte !");
+    poids = lirePositif<float>("\t Quel est le nouveau poids à entrer ?\n",
+                               "\t Veuillez entrer un poids correct !");
+    volume = lirePositif<float>("\t Quel est le nouveau volume à entrer ?\n",
+                                "\t Veuillez entrer un volume correct !");
+    prix = lirePositif<float>("\t Quel est le nouveau prix à entrer ?\n",
+                              "\t Veuillez entrer un prix correct !");
+}
+
+void affichUnClient(const Colonne<int32_t>& numClient, const Colonne<float>& cagnotte,
+                    const Colonne<int32_t>& etat, int32_t nb) {
+    const int32_t num = lirePositif<int32_t>("\tVeuillez entrer le numéro du client à rechercher\n",
+                                             "\t Veuillez entrez un numéro valide !");
+    const int32_t i = trouver_index_client(num, numClient, nb);
+    if (i < 0) {
+        std::puts("\t Client introuvable");
+        return;
+    }
+    std::puts(ENTETE_CLIENTS);
+    afficherClient(numClient, cagnotte, etat, i);
+}
+
+void affichClients(const Colonne<int32_t>& numClient, const Colonne<float>& cagnotte,
+                   const Colonne<int32_t>& etat, int32_t nb) {
+    std::puts("\t Liste des clients");
+    std::puts(ENTETE_CLIENTS);
+    for (int32_t i = 0; i < bornerLignes(nb); ++i) afficherClient(numClient, cagnotte, etat, i);
+    std::puts("\t Fin de la liste !");
+}
+
+void affichAjoutClient(const Colonne<int32_t>& numClient, int32_t nb, int32_t& nouveau) {
+    nouveau = lirePositif<int32_t>("\t Veuillez entrer le numéro du nouveau client\n",
+                                   "Entrez un numéro valide !");
+    if (trouver_index_client(nouveau, numClient, nb) >= 0)
+        ecrireErreur("\t /!/ Client déjà existant. /!/\n");
+}
+
+void affichModifClient(const Colonne<int32_t>& numClient, Colonne<int32_t>& etat, int32_t nb) {
+    int32_t num;
+    const int32_t i = clientDemande(numClient, nb, num);
+    if (i < 0) return;
+    // Tout état autre que 0 compte pour suspendu.
+    const bool suspendu = etat[i] != 0;
+    if (suspendu) {
+        std::printf(
+            "\t La cagnotte du client %d est suspendue, voulez-vous l'activer à nouveau ?\n"
+            " ( Oui = 0 / Non = 1 )\n",
+            num);
+    } else {
+        std::fputs(
+            "\t La cagnotte du client n'est pas suspendu, voulez-vous le suspendre ?\n"
+            " ( Oui = 0 / Non = 1 )\n ",
+            stdout);
+    }
+    if (!confirme()) {
+        std::puts("\t La cagnotte n'a pas été changé. Au revoir ! ");
+        return;
+    }
+    etat[i] = suspendu ? 0 : 1;
+    std::puts(suspendu ? "\t La cagnotte n'est plus suspendu"
+                       : "\t La cagnotte est maintenant suspendu");
+}
+
+void suppressionClient(Colonne<int32_t>& numClient, Colonne<float>& cagnotte,
+                       Colonne<int32_t>& etat, int32_t& nb) {
+    int32_t num;
+    const int32_t i = clientDemande(numClient, nb, num);
+    if (i < 0) return;
+    std::puts("\tÊtes-vous sur de vouloir supprimer ce client ? ( Oui = 0 / Non = 1 )");
+    if (!confirme()) {
+        std::printf("\t Le client %d n'a pas été supprimé.\n", num);
+        return;
+    }
+    retirerLigne(i, nb, numClient, cagnotte, etat);
+    --nb;
+    std::printf("Le client %d a été supprimé.\n", num);
 }

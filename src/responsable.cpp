@@ -5,6 +5,7 @@
 #include "client.h"
 #include "console.h"
 #include "fichier.h"
+#include "interface_resp.h"
 
 namespace {
 
@@ -63,6 +64,69 @@ void rechercheRefArticle(const Colonne<int32_t>& ref, int32_t refCherchee, int32
                          int32_t nb) {
     index = trouver_index_article(refCherchee, ref, nb);
     if (index < 0) ecrireErreur("\t Article non trouvé.\n");
+}
+
+int32_t ajouterArticle(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne<float>& volume,
+                       Colonne<float>& prix, int32_t& nb, int32_t capacite, Article nouveau) {
+    const int32_t index = bornerLignes(nb);
+    affichAjoutArticle(nouveau.ref, nouveau.poids, nouveau.volume, nouveau.prix, ref, nb);
+    // Le catalogue plein n'est refusé qu'après les questions, avant le doublon.
+    if (index >= bornerLignes(capacite)) {
+        ecrireErreur("Tableau plein !");
+        return -2;
+    }
+    if (trouver_index_article(nouveau.ref, ref, nb) >= 0) {
+        ecrireErreur("\t /!/ Article déjà existant. /!/ \n");
+        return -1;
+    }
+    ref[index] = nouveau.ref;
+    poids[index] = nouveau.poids;
+    volume[index] = nouveau.volume;
+    prix[index] = nouveau.prix;
+    nb = index + 1;
+    return 0;
+}
+
+void supprimerArticle(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne<float>& volume,
+                      Colonne<float>& prix, int32_t& nb) {
+    int32_t refCherchee = 0;
+    affichSupprimerArticle(refCherchee);
+    int32_t index;
+    rechercheRefArticle(ref, refCherchee, index, nb);
+    if (index < 0) return;
+    retirerLigne(index, nb, ref, poids, volume, prix);
+    --nb;
+}
+
+void modifierArticle(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne<float>& volume,
+                     Colonne<float>& prix, int32_t nb) {
+    int32_t refCherchee = 0;
+    float nouveauPoids = 0, nouveauVolume = 0, nouveauPrix = 0;
+    // Les quatre valeurs sont lues avant que la référence soit cherchée.
+    affichModifierArticle(refCherchee, nouveauPoids, nouveauVolume, nouveauPrix);
+    int32_t index;
+    rechercheRefArticle(ref, refCherchee, index, nb);
+    if (index < 0) return;
+    poids[index] = nouveauPoids;
+    volume[index] = nouveauVolume;
+    prix[index] = nouveauPrix;
+}
+
+void ajouterClient(Colonne<int32_t>& numClient, Colonne<float>& cagnotte, Colonne<int32_t>& etat,
+                   int32_t& nb, int32_t capacite) {
+    const int32_t index = bornerLignes(nb);
+    int32_t nouveau = 0;
+    affichAjoutClient(numClient, nb, nouveau);
+    // Même ordre que l'ajout d'un article : la question, le registre plein, le doublon.
+    if (index >= bornerLignes(capacite)) {
+        ecrireErreur("Tableau plein !");
+        return;
+    }
+    if (trouver_index_client(nouveau, numClient, nb) >= 0) return;
+    numClient[index] = nouveau;
+    cagnotte[index] = 0.0f;
+    etat[index] = 0;
+    nb = index + 1;
 }
 
 void chiffrementCesar(std::string& mot, int32_t decalage) {

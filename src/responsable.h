@@ -1,6 +1,8 @@
-// Le catalogue et son fichier, côté responsable ; le mot de passe responsable.
+// Le catalogue et son fichier, côté responsable ; le mot de passe responsable ;
+// l'ajout d'un client.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -22,6 +24,34 @@ bool sauvegardArticles(const Colonne<int32_t>& ref, const Colonne<float>& poids,
 // est `refCherchee`, ou -1 après avoir signalé l'absence sur l'erreur standard.
 void rechercheRefArticle(const Colonne<int32_t>& ref, int32_t refCherchee, int32_t& index,
                          int32_t nb);
+
+// Retire la ligne `i` des `nb` premières de chaque colonne ; les suivantes
+// remontent d'un cran, dans leur ordre. L'appelant décompte la ligne.
+template <typename... Colonnes>
+void retirerLigne(int32_t i, int32_t nb, Colonnes&... colonnes) {
+    (std::copy(colonnes.begin() + i + 1, colonnes.begin() + nb, colonnes.begin() + i), ...);
+}
+
+// Demande un article (écran d'ajout) et l'ajoute en fin de catalogue. Rend 0
+// s'il est ajouté, -1 si sa référence existe déjà, -2 si le catalogue est plein
+// (signalés sur l'erreur standard). Un `nb` de -1 compte pour un catalogue vide.
+int32_t ajouterArticle(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne<float>& volume,
+                       Colonne<float>& prix, int32_t& nb, int32_t capacite, Article nouveau);
+
+// Demande une référence et retire la première ligne qui l'a ; absente, le
+// catalogue ne change pas (signalé sur l'erreur standard).
+void supprimerArticle(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne<float>& volume,
+                      Colonne<float>& prix, int32_t& nb);
+
+// Demande une référence et ses trois nouvelles valeurs, puis les range dans la
+// première ligne qui l'a ; absente, le catalogue ne change pas.
+void modifierArticle(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne<float>& volume,
+                     Colonne<float>& prix, int32_t nb);
+
+// Demande un numéro (écran d'ajout) et ajoute le client en fin de registre,
+// cagnotte 0 et actif ; rien si le registre est plein ou si le numéro existe.
+void ajouterClient(Colonne<int32_t>& numClient, Colonne<float>& cagnotte, Colonne<int32_t>& etat,
+                   int32_t& nb, int32_t capacite);
 
 // Le décalage de lettres, en place : chaque lettre ASCII avance de `decalage`
 // dans sa casse (reste de la division tronquée, donc en dessous de « a » ou

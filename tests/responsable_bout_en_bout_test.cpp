@@ -362,6 +362,502 @@ TEST(ChangementDeMotDePasse, LaConnexionSuivanteVeutLeNouveau) {
     EXPECT_EQ(d.lire(MDP), "xjhwjy 5");
 }
 
+// Les lignes du catalogue et du registre, par leurs valeurs telles que le
+// programme les écrit (deux décimales).
+struct ArticleTexte {
+    std::string ref, poids, volume, prix;
+};
+struct ClientTexte {
+    std::string num, cagnotte, etat;
+};
+using Articles = std::vector<ArticleTexte>;
+using Clients = std::vector<ClientTexte>;
+
+const ArticleTexte A101{"101", "35.00", "25.00", "8.90"};
+const ArticleTexte A102{"102", "2.50", "3.00", "12.99"};
+const ArticleTexte A103{"103", "1.00", "2.00", "3.00"};
+const ClientTexte C1{"1", "0.00", "0"};
+const ClientTexte C2{"2", "12.50", "1"};
+const ClientTexte C3{"3", "4.20", "0"};
+
+std::string fichierArticles(const Articles& articles) {
+    std::string texte;
+    for (const ArticleTexte& a : articles)
+        texte += a.ref + " " + a.poids + " " + a.volume + " " + a.prix + "\n";
+    return texte;
+}
+
+std::string articlesEcrits(const Articles& articles) {
+    std::string texte;
+    for (const ArticleTexte& a : articles)
+        texte += "\t " + a.ref + "\t  " + a.poids + "\t " + a.volume + "\t " + a.prix + "\n";
+    return texte;
+}
+
+// Le fichier des clients s'écrit comme il se lit ici.
+std::string fichierClients(const Clients& clients) {
+    std::string texte;
+    for (const ClientTexte& c : clients) texte += c.num + " " + c.cagnotte + " " + c.etat + "\n";
+    return texte;
+}
+
+// n articles ou clients numérotés de 1 à n.
+Articles articlesEnSerie(int n) {
+    Articles articles;
+    for (int i = 1; i <= n; ++i) articles.push_back({std::to_string(i), "1.00", "1.00", "1.00"});
+    return articles;
+}
+Clients clientsEnSerie(int n) {
+    Clients clients;
+    for (int i = 1; i <= n; ++i) clients.push_back({std::to_string(i), "0.00", "0"});
+    return clients;
+}
+
+const std::string ENTETE_ARTICLES = "\t Ref\t Poids\t Volume\t Prix\n";
+const std::string ENTETE_CLIENTS = "\t NumClient\t Cagnotte\t Etat\n";
+
+std::string listeArticles(const Articles& articles) {
+    std::string texte = "\t Liste des articles\n\n" + ENTETE_ARTICLES;
+    for (const ArticleTexte& a : articles)
+        texte += "\t " + a.ref + "\t  " + a.poids + "\t  " + a.volume + "\t  " + a.prix + "\n\n";
+    return texte;
+}
+
+// Une espace de moins que la liste après les deuxième et troisième tabulations.
+std::string unArticle(const ArticleTexte& a) {
+    return ENTETE_ARTICLES + "\t " + a.ref + "\t " + a.poids + "\t " + a.volume + "\t  " + a.prix +
+           "\n\n";
+}
+
+std::string ligneClient(const ClientTexte& c) {
+    return "\t " + c.num + "\t\t " + c.cagnotte + "\t\t " + c.etat + "\n\n";
+}
+
+std::string listeClients(const Clients& clients) {
+    std::string texte = "\t Liste des clients\n" + ENTETE_CLIENTS;
+    for (const ClientTexte& c : clients) texte += ligneClient(c);
+    return texte + "\t Fin de la liste !\n";
+}
+
+std::string unClient(const ClientTexte& c) { return ENTETE_CLIENTS + ligneClient(c); }
+
+// Les écrans du catalogue.
+const std::string Q_RECHERCHE = "\tQuelle est la référence de l'article à rechercher ?\n";
+const std::string E_RECHERCHE = "\tEntrez une référence valide\n";
+const std::string INTROUVABLE = "\t Article introuvable\n";
+const std::string Q_AJOUT_REF = "\t Entrez la ref du nouveau produit\n";
+const std::string E_AJOUT_REF = "\t Veuillez entrer une référence valide.\n";
+const std::string Q_AJOUT_POIDS = "\t Entrez le poids du nouveau produit\n";
+const std::string E_AJOUT_POIDS = "\t Veuillez entrer un poids valide.\n";
+const std::string Q_AJOUT_VOLUME = "\t Entrez le volume du nouveau produit\n";
+const std::string E_AJOUT_VOLUME = "\t Veuillez entrer un volume valide.\n";
+const std::string Q_AJOUT_PRIX = "\t Entrez le prix du nouveau produit\n";
+const std::string E_AJOUT_PRIX = "\t Veuillez entrer un prix valide.\n";
+const std::string QUESTIONS_AJOUT = Q_AJOUT_REF + Q_AJOUT_POIDS + Q_AJOUT_VOLUME + Q_AJOUT_PRIX;
+const std::string PLEIN = "Tableau plein !";
+const std::string ARTICLE_EXISTANT = "\t /!/ Article déjà existant. /!/ \n";
+const std::string Q_SUPPRESSION =
+    "\t Quelle est la référence de l'article que vous voulez supprimer ?\n";
+const std::string NON_TROUVE = "\t Article non trouvé.\n";
+const std::string Q_MODIF_REF =
+    "\t Quelle est la référence de l'article que vous voulez modifier ?\n";
+const std::string E_MODIF_REF = "\t Veuillez entrer une référence correcte !\n";
+const std::string Q_MODIF_POIDS = "\t Quel est le nouveau poids à entrer ?\n";
+const std::string E_MODIF_POIDS = "\t Veuillez entrer un poids correct !\n";
+const std::string Q_MODIF_VOLUME = "\t Quel est le nouveau volume à entrer ?\n";
+const std::string E_MODIF_VOLUME = "\t Veuillez entrer un volume correct !\n";
+const std::string Q_MODIF_PRIX = "\t Quel est le nouveau prix à entrer ?\n";
+const std::string E_MODIF_PRIX = "\t Veuillez entrer un prix correct !\n";
+const std::string QUESTIONS_MODIF = Q_MODIF_REF + Q_MODIF_POIDS + Q_MODIF_VOLUME + Q_MODIF_PRIX;
+
+// Les écrans des clients.
+const std::string Q_UN_CLIENT = "\tVeuillez entrer le numéro du client à rechercher\n";
+const std::string E_UN_CLIENT = "\t Veuillez entrez un numéro valide !\n";
+const std::string CLIENT_INTROUVABLE = "\t Client introuvable\n";
+const std::string Q_NOUVEAU_CLIENT = "\t Veuillez entrer le numéro du nouveau client\n";
+const std::string E_NOUVEAU_CLIENT = "Entrez un numéro valide !\n";
+const std::string CLIENT_EXISTANT = "\t /!/ Client déjà existant. /!/\n";
+const std::string Q_NUMERO = "\tEntrez le numéro du client : ";
+const std::string E_NUMERO = "\t Entrez une valeur valide ! \n";
+const std::string Q_SUSPENDRE =
+    "\t La cagnotte du client n'est pas suspendu, voulez-vous le suspendre ?\n"
+    " ( Oui = 0 / Non = 1 )\n ";
+const std::string E_OUI_NON = "\t Veuillez entrer un choix valide ! \n";
+const std::string SUSPENDUE = "\t La cagnotte est maintenant suspendu\n";
+const std::string REACTIVEE = "\t La cagnotte n'est plus suspendu\n";
+const std::string PAS_CHANGEE = "\t La cagnotte n'a pas été changé. Au revoir ! \n";
+const std::string Q_SUPPRIMER_CLIENT =
+    "\tÊtes-vous sur de vouloir supprimer ce client ? ( Oui = 0 / Non = 1 )\n";
+
+std::string questionActiver(const std::string& num) {
+    return "\t La cagnotte du client " + num +
+           " est suspendue, voulez-vous l'activer à nouveau ?\n ( Oui = 0 / Non = 1 )\n";
+}
+std::string clientAbsent(const std::string& num) {
+    return "\t Le client " + num + " n'a pas été trouvé. \n";
+}
+std::string clientGarde(const std::string& num) {
+    return "\t Le client " + num + " n'a pas été supprimé.\n";
+}
+std::string clientSupprime(const std::string& num) {
+    return "Le client " + num + " a été supprimé.\n";
+}
+
+// Un écran suivi du menu, qui revient après chaque choix.
+std::string puisMenu(const std::string& ecran) { return ecran + MENU + INVITE_MENU; }
+
+// Une visite : connexion, les choix de `entree`, puis 12, qui écrit les deux
+// tables telles qu'elles sont alors.
+struct CasAdmin {
+    std::string nom;
+    Articles articles = {A101, A102, A103};
+    Clients clients = {C1, C2, C3};
+    std::string entree;  // après la connexion, avant le 12 final
+    std::string sortie;  // entre le premier menu et le dernier
+    std::string erreur{};
+    std::optional<Articles> articlesApres{};  // absent : tels que lus
+    std::optional<Clients> clientsApres{};
+};
+
+void jouerAdmin(const std::vector<CasAdmin>& visites) {
+    std::vector<CasBoutEnBout> cas;
+    for (const CasAdmin& c : visites)
+        cas.push_back({.nom = c.nom,
+                       .fichiers = donnees(MDP_EXEMPLE, fichierArticles(c.articles),
+                                           fichierClients(c.clients)),
+                       .entree = ENTRE + c.entree + "12\n",
+                       .sortie = AU_MENU + c.sortie + SAUVEGARDES,
+                       .erreur = c.erreur,
+                       .apres = {{ARTICLES, articlesEcrits(c.articlesApres.value_or(c.articles))},
+                                 {CLIENTS, fichierClients(c.clientsApres.value_or(c.clients))}}});
+    jouer(cas);
+}
+
+// Deux lignes de même référence ou de même numéro, lues du fichier.
+const ArticleTexte A101_BIS{"101", "7.00", "8.00", "9.00"};
+const Articles AVEC_DOUBLON = {A101, A102, A101_BIS};
+const ClientTexte C7{"7", "1.00", "0"};
+const ClientTexte C7_BIS{"7", "2.00", "1"};
+const Clients CLIENTS_DOUBLON = {C7, C7_BIS};
+
+TEST(Catalogue, ListeEtUnArticle) {
+    jouerAdmin({
+        {.nom = "liste", .entree = "1\n", .sortie = puisMenu(listeArticles({A101, A102, A103}))},
+        {.nom = "liste vide",
+         .articles = {},
+         .entree = "1\n",
+         .sortie = puisMenu(listeArticles({}))},
+        {.nom = "un article",
+         .entree = "2\n102\n",
+         .sortie = puisMenu(Q_RECHERCHE + unArticle(A102))},
+        {.nom = "article absent",
+         .entree = "2\n104\n",
+         .sortie = puisMenu(Q_RECHERCHE + INTROUVABLE)},
+        {.nom = "catalogue vide",
+         .articles = {},
+         .entree = "2\n101\n",
+         .sortie = puisMenu(Q_RECHERCHE + INTROUVABLE)},
+        {.nom = "références refusées, le reste de la ligne perdu",
+         .entree = "2\n0\n-5 101\nabc\n103\n",
+         .sortie =
+             puisMenu(Q_RECHERCHE + E_RECHERCHE + E_RECHERCHE + E_RECHERCHE + unArticle(A103))},
+        {.nom = "doublon : le premier",
+         .articles = AVEC_DOUBLON,
+         .entree = "2\n101\n",
+         .sortie = puisMenu(Q_RECHERCHE + unArticle(A101))},
+    });
+}
+
+TEST(Catalogue, Ajout) {
+    const ArticleTexte nouveau{"104", "1.50", "2.00", "3.46"};
+    const std::string ajout = "5\n104\n1.5\n2\n3.456\n";
+    jouerAdmin({
+        {.nom = "nouvel article, en dernier",
+         .entree = ajout + "1\n",
+         .sortie = puisMenu(QUESTIONS_AJOUT) + puisMenu(listeArticles({A101, A102, A103, nouveau})),
+         .articlesApres = Articles{A101, A102, A103, nouveau}},
+        {.nom = "catalogue vide",
+         .articles = {},
+         .entree = ajout,
+         .sortie = puisMenu(QUESTIONS_AJOUT),
+         .articlesApres = Articles{nouveau}},
+        {.nom = "référence existante : une seule question",
+         .entree = "5\n102\n",
+         .sortie = puisMenu(Q_AJOUT_REF),
+         .erreur = ARTICLE_EXISTANT},
+        {.nom = "valeurs refusées, le reste de la ligne perdu",
+         .entree = "5\n0\n-1 104\n104\n0 9\n-2\n1.5\nnan\n2\n-0.5\ninf\nx\n3.456\n",
+         .sortie = puisMenu(Q_AJOUT_REF + E_AJOUT_REF + E_AJOUT_REF + Q_AJOUT_POIDS +
+                            E_AJOUT_POIDS + E_AJOUT_POIDS + Q_AJOUT_VOLUME + E_AJOUT_VOLUME +
+                            Q_AJOUT_PRIX + E_AJOUT_PRIX + E_AJOUT_PRIX + E_AJOUT_PRIX),
+         .articlesApres = Articles{A101, A102, A103, nouveau}},
+        {.nom = "deux ajouts : chacun part de zéro",
+         .entree = ajout + "5\n105\n1\n1\n1\n",
+         .sortie = puisMenu(QUESTIONS_AJOUT) + puisMenu(QUESTIONS_AJOUT),
+         .articlesApres = Articles{A101, A102, A103, nouveau, {"105", "1.00", "1.00", "1.00"}}},
+        // Plein : refusé après toutes les questions, avant le test du doublon.
+        {.nom = "100 articles : refusé",
+         .articles = articlesEnSerie(100),
+         .entree = "5\n200\n1\n1\n1\n",
+         .sortie = puisMenu(QUESTIONS_AJOUT),
+         .erreur = PLEIN},
+        {.nom = "100 articles, référence existante",
+         .articles = articlesEnSerie(100),
+         .entree = "5\n50\n",
+         .sortie = puisMenu(Q_AJOUT_REF),
+         .erreur = PLEIN},
+        {.nom = "99 articles : accepté",
+         .articles = articlesEnSerie(99),
+         .entree = "5\n100\n1\n1\n1\n",
+         .sortie = puisMenu(QUESTIONS_AJOUT),
+         .articlesApres = articlesEnSerie(100)},
+    });
+}
+
+TEST(Catalogue, SuppressionEtModification) {
+    const ArticleTexte modifie{"102", "9.00", "8.00", "7.00"};
+    jouerAdmin({
+        {.nom = "supprime le premier",
+         .entree = "6\n101\n",
+         .sortie = puisMenu(Q_SUPPRESSION),
+         .articlesApres = Articles{A102, A103}},
+        {.nom = "supprime celui du milieu",
+         .entree = "6\n102\n1\n",
+         .sortie = puisMenu(Q_SUPPRESSION) + puisMenu(listeArticles({A101, A103})),
+         .articlesApres = Articles{A101, A103}},
+        {.nom = "supprime le dernier",
+         .entree = "6\n103\n",
+         .sortie = puisMenu(Q_SUPPRESSION),
+         .articlesApres = Articles{A101, A102}},
+        {.nom = "supprime un absent",
+         .entree = "6\n104\n",
+         .sortie = puisMenu(Q_SUPPRESSION),
+         .erreur = NON_TROUVE},
+        {.nom = "supprime dans un catalogue vide",
+         .articles = {},
+         .entree = "6\n101\n",
+         .sortie = puisMenu(Q_SUPPRESSION),
+         .erreur = NON_TROUVE},
+        {.nom = "supprime : références refusées",
+         .entree = "6\n0\nx 101\n103\n",
+         .sortie = puisMenu(Q_SUPPRESSION + E_AJOUT_REF + E_AJOUT_REF),
+         .articlesApres = Articles{A101, A102}},
+        {.nom = "doublon : le premier supprimé, le second devient visible",
+         .articles = AVEC_DOUBLON,
+         .entree = "6\n101\n2\n101\n",
+         .sortie = puisMenu(Q_SUPPRESSION) + puisMenu(Q_RECHERCHE + unArticle(A101_BIS)),
+         .articlesApres = Articles{A102, A101_BIS}},
+        {.nom = "modifie",
+         .entree = "7\n102\n9\n8\n7\n",
+         .sortie = puisMenu(QUESTIONS_MODIF),
+         .articlesApres = Articles{A101, modifie, A103}},
+        {.nom = "modifie un absent : les trois valeurs lues d'abord",
+         .entree = "7\n104\n9\n8\n7\n",
+         .sortie = puisMenu(QUESTIONS_MODIF),
+         .erreur = NON_TROUVE},
+        {.nom = "modifie : valeurs refusées, le reste de la ligne perdu",
+         .entree = "7\n-1\n102\n0 5\n9\n-3 5\n8\n0\nnan\n7\n",
+         .sortie =
+             puisMenu(Q_MODIF_REF + E_MODIF_REF + Q_MODIF_POIDS + E_MODIF_POIDS + Q_MODIF_VOLUME +
+                      E_MODIF_VOLUME + Q_MODIF_PRIX + E_MODIF_PRIX + E_MODIF_PRIX),
+         .articlesApres = Articles{A101, modifie, A103}},
+        {.nom = "doublon : le premier modifié",
+         .articles = AVEC_DOUBLON,
+         .entree = "7\n101\n1\n2\n3\n",
+         .sortie = puisMenu(QUESTIONS_MODIF),
+         .articlesApres = Articles{{"101", "1.00", "2.00", "3.00"}, A102, A101_BIS}},
+    });
+}
+
+TEST(Clients, UnClientEtListe) {
+    jouerAdmin({
+        {.nom = "liste", .entree = "4\n", .sortie = puisMenu(listeClients({C1, C2, C3}))},
+        {.nom = "liste vide", .clients = {}, .entree = "4\n", .sortie = puisMenu(listeClients({}))},
+        {.nom = "un client", .entree = "3\n2\n", .sortie = puisMenu(Q_UN_CLIENT + unClient(C2))},
+        {.nom = "client absent",
+         .entree = "3\n4\n",
+         .sortie = puisMenu(Q_UN_CLIENT + CLIENT_INTROUVABLE)},
+        {.nom = "registre vide",
+         .clients = {},
+         .entree = "3\n1\n",
+         .sortie = puisMenu(Q_UN_CLIENT + CLIENT_INTROUVABLE)},
+        {.nom = "numéros refusés, le reste de la ligne perdu",
+         .entree = "3\n0\n-1 2\nx\n3\n",
+         .sortie = puisMenu(Q_UN_CLIENT + E_UN_CLIENT + E_UN_CLIENT + E_UN_CLIENT + unClient(C3))},
+        {.nom = "doublon : le premier",
+         .clients = CLIENTS_DOUBLON,
+         .entree = "3\n7\n",
+         .sortie = puisMenu(Q_UN_CLIENT + unClient(C7))},
+    });
+}
+
+TEST(Clients, Ajout) {
+    const ClientTexte nouveau{"9", "0.00", "0"};
+    jouerAdmin({
+        {.nom = "nouveau client, en dernier",
+         .entree = "8\n9\n4\n",
+         .sortie = puisMenu(Q_NOUVEAU_CLIENT) + puisMenu(listeClients({C1, C2, C3, nouveau})),
+         .clientsApres = Clients{C1, C2, C3, nouveau}},
+        {.nom = "registre vide",
+         .clients = {},
+         .entree = "8\n9\n",
+         .sortie = puisMenu(Q_NOUVEAU_CLIENT),
+         .clientsApres = Clients{nouveau}},
+        {.nom = "numéro existant",
+         .entree = "8\n2\n",
+         .sortie = puisMenu(Q_NOUVEAU_CLIENT),
+         .erreur = CLIENT_EXISTANT},
+        {.nom = "numéros refusés, le reste de la ligne perdu",
+         .entree = "8\n0\n-4 9\nx\n9\n",
+         .sortie =
+             puisMenu(Q_NOUVEAU_CLIENT + E_NOUVEAU_CLIENT + E_NOUVEAU_CLIENT + E_NOUVEAU_CLIENT),
+         .clientsApres = Clients{C1, C2, C3, nouveau}},
+        {.nom = "100 clients : refusé",
+         .clients = clientsEnSerie(100),
+         .entree = "8\n200\n",
+         .sortie = puisMenu(Q_NOUVEAU_CLIENT),
+         .erreur = PLEIN},
+        {.nom = "100 clients, numéro existant : les deux messages",
+         .clients = clientsEnSerie(100),
+         .entree = "8\n50\n",
+         .sortie = puisMenu(Q_NOUVEAU_CLIENT),
+         .erreur = CLIENT_EXISTANT + PLEIN},
+        {.nom = "99 clients : accepté",
+         .clients = clientsEnSerie(99),
+         .entree = "8\n100\n",
+         .sortie = puisMenu(Q_NOUVEAU_CLIENT),
+         .clientsApres = clientsEnSerie(100)},
+    });
+}
+
+TEST(Clients, StatutDeLaCagnotte) {
+    // C1 est actif, C2 suspendu.
+    const ClientTexte c1Suspendu{"1", "0.00", "1"};
+    const ClientTexte c2Actif{"2", "12.50", "0"};
+    jouerAdmin({
+        {.nom = "actif : suspendre",
+         .entree = "9\n1\n0\n",
+         .sortie = puisMenu(Q_NUMERO + Q_SUSPENDRE + SUSPENDUE),
+         .clientsApres = Clients{c1Suspendu, C2, C3}},
+        {.nom = "actif : garder",
+         .entree = "9\n1\n1\n",
+         .sortie = puisMenu(Q_NUMERO + Q_SUSPENDRE + PAS_CHANGEE)},
+        {.nom = "suspendu : réactiver",
+         .entree = "9\n2\n0\n",
+         .sortie = puisMenu(Q_NUMERO + questionActiver("2") + REACTIVEE),
+         .clientsApres = Clients{C1, c2Actif, C3}},
+        {.nom = "suspendu : garder",
+         .entree = "9\n2\n1\n",
+         .sortie = puisMenu(Q_NUMERO + questionActiver("2") + PAS_CHANGEE)},
+        {.nom = "état 2 : compté suspendu",
+         .clients = {{"5", "3.00", "2"}},
+         .entree = "9\n5\n0\n",
+         .sortie = puisMenu(Q_NUMERO + questionActiver("5") + REACTIVEE),
+         .clientsApres = Clients{{"5", "3.00", "0"}}},
+        {.nom = "état -1 : compté suspendu",
+         .clients = {{"5", "3.00", "-1"}},
+         .entree = "9\n5\n1\n",
+         .sortie = puisMenu(Q_NUMERO + questionActiver("5") + PAS_CHANGEE)},
+        {.nom = "client absent",
+         .entree = "9\n99\n",
+         .sortie = puisMenu(Q_NUMERO + clientAbsent("99"))},
+        {.nom = "registre vide",
+         .clients = {},
+         .entree = "9\n1\n",
+         .sortie = puisMenu(Q_NUMERO + clientAbsent("1"))},
+        {.nom = "numéros refusés",
+         .entree = "9\n0\nx 1\n-2\n1\n1\n",
+         .sortie = puisMenu(Q_NUMERO + E_NUMERO + E_NUMERO + E_NUMERO + Q_SUSPENDRE + PAS_CHANGEE)},
+        {.nom = "réponses refusées, la question n'est pas reposée",
+         .entree = "9\n1\n2\n-1 0\noui\n0\n",
+         .sortie = puisMenu(Q_NUMERO + Q_SUSPENDRE + E_OUI_NON + E_OUI_NON + E_OUI_NON + SUSPENDUE),
+         .clientsApres = Clients{c1Suspendu, C2, C3}},
+        {.nom = "doublon : le premier",
+         .clients = CLIENTS_DOUBLON,
+         .entree = "9\n7\n0\n",
+         .sortie = puisMenu(Q_NUMERO + Q_SUSPENDRE + SUSPENDUE),
+         .clientsApres = Clients{{"7", "1.00", "1"}, C7_BIS}},
+    });
+}
+
+TEST(Clients, Suppression) {
+    jouerAdmin({
+        {.nom = "le premier",
+         .entree = "10\n1\n0\n",
+         .sortie = puisMenu(Q_NUMERO + Q_SUPPRIMER_CLIENT + clientSupprime("1")),
+         .clientsApres = Clients{C2, C3}},
+        {.nom = "celui du milieu, puis introuvable",
+         .entree = "10\n2\n0\n3\n2\n9\n2\n10\n2\n4\n",
+         .sortie = puisMenu(Q_NUMERO + Q_SUPPRIMER_CLIENT + clientSupprime("2")) +
+                   puisMenu(Q_UN_CLIENT + CLIENT_INTROUVABLE) +
+                   puisMenu(Q_NUMERO + clientAbsent("2")) + puisMenu(Q_NUMERO + clientAbsent("2")) +
+                   puisMenu(listeClients({C1, C3})),
+         .clientsApres = Clients{C1, C3}},
+        {.nom = "le dernier",
+         .entree = "10\n3\n0\n",
+         .sortie = puisMenu(Q_NUMERO + Q_SUPPRIMER_CLIENT + clientSupprime("3")),
+         .clientsApres = Clients{C1, C2}},
+        {.nom = "refusée",
+         .entree = "10\n2\n1\n",
+         .sortie = puisMenu(Q_NUMERO + Q_SUPPRIMER_CLIENT + clientGarde("2"))},
+        {.nom = "réponses refusées, le reste de la ligne perdu",
+         .entree = "10\n2\noui 0\n2\n-1\n0\n",
+         .sortie = puisMenu(Q_NUMERO + Q_SUPPRIMER_CLIENT + E_OUI_NON + E_OUI_NON + E_OUI_NON +
+                            clientSupprime("2")),
+         .clientsApres = Clients{C1, C3}},
+        {.nom = "client absent",
+         .entree = "10\n99\n",
+         .sortie = puisMenu(Q_NUMERO + clientAbsent("99"))},
+        {.nom = "registre vide",
+         .clients = {},
+         .entree = "10\n0\n1\n",
+         .sortie = puisMenu(Q_NUMERO + E_NUMERO + clientAbsent("1"))},
+        {.nom = "doublon : le premier supprimé, le second devient visible",
+         .clients = CLIENTS_DOUBLON,
+         .entree = "10\n7\n0\n3\n7\n",
+         .sortie = puisMenu(Q_NUMERO + Q_SUPPRIMER_CLIENT + clientSupprime("7")) +
+                   puisMenu(Q_UN_CLIENT + unClient(C7_BIS)),
+         .clientsApres = Clients{C7_BIS}},
+    });
+}
+
+TEST(Administration, ChangementsEcritsEnQuittant) {
+    jouerAdmin(
+        {{.nom = "plusieurs changements",
+          .entree = "5\n104\n1\n1\n1\n6\n101\n7\n103\n4\n5\n6\n8\n4\n9\n3\n0\n10\n1\n0\n",
+          .sortie = puisMenu(QUESTIONS_AJOUT) + puisMenu(Q_SUPPRESSION) +
+                    puisMenu(QUESTIONS_MODIF) + puisMenu(Q_NOUVEAU_CLIENT) +
+                    puisMenu(Q_NUMERO + Q_SUSPENDRE + SUSPENDUE) +
+                    puisMenu(Q_NUMERO + Q_SUPPRIMER_CLIENT + clientSupprime("1")),
+          .articlesApres =
+              Articles{A102, {"103", "4.00", "5.00", "6.00"}, {"104", "1.00", "1.00", "1.00"}},
+          .clientsApres = Clients{C2, {"3", "4.20", "1"}, {"4", "0.00", "0"}}}});
+}
+
+// Un fichier qui n'a pu être ouvert donne une table vide : l'ajout va en
+// première ligne.
+TEST(Administration, TableSansFichier) {
+    jouer({
+        {.nom = "catalogue absent",
+         .fichiers = donnees(MDP_EXEMPLE, std::nullopt, REGISTRE),
+         .entree = ENTRE + "1\n2\n7\n6\n7\n5\n7\n1\n1\n1\n1\n12\n",
+         .sortie = AU_MENU + puisMenu(listeArticles({})) + puisMenu(Q_RECHERCHE + INTROUVABLE) +
+                   puisMenu(Q_SUPPRESSION) + puisMenu(QUESTIONS_AJOUT) +
+                   puisMenu(listeArticles({{"7", "1.00", "1.00", "1.00"}})) + SAUVEGARDES,
+         .erreur = FICHIER_ABSENT + NON_TROUVE,
+         .apres = {{ARTICLES, articlesEcrits({{"7", "1.00", "1.00", "1.00"}})},
+                   {CLIENTS, REGISTRE_ECRIT}}},
+        {.nom = "registre absent",
+         .fichiers = donnees(MDP_EXEMPLE, CATALOGUE, std::nullopt),
+         .entree = ENTRE + "4\n9\n7\n10\n7\n8\n7\n4\n12\n",
+         .sortie = AU_MENU + puisMenu(listeClients({})) + puisMenu(Q_NUMERO + clientAbsent("7")) +
+                   puisMenu(Q_NUMERO + clientAbsent("7")) + puisMenu(Q_NOUVEAU_CLIENT) +
+                   puisMenu(listeClients({{"7", "0.00", "0"}})) + SAUVEGARDES,
+         .erreur = FICHIER_ABSENT,
+         .apres = {{ARTICLES, CATALOGUE_ECRIT}, {CLIENTS, "7 0.00 0\n"}}},
+    });
+}
+
 TEST(FinDeLEntree, ArretSansSauvegarde) {
     // Catalogue lu en partie : même ainsi, ni copie ni réécriture.
     const std::string catalogue = "101 1 1 1\n102";
@@ -379,6 +875,22 @@ TEST(FinDeLEntree, ArretSansSauvegarde) {
         {"au décalage", "11\n0\nsecret\nsecret\n", ENTREE_MDP + QUESTIONS_MDP},
         {"après un décalage refusé", "11\n0\nsecret\nsecret\n-1\n",
          ENTREE_MDP + QUESTIONS_MDP + ERREUR_DECALAGE},
+        {"à la référence cherchée", "2\n", Q_RECHERCHE},
+        {"au poids du nouvel article", "5\n104\n", Q_AJOUT_REF + Q_AJOUT_POIDS},
+        {"au prix du nouvel article", "5\n104\n1\n1\n", QUESTIONS_AJOUT},
+        {"après un ajout d'article", "5\n104\n1\n1\n1\n", puisMenu(QUESTIONS_AJOUT)},
+        {"à la référence à supprimer", "6\n", Q_SUPPRESSION},
+        {"après une suppression d'article", "6\n101\n", puisMenu(Q_SUPPRESSION)},
+        {"au volume modifié", "7\n101\n1\n", Q_MODIF_REF + Q_MODIF_POIDS + Q_MODIF_VOLUME},
+        {"au client cherché", "3\n", Q_UN_CLIENT},
+        {"au nouveau client", "8\n", Q_NOUVEAU_CLIENT},
+        {"après un ajout de client", "8\n9\n", puisMenu(Q_NOUVEAU_CLIENT)},
+        {"au client à suspendre", "9\n", Q_NUMERO},
+        {"à la suspension", "9\n1\n", Q_NUMERO + Q_SUSPENDRE},
+        {"à la confirmation de suppression", "10\n2\n", Q_NUMERO + Q_SUPPRIMER_CLIENT},
+        {"après une réponse refusée", "10\n2\nx\n", Q_NUMERO + Q_SUPPRIMER_CLIENT + E_OUI_NON},
+        {"après une suppression de client", "10\n2\n0\n",
+         puisMenu(Q_NUMERO + Q_SUPPRIMER_CLIENT + clientSupprime("2"))},
     };
     std::vector<CasBoutEnBout> cas;
     for (const CasFin& c : fins)
