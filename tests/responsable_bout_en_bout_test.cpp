@@ -963,12 +963,13 @@ bool lireEcran(Terminal& t, Assez assez, std::chrono::steady_clock::time_point l
     return true;
 }
 
-// Lit ce qui reste à l'écran, sans attendre.
+// Lit ce qui reste à l'écran. Le noyau passe les écritures du programme au
+// côté maître un peu plus tard : on attend qu'un court moment passe sans rien.
 void viderEcran(Terminal& t) {
     pollfd attente{t.maitre, POLLIN, 0};
     char tampon[4096];
     ssize_t n;
-    while (poll(&attente, 1, 0) > 0 && (n = read(t.maitre, tampon, sizeof tampon)) > 0)
+    while (poll(&attente, 1, 200) > 0 && (n = read(t.maitre, tampon, sizeof tampon)) > 0)
         t.ecran.append(tampon, static_cast<size_t>(n));
 }
 
