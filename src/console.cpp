@@ -1,11 +1,16 @@
 #include "console.h"
 
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 #include "types_communs.h"
@@ -69,6 +74,67 @@ Lecture lireNombre(Flux& flux, T& valeur, Convertir convertir) {
     return Lecture::valeur;
 }
 
+// Les signaux qui terminent le processus : pendant une lecture sans écho, leur
+// gestionnaire rétablit l'écho avant de les laisser agir.
+constexpr int SIGNAUX_FIN[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+using Gestionnaires = struct sigaction[std::size(SIGNAUX_FIN)];
+
+// Les réglages du terminal d'avant la coupure de l'écho. Ils ne peuvent être que
+// l'état du processus : le gestionnaire de signal et la fin du processus
+// (atexit) n'ont pas d'autre moyen de les retrouver. Type simple, mis à zéro
+// avant toute exécution : le lire dans un gestionnaire de signal est sûr.
+struct EchoCoupe {
+    termios avant;
+    volatile sig_atomic_t coupe;
+    bool finInscrite;
+};
+
+EchoCoupe& echoCoupe() {
+    static EchoCoupe etat;
+    return etat;
+}
+
+void retablirEcho() {
+    EchoCoupe& etat = echoCoupe();
+    if (etat.coupe) tcsetattr(STDIN_FILENO, TCSANOW, &etat.avant);
+}
+
+// Le programme n'installe pas d'autre gestionnaire : l'action d'origine de ces
+// signaux est celle par défaut.
+void surSignalFin(int signal) {
+    retablirEcho();
+    struct sigaction parDefaut {};
+    parDefaut.sa_handler = SIG_DFL;
+    sigaction(signal, &parDefaut, nullptr);
+    raise(signal);  // bloqué jusqu'au retour du gestionnaire, puis fatal
+}
+
+void couperEcho(const termios& avant, Gestionnaires& anciens) {
+    EchoCoupe& etat = echoCoupe();
+    etat.avant = avant;
+    etat.coupe = 1;
+    if (!etat.finInscrite) etat.finInscrite = std::atexit(retablirEcho) == 0;
+    struct sigaction action {};
+    action.sa_handler = surSignalFin;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < std::size(SIGNAUX_FIN); ++i) {
+        sigaction(SIGNAUX_FIN[i], nullptr, &anciens[i]);
+        // Un signal ignoré (nohup) le reste.
+        if (anciens[i].sa_handler != SIG_IGN) sigaction(SIGNAUX_FIN[i], &action, nullptr);
+    }
+    termios sansEcho = avant;
+    sansEcho.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+    // TCSANOW et non TCSAFLUSH : les réponses déjà tapées restent à lire.
+    tcsetattr(STDIN_FILENO, TCSANOW, &sansEcho);
+}
+
+void remettreEcho(const Gestionnaires& anciens) {
+    retablirEcho();
+    echoCoupe().coupe = 0;
+    for (size_t i = 0; i < std::size(SIGNAUX_FIN); ++i)
+        sigaction(SIGNAUX_FIN[i], &anciens[i], nullptr);
+}
+
 }  // namespace
 
 Lecture lire(Flux& flux, int32_t& valeur) {
@@ -117,6 +183,20 @@ template bool lireEntree(int32_t&);
 template bool lireEntree(float&);
 template bool lireEntree(double&);
 template bool lireEntree(std::string&);
+
+bool lireEntree(MotSecret& secret) {
+    termios avant{};
+    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &avant) != 0)
+        return lireEntree(secret.mot);
+    Gestionnaires anciens{};
+    // Coupé avant que lireEntree vide la sortie : l'invite n'est visible
+    // qu'une fois l'écho coupé, rien de tapé après elle ne s'affiche.
+    couperEcho(avant, anciens);
+    bool lu = lireEntree(secret.mot);
+    remettreEcho(anciens);
+    std::fputc('\n', stdout);
+    return lu;
+}
 
 void viderLigne() {
     oublierReste(entree());

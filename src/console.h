@@ -35,6 +35,18 @@ Lecture lire(Flux& flux, std::string& mot);
 template <typename T>
 bool lireEntree(T& valeur);
 
+// Un mot de passe : un mot lu entier, sans écho quand l'entrée standard est un
+// terminal.
+struct MotSecret {
+    std::string mot;
+};
+
+// Comme lireEntree pour un mot ; quand l'entrée standard est un terminal, l'écho
+// est coupé pendant la lecture puis rétabli (aussi si le processus se termine
+// pendant la lecture), et un retour à la ligne remplace celui que le terminal
+// n'a pas affiché.
+bool lireEntree(MotSecret& secret);
+
 // Abandonne le reste de la ligne d'entrée, retour à la ligne compris ; rend la
 // main à la fin de l'entrée.
 void viderLigne();

@@ -85,7 +85,7 @@ bool abandonner(const char* chemin, Remplacement& remplacement) {
 }  // namespace
 
 bool commencerRemplacement(const char* chemin, bool garderCopie, const char* messageOuverture,
-                           Remplacement& remplacement) {
+                           Remplacement& remplacement, std::optional<mode_t> droits) {
     if (garderCopie && !garderAncien(chemin)) return false;
     remplacement.fichier = nullptr;
     remplacement.temporaire = std::string(chemin) + ".XXXXXX";
@@ -98,7 +98,7 @@ bool commencerRemplacement(const char* chemin, bool garderCopie, const char* mes
         }
         return false;
     }
-    if (fchmod(fd, droitsVoulus(chemin)) != 0 ||
+    if (fchmod(fd, droits ? *droits : droitsVoulus(chemin)) != 0 ||
         (remplacement.fichier = fdopen(fd, "w")) == nullptr) {
         int cause = errno;
         close(fd);

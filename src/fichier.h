@@ -2,8 +2,11 @@
 // et réécriture sûre (fichier temporaire renommé, copie « .bak » au besoin).
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "console.h"
@@ -61,12 +64,13 @@ struct Remplacement {
     std::string temporaire;
 };
 
-// Ouvre un fichier temporaire à côté de `chemin`, avec les droits du fichier
-// actuel ; garde d'abord l'ancien contenu en « chemin.bak » si garderCopie.
-// Sur échec d'ouverture, écrit messageOuverture sur l'erreur standard, ou le
-// rapport « fopen » s'il est nul. Faux sur tout échec, rien n'étant changé.
+// Ouvre un fichier temporaire à côté de `chemin`, avec les droits `droits`, ou
+// à défaut ceux du fichier actuel ; garde d'abord l'ancien contenu en
+// « chemin.bak » si garderCopie. Sur échec d'ouverture, écrit messageOuverture
+// sur l'erreur standard, ou le rapport « fopen » s'il est nul. Faux sur tout
+// échec, rien n'étant changé.
 bool commencerRemplacement(const char* chemin, bool garderCopie, const char* messageOuverture,
-                           Remplacement& remplacement);
+                           Remplacement& remplacement, std::optional<mode_t> droits = {});
 
 // Vide, synchronise et ferme le temporaire puis le renomme sur `chemin`. Sur
 // échec (ou si `ecrit` est faux) le signale avec `chemin` en préfixe, supprime
@@ -77,8 +81,9 @@ bool terminerRemplacement(const char* chemin, Remplacement& remplacement, bool e
 // écriture a échoué. Rend vrai si le nouveau contenu est en place.
 template <typename Ecrire>
 bool reecrireFichier(const char* chemin, bool garderCopie, const char* messageOuverture,
-                     Ecrire ecrire) {
+                     Ecrire ecrire, std::optional<mode_t> droits = {}) {
     Remplacement remplacement{};
-    if (!commencerRemplacement(chemin, garderCopie, messageOuverture, remplacement)) return false;
+    if (!commencerRemplacement(chemin, garderCopie, messageOuverture, remplacement, droits))
+        return false;
     return terminerRemplacement(chemin, remplacement, ecrire(remplacement.fichier));
 }

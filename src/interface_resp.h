@@ -1,3 +1,51 @@
 // L'interface responsable : connexion, menu et boucle, écrans du catalogue,
 // des clients et du mot de passe.
 #pragma once
+
+#include <cstdint>
+
+#include "types_communs.h"
+
+// Demande le mot de passe une fois et le compare à donnee/mdp.txt. Rend 0 s'il
+// est le bon, -1 si le fichier n'a pu être ouvert, -2 sinon.
+int32_t affichageConnexion();
+
+// La boucle responsable : charge les deux fichiers et sert le menu jusqu'au
+// choix 12, qui sauvegarde le catalogue puis les clients. Rend le statut de fin
+// du processus : 0, ou 3 si une sauvegarde a échoué.
+int global_resp();
+
+void affiche_resp();
+
+// Affiche le menu avant chaque essai et range dans `choix` un choix de 0 à 12.
+void menu_resp(int32_t& choix);
+
+// Choix 11 : demande un nouveau mot de passe, sa confirmation et un décalage,
+// et réécrit donnee/mdp.txt aussitôt.
+void affichModifMDP();
+
+// Le catalogue.
+void affichArticles(const Colonne<int32_t>& ref, const Colonne<float>& poids,
+                    const Colonne<float>& volume, const Colonne<float>& prix, int32_t nb);
+void affichUnArticle(const Colonne<int32_t>& ref, const Colonne<float>& poids,
+                     const Colonne<float>& volume, const Colonne<float>& prix, int32_t nb);
+// Lit la référence du nouvel article, puis, si elle n'est pas parmi les `nb`
+// premières de `refs`, son poids, son volume et son prix.
+void affichAjoutArticle(int32_t& ref, float& poids, float& volume, float& prix,
+                        const Colonne<int32_t>& refs, int32_t nb);
+void affichSupprimerArticle(int32_t& ref);
+void affichModifierArticle(int32_t& ref, float& poids, float& volume, float& prix);
+
+// Le registre des clients.
+void affichUnClient(const Colonne<int32_t>& numClient, const Colonne<float>& cagnotte,
+                    const Colonne<int32_t>& etat, int32_t nb);
+void affichClients(const Colonne<int32_t>& numClient, const Colonne<float>& cagnotte,
+                   const Colonne<int32_t>& etat, int32_t nb);
+// Lit le numéro du nouveau client ; signale sur l'erreur standard un numéro
+// déjà pris.
+void affichAjoutClient(const Colonne<int32_t>& numClient, int32_t nb, int32_t& nouveau);
+// Suspend ou réactive la cagnotte d'un client, après confirmation.
+void affichModifClient(const Colonne<int32_t>& numClient, Colonne<int32_t>& etat, int32_t nb);
+// Retire un client du registre, après confirmation.
+void suppressionClient(Colonne<int32_t>& numClient, Colonne<float>& cagnotte,
+                       Colonne<int32_t>& etat, int32_t& nb);

@@ -4,6 +4,7 @@
 
 #include "console.h"
 #include "interface_client.h"
+#include "interface_resp.h"
 #include "types_communs.h"
 
 int32_t choixInterface() {
@@ -19,6 +20,7 @@ int32_t choixInterface() {
 }
 
 int main() {
-    if (choixInterface() == 1) return SORTIE_NORMALE;  // l'interface responsable reste à venir
-    return global_client();
+    if (choixInterface() == 2) return global_client();
+    // Un mot de passe refusé termine normalement, sans charger ni sauvegarder.
+    return affichageConnexion() == 0 ? global_resp() : SORTIE_NORMALE;
 }

@@ -1,7 +1,10 @@
-// Le catalogue et son fichier, côté responsable.
+// Le catalogue et son fichier, côté responsable ; le mot de passe responsable ;
+// l'ajout d'un client.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "types_communs.h"
 
@@ -21,3 +24,53 @@ bool sauvegardArticles(const Colonne<int32_t>& ref, const Colonne<float>& poids,
 // est `refCherchee`, ou -1 après avoir signalé l'absence sur l'erreur standard.
 void rechercheRefArticle(const Colonne<int32_t>& ref, int32_t refCherchee, int32_t& index,
                          int32_t nb);
+
+// Retire la ligne `i` des `nb` premières de chaque colonne ; les suivantes
+// remontent d'un cran, dans leur ordre. L'appelant décompte la ligne.
+template <typename... Colonnes>
+void retirerLigne(int32_t i, int32_t nb, Colonnes&... colonnes) {
+    (std::copy(colonnes.begin() + i + 1, colonnes.begin() + nb, colonnes.begin() + i), ...);
+}
+
+// Demande un article (écran d'ajout) et l'ajoute en fin de catalogue. Rend 0
+// s'il est ajouté, -1 si sa référence existe déjà, -2 si le catalogue est plein
+// (signalés sur l'erreur standard). Un `nb` de -1 compte pour un catalogue vide.
+int32_t ajouterArticle(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne<float>& volume,
+                       Colonne<float>& prix, int32_t& nb, int32_t capacite, Article nouveau);
+
+// Demande une référence et retire la première ligne qui l'a ; absente, le
+// catalogue ne change pas (signalé sur l'erreur standard).
+void supprimerArticle(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne<float>& volume,
+                      Colonne<float>& prix, int32_t& nb);
+
+// Demande une référence et ses trois nouvelles valeurs, puis les range dans la
+// première ligne qui l'a ; absente, le catalogue ne change pas.
+void modifierArticle(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne<float>& volume,
+                     Colonne<float>& prix, int32_t nb);
+
+// Demande un numéro (écran d'ajout) et ajoute le client en fin de registre,
+// cagnotte 0 et actif ; rien si le registre est plein ou si le numéro existe.
+void ajouterClient(Colonne<int32_t>& numClient, Colonne<float>& cagnotte, Colonne<int32_t>& etat,
+                   int32_t& nb, int32_t capacite);
+
+// Le décalage de lettres, en place : chaque lettre ASCII avance de `decalage`
+// dans sa casse (reste de la division tronquée, donc en dessous de « a » ou
+// « A » pour une somme négative) ; tout autre octet reste tel quel.
+void chiffrementCesar(std::string& mot, int32_t decalage);
+// Le même décalage, vers l'avant : la connexion compare deux formes chiffrées.
+void dechiffrerCesar(std::string& mot, int32_t decalage);
+
+// Compare le mot tapé (chiffré en place) au mot de donnee/mdp.txt. Rend 0 s'il
+// est le bon, -1 si le fichier n'a pu être ouvert ou lu, -2 sinon (y compris un
+// fichier qui ne commence pas par un mot puis un entier).
+int32_t decodageMDP(std::string& mot);
+
+// Enregistre `nouveau` avec `decalage` s'il est identique à `confirmation`.
+// Rend 0 si donnee/mdp.txt est réécrit, -1 sinon (signalé sur l'erreur standard),
+// le fichier restant alors tel qu'il était.
+int32_t verifModifMDP(std::string& nouveau, const std::string& confirmation, int32_t decalage);
+
+// Réécrit donnee/mdp.txt (droits 0600) avec `mot` chiffré en place et le
+// décalage, « mot décalage » sans retour à la ligne. Rend 0, ou -1 après avoir
+// signalé l'échec, l'ancien fichier restant intact.
+int32_t enregistrerMotDePasse(std::string& mot, int32_t decalage);

@@ -98,10 +98,7 @@ TEST(EcranDeChoix, ReponsesEtResteDeLaLigne) {
         {"2.5 : .5 reste", "2.5\n", DEBUT_CLIENT + INVITE_NUMERO + ERREUR_NUMERO},
         {"2abc : abc reste", "2abc\n", DEBUT_CLIENT + INVITE_NUMERO + ERREUR_NUMERO},
     };
-    std::vector<CasBoutEnBout> cas = {{.nom = "responsable",
-                                       .fichiers = donnees("7 2.5 0\n"),
-                                       .entree = "1\n",
-                                       .sortie = ECRAN_CHOIX + INVITE_CHOIX + CHOIX_RESPONSABLE}};
+    std::vector<CasBoutEnBout> cas;
     for (const CasChoix& c : choix)
         cas.push_back({.nom = c.nom,
                        .fichiers = donnees("7 2.5 0\n"),

@@ -1,0 +1,1105 @@
+// Bout en bout, interface responsable : le vrai binaire dans un dossier neuf,
+// entrée fournie d'avance (ou tapée dans un pseudo-terminal) ; sortie, erreur,
+// statut et fichiers comparés octet pour octet.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bout_en_bout.h"
+#include "textes.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string INVITE_MDP = "Entrer le mot de passe responsable : ";
+const std::string BIENVENUE = "+" + std::string(44, '-') +
+                              "+\n|| Mot de passe correct, bienvenue patron ! ||\n+" +
+                              std::string(44, '-') + "+\n";
+const std::string REFUS = "+" + std::string(50, '-') +
+                          "+\n|| \tMot de passe incorrect, Au revoir ! \t||\n+" +
+                          std::string(50, '-') + "+\n";
+const std::string SANS_MDP = "\t Problème ouverture fichier !\n";
+
+const std::string MENU = BONJOUR + CADRE +
+                         "|| Que voulez-vous faire ?\t\t\t\t\t||\n"
+                         "||\t1 : Afficher les articles\t\t\t\t||\n"
+                         "||\t2 : Afficher un article\t\t\t\t\t||\n"
+                         "||\t3 : Afficher un client\t\t\t\t\t||\n"
+                         "||\t4 : Afficher les clients\t\t\t\t||\n"
+                         "||\t5 : Ajouter un article\t\t\t\t\t||\n"
+                         "||\t6 : Supprimer un article\t\t\t\t||\n"
+                         "||\t7 : Modifier un article\t\t\t\t\t||\n"
+                         "||\t8 : Ajouter un client\t\t\t\t\t||\n"
+                         "||\t9 : Modifier le statut du client\t\t\t||\n"
+                         "||\t10 : Supprimer un client\t\t\t\t||\n"
+                         "||\t11 : Modifier le mot de passe\t\t\t\t||\n"
+                         "||\t12 : Quittez.\t\t\t\t\t\t||\n" +
+                         CADRE;
+const std::string ERREUR_MENU = "Veuillez entrer un choix valide : ";
+const std::string CHOIX_ZERO = "Veuillez entrer un choix valide ! \n";
+const std::string ARTICLES_SAUVES = "Sauvegarde des articles effectuée.\n";
+const std::string CLIENTS_SAUVES = "Sauvegarde des clients effectuée.\n";
+const std::string SAUVEGARDES = ARTICLES_SAUVES + CLIENTS_SAUVES + AU_REVOIR;
+
+// Le changement de mot de passe (choix 11).
+const std::string ENTREE_MDP =
+    "\t /!/ Vous entrez dans le menu de modification du mot de passe /!/\n"
+    "\t Êtes-vous sur de vouloir changer le mot de passe ?\n"
+    " Si oui, entrez 0 et sinon entrez 1\n";
+const std::string ERREUR_OUI_NON_MDP = "/!/ Entrez une valeur valide /!/";
+const std::string QUITTE_MDP = "\t Vous quittez le menu de modification du mot de passe.\n";
+const std::string INVITE_NOUVEAU =
+    "Veuillez entrer le nouveau mot de passe.\n\n"
+    "\tMAXIXMUM 20 CARACTERES ET SEULEMENT DES LETTRES\n\t";
+const std::string TROP_LONG = "\t /!/ Mot de passe trop long /!/ \n";
+const std::string INVITE_CONFIRMATION = "Veuillez entrer à nouveau le mot de passe.\n\t";
+const std::string INVITE_DECALAGE = "\t Veuillez entrer le nouveau décalage\n";
+const std::string ERREUR_DECALAGE = "\t Veuillez entrer un nombre valide : ";
+const std::string MODIFIE = "\t Mot de passe modifié !\n";
+const std::string ECHEC_CHANGEMENT = "\t/!/ Erreur lors du changement de mot de passe. /!/\n";
+const std::string DIFFERENTS = "\tLes mot de passe ne sont pas identiques !\n";
+const std::string CREATION_IMPOSSIBLE = "Erreur lors de l'ouverture du fichier.\n";
+const std::string QUESTIONS_MDP = INVITE_NOUVEAU + INVITE_CONFIRMATION + INVITE_DECALAGE;
+
+const std::string CONNEXION = ECRAN_CHOIX + INVITE_CHOIX + CHOIX_RESPONSABLE + INVITE_MDP;
+const std::string AU_MENU = CONNEXION + BIENVENUE + MENU + INVITE_MENU;
+const std::string ENTRE = "1\npatron\n";
+
+// Mis en forme à la main : la sauvegarde les réécrit à ses formats.
+const std::string CATALOGUE = "101 35 25 8.9\n  102\t2.5 3 12.99";
+const std::string CATALOGUE_ECRIT =
+    "\t 101\t  35.00\t 25.00\t 8.90\n\t 102\t  2.50\t 3.00\t 12.99\n";
+const std::string REGISTRE = "1 0 0\n2 12.5 1";
+const std::string REGISTRE_ECRIT = "1 0.00 0\n2 12.50 1\n";
+const std::string MDP_EXEMPLE = "sdwurq 3";  // « patron », décalage 3
+
+using Noms = std::vector<std::string>;
+
+std::vector<Fichier> donnees(std::optional<std::string> mdp = MDP_EXEMPLE,
+                             std::optional<std::string> articles = CATALOGUE,
+                             std::optional<std::string> clients = REGISTRE) {
+    return {{ARTICLES, std::move(articles)}, {CLIENTS, std::move(clients)}, {MDP, std::move(mdp)}};
+}
+
+// Les deux fichiers tels que le choix 12 les écrit.
+std::vector<Fichier> reecrits() { return {{ARTICLES, CATALOGUE_ECRIT}, {CLIENTS, REGISTRE_ECRIT}}; }
+
+OptionsExecution sansFichiers() {
+    OptionsExecution options;
+    options.fichiersInterdits = true;
+    return options;
+}
+
+void ecrireDonnees(const DossierTemporaire& d) {
+    for (const Fichier& f : donnees()) d.ecrire(f.nom, *f.contenu);
+}
+
+unsigned droits(const fs::path& chemin) {
+    struct stat etat {};
+    if (stat(chemin.c_str(), &etat) != 0) return 0;
+    return etat.st_mode & 07777;
+}
+
+TEST(Connexion, UnSeulEssai) {
+    struct CasConnexion {
+        std::string nom;
+        std::string mdp, entree;
+        bool entre;
+    };
+    const std::string trente = "abcdefghijklmnopqrstuvwxyzabcd";
+    const std::vector<CasConnexion> connexions = {
+        {"bon mot de passe", MDP_EXEMPLE, ENTRE, true},
+        {"1abc : abc est le mot de passe", MDP_EXEMPLE, "1patron\n", true},
+        {"mot tapé avec le choix", MDP_EXEMPLE, "1 patron\n", true},
+        {"casse", MDP_EXEMPLE, "1\nPatron\n", false},
+        {"préfixe", MDP_EXEMPLE, "1\npatro\n", false},
+        {"plus long", MDP_EXEMPLE, "1\npatronne\n", false},
+        {"mot stocké tapé tel quel", MDP_EXEMPLE, "1\nsdwurq\n", false},
+        {"fichier vide", "", ENTRE, false},
+        {"mot sans décalage", "sdwurq", ENTRE, false},
+        {"mot puis blancs", "sdwurq \n", ENTRE, false},
+        {"décalage qui n'est pas un nombre", "sdwurq x", ENTRE, false},
+        {"décalage d'abord", "3 sdwurq", ENTRE, false},
+        {"plusieurs blancs", "sdwurq   3", ENTRE, true},
+        {"retour à la ligne entre les deux", "sdwurq\n3", ENTRE, true},
+        {"retour à la ligne final", "sdwurq 3\n", ENTRE, true},
+        {"suite ignorée", "sdwurq 3 et la suite", ENTRE, true},
+        {"décalage 29", "sdwurq 29", ENTRE, true},
+        {"décalage 29 mal appliqué", "sdwurq 29", "1\nmdwurq\n", false},
+        {"décalage négatif", "^_`uvw -3", "1\nabcxyz\n", true},
+        {"décalage près du plus grand int32", "xIa 2147483647", "1\nabz\n", true},
+        {"mot stocké de 30 octets", trente + " 0", "1\n" + trente + "\n", true},
+        {"30 octets tapés, les 29 premiers stockés", trente.substr(0, 29) + " 0",
+         "1\n" + trente + "\n", false},
+        {"autres caractères que des lettres", "s@vv-1é 3", "1\np@ss-1é\n", true},
+    };
+    std::vector<CasBoutEnBout> cas;
+    for (const CasConnexion& c : connexions)
+        cas.push_back(
+            {.nom = c.nom,
+             .fichiers = donnees(c.mdp),
+             .entree = c.entree + "12\n",
+             .sortie = CONNEXION + (c.entre ? BIENVENUE + MENU + INVITE_MENU + SAUVEGARDES : REFUS),
+             .apres = c.entre ? reecrits() : std::vector<Fichier>{}});
+    jouer(cas);
+}
+
+TEST(Connexion, RefusSansRienLireNiEcrire) {
+    jouer({
+        // Sans catalogue ni registre, aucun « fopen » : ils ne sont pas lus.
+        {.nom = "mot de passe refusé",
+         .fichiers = {{MDP, MDP_EXEMPLE}},
+         .entree = "1\nautre\n",
+         .sortie = CONNEXION + REFUS},
+        {.nom = "pas de fichier du mot de passe",
+         .fichiers = donnees(std::nullopt),
+         .entree = ENTRE,
+         .sortie = CONNEXION + SANS_MDP},
+        {.nom = "un dossier à la place du fichier",
+         .fichiers = {{ARTICLES, CATALOGUE}, {CLIENTS, REGISTRE}},
+         .entree = ENTRE,
+         .sortie = CONNEXION + SANS_MDP,
+         .preparer = [](const DossierTemporaire& d) { fs::create_directory(d.chemin / MDP); },
+         .donnee = Noms{"articles.txt", "client.txt", "mdp.txt"}},
+        {.nom = "fin de l'entrée au mot de passe",
+         .fichiers = donnees(),
+         .entree = "1\n",
+         .sortie = CONNEXION,
+         .erreur = FIN_ENTREE,
+         .statut = 2},
+    });
+}
+
+TEST(Menu, ChoixValideDeZeroADouze) {
+    struct CasMenu {
+        std::string nom, entree, sortie;
+    };
+    std::vector<CasMenu> menus = {
+        {"12 d'emblée", ENTRE + "12\n", ""},
+        {"choix tapé avec le mot de passe", "1\npatron 12\n", ""},
+        {"0 : message puis le menu", ENTRE + "0\n12\n", CHOIX_ZERO + MENU + INVITE_MENU},
+        {"refus qui vide la ligne", ENTRE + "13 12\n12\n", MENU + ERREUR_MENU},
+        {"deux refus", ENTRE + "x\n13\n12\n", MENU + ERREUR_MENU + MENU + ERREUR_MENU},
+        {"signe plus", ENTRE + "+12\n", ""},
+        {"12.5 : .5 reste sans effet", ENTRE + "12.5\n", ""},
+    };
+    for (const char* choix : {"13", "-1", "abc", "-", "99999999999", "-99999999999"})
+        menus.push_back(
+            {std::string("refusé ") + choix, ENTRE + choix + "\n12\n", MENU + ERREUR_MENU});
+    std::vector<CasBoutEnBout> cas;
+    for (const CasMenu& c : menus)
+        cas.push_back({.nom = c.nom,
+                       .fichiers = donnees(),
+                       .entree = c.entree,
+                       .sortie = AU_MENU + c.sortie + SAUVEGARDES,
+                       .apres = reecrits()});
+    jouer(cas);
+}
+
+TEST(Quitter, SauvegardeLesDeuxFichiers) {
+    jouer({
+        {.nom = "tables vides",
+         .fichiers = donnees(MDP_EXEMPLE, "", ""),
+         .entree = ENTRE + "12\n",
+         .sortie = AU_MENU + SAUVEGARDES},
+        {.nom = "fichiers absents : écrits vides",
+         .fichiers = donnees(MDP_EXEMPLE, std::nullopt, std::nullopt),
+         .entree = ENTRE + "12\n",
+         .sortie = AU_MENU + SAUVEGARDES,
+         .erreur = FICHIER_ABSENT + FICHIER_ABSENT,
+         .apres = {{ARTICLES, ""}, {CLIENTS, ""}}},
+        {.nom = "catalogue lu en partie : copie de l'ancien",
+         .fichiers = donnees(MDP_EXEMPLE, "101 1 1 1\n102 1"),
+         .entree = ENTRE + "12\n",
+         .sortie = AU_MENU + SAUVEGARDES,
+         .erreur = illisible(ARTICLES, 2),
+         .apres = {{ARTICLES, "\t 101\t  1.00\t 1.00\t 1.00\n"},
+                   {ARTICLES + ".bak", "101 1 1 1\n102 1"},
+                   {CLIENTS, REGISTRE_ECRIT}}},
+        {.nom = "toute écriture de fichier échoue",
+         .fichiers = donnees(),
+         .entree = ENTRE + "12\n",
+         .sortie = AU_MENU + AU_REVOIR,
+         .erreur = "donnee/articles.txt: File too large\ndonnee/client.txt: File too large\n",
+         .statut = 3,
+         .options = sansFichiers()},
+        // Un dossier ne se lit pas et ne se copie pas : l'autre fichier est quand même écrit.
+        {.nom = "un dossier à la place du catalogue",
+         .fichiers = {{CLIENTS, REGISTRE}, {MDP, MDP_EXEMPLE}},
+         .entree = ENTRE + "12\n",
+         .sortie = AU_MENU + CLIENTS_SAUVES + AU_REVOIR,
+         .erreur = "donnee/articles.txt: Is a directory\n"
+                   "donnee/articles.txt.bak: Operation not permitted\n",
+         .statut = 3,
+         .apres = {{CLIENTS, REGISTRE_ECRIT}},
+         .preparer = [](const DossierTemporaire& d) { fs::create_directory(d.chemin / ARTICLES); },
+         .donnee = Noms{"articles.txt", "client.txt", "mdp.txt"}},
+        {.nom = "un dossier à la place du registre",
+         .fichiers = {{ARTICLES, CATALOGUE}, {MDP, MDP_EXEMPLE}},
+         .entree = ENTRE + "12\n",
+         .sortie = AU_MENU + ARTICLES_SAUVES + AU_REVOIR,
+         .erreur = "donnee/client.txt: Is a directory\n"
+                   "donnee/client.txt.bak: Operation not permitted\n",
+         .statut = 3,
+         .apres = {{ARTICLES, CATALOGUE_ECRIT}},
+         .preparer = [](const DossierTemporaire& d) { fs::create_directory(d.chemin / CLIENTS); },
+         .donnee = Noms{"articles.txt", "client.txt", "mdp.txt"}},
+    });
+}
+
+TEST(ChangementDeMotDePasse, ChaqueBranche) {
+    struct CasMdp {
+        std::string nom, entree, sortie, erreur;
+        std::optional<std::string> mdp;  // absent : le fichier reste tel quel
+    };
+    const std::string vingt = "abcdefghijklmnopqrst";
+    const std::string e10 = "éééééééééé";  // 10 caractères, 20 octets
+    const std::vector<CasMdp> changements = {
+        {"non", "1\n", QUITTE_MDP, "", {}},
+        {"réponses refusées",
+         "2\n-1\nx\n1\n",
+         ERREUR_OUI_NON_MDP + ERREUR_OUI_NON_MDP + ERREUR_OUI_NON_MDP + QUITTE_MDP,
+         "",
+         {}},
+        {"refus qui vide la ligne", "2 0\n1\n", ERREUR_OUI_NON_MDP + QUITTE_MDP, "", {}},
+        {"oui", "0\nsecret\nsecret\n5\n", QUESTIONS_MDP + MODIFIE, "", "xjhwjy 5"},
+        {"deux mots sur la ligne", "0\nsecret secret\n5\n", QUESTIONS_MDP + MODIFIE, "",
+         "xjhwjy 5"},
+        {"décalage 0", "0\nabc\nabc\n0\n", QUESTIONS_MDP + MODIFIE, "", "abc 0"},
+        {"décalage 29", "0\nabc\nabc\n29\n", QUESTIONS_MDP + MODIFIE, "", "def 29"},
+        {"décalages refusés", "0\nabc\nabc\n-1\nx 4\n3\n",
+         QUESTIONS_MDP + ERREUR_DECALAGE + ERREUR_DECALAGE + MODIFIE, "", "def 3"},
+        {"20 octets", "0\n" + vingt + "\n" + vingt + "\n1\n", QUESTIONS_MDP + MODIFIE, "",
+         "bcdefghijklmnopqrstu 1"},
+        {"21 octets", "0\n" + vingt + "u\n", INVITE_NOUVEAU + TROP_LONG, "", {}},
+        {"21 octets : le menu lit la suite de la ligne",
+         "0\n" + vingt + "u 0\n",
+         INVITE_NOUVEAU + TROP_LONG + MENU + INVITE_MENU + CHOIX_ZERO,
+         "",
+         {}},
+        {"10 caractères accentués", "0\n" + e10 + "\n" + e10 + "\n3\n", QUESTIONS_MDP + MODIFIE, "",
+         e10 + " 3"},
+        {"11 caractères accentués", "0\n" + e10 + "é\n", INVITE_NOUVEAU + TROP_LONG, "", {}},
+        {"autres caractères que des lettres", "0\np@ss-1é\np@ss-1é\n3\n", QUESTIONS_MDP + MODIFIE,
+         "", "s@vv-1é 3"},
+        {"confirmation d'une autre lettre",
+         "0\nsecret\nsecreu\n5\n",
+         QUESTIONS_MDP + ECHEC_CHANGEMENT,
+         DIFFERENTS,
+         {}},
+        {"confirmation d'une autre casse",
+         "0\nsecret\nSecret\n5\n",
+         QUESTIONS_MDP + ECHEC_CHANGEMENT,
+         DIFFERENTS,
+         {}},
+        {"confirmation plus longue",
+         "0\nsecret\nsecrets\n5\n",
+         QUESTIONS_MDP + ECHEC_CHANGEMENT,
+         DIFFERENTS,
+         {}},
+    };
+    std::vector<CasBoutEnBout> cas;
+    for (const CasMdp& c : changements) {
+        std::vector<Fichier> apres = reecrits();
+        if (c.mdp) apres.push_back({MDP, *c.mdp});
+        // Le fichier remplacé est en 0644 : le nouveau est en 0600 quoi qu'il en soit.
+        const unsigned mode = c.mdp ? 0600u : 0644u;
+        cas.push_back(
+            {.nom = c.nom,
+             .fichiers = donnees(),
+             .entree = ENTRE + "11\n" + c.entree + "12\n",
+             .sortie = AU_MENU + ENTREE_MDP + c.sortie + MENU + INVITE_MENU + SAUVEGARDES,
+             .erreur = c.erreur,
+             .apres = apres,
+             .preparer = [](const DossierTemporaire& d) { chmod((d.chemin / MDP).c_str(), 0644); },
+             .verifier =
+                 [mode](const DossierTemporaire& d) { EXPECT_EQ(droits(d.chemin / MDP), mode); }});
+    }
+    // L'écriture échoue après la création du temporaire, qui ne reste pas.
+    cas.push_back({.nom = "écriture impossible",
+                   .fichiers = donnees(),
+                   .entree = ENTRE + "11\n0\nsecret\nsecret\n5\n12\n",
+                   .sortie = AU_MENU + ENTREE_MDP + QUESTIONS_MDP + ECHEC_CHANGEMENT + MENU +
+                             INVITE_MENU + AU_REVOIR,
+                   .erreur = "donnee/mdp.txt: File too large\n"
+                             "donnee/articles.txt: File too large\n"
+                             "donnee/client.txt: File too large\n",
+                   .statut = 3,
+                   .options = sansFichiers()});
+    jouer(cas);
+}
+
+TEST(ChangementDeMotDePasse, LaConnexionSuivanteVeutLeNouveau) {
+    DossierTemporaire d;
+    ecrireDonnees(d);
+    Execution r = executer(d.chemin, ENTRE + "11\n0\nsecret\nsecret\n5\n12\n");
+    ASSERT_EQ(r.statut, 0) << r.erreur;
+    struct {
+        const char* mot;
+        bool entre;
+    } connexions[] = {{"secret", true}, {"patron", false}, {"xjhwjy", false}};
+    for (const auto& c : connexions) {
+        r = executer(d.chemin, "1\n" + std::string(c.mot) + "\n12\n");
+        EXPECT_EQ(r.sortie,
+                  CONNEXION + (c.entre ? BIENVENUE + MENU + INVITE_MENU + SAUVEGARDES : REFUS))
+            << c.mot;
+        EXPECT_EQ(r.statut, 0) << c.mot;
+    }
+    EXPECT_EQ(d.lire(MDP), "xjhwjy 5");
+}
+
+// Les lignes du catalogue et du registre, par leurs valeurs telles que le
+// programme les écrit (deux décimales).
+struct ArticleTexte {
+    std::string ref, poids, volume, prix;
+};
+struct ClientTexte {
+    std::string num, cagnotte, etat;
+};
+using Articles = std::vector<ArticleTexte>;
+using Clients = std::vector<ClientTexte>;
+
+const ArticleTexte A101{"101", "35.00", "25.00", "8.90"};
+const ArticleTexte A102{"102", "2.50", "3.00", "12.99"};
+const ArticleTexte A103{"103", "1.00", "2.00", "3.00"};
+const ClientTexte C1{"1", "0.00", "0"};
+const ClientTexte C2{"2", "12.50", "1"};
+const ClientTexte C3{"3", "4.20", "0"};
+
+std::string fichierArticles(const Articles& articles) {
+    std::string texte;
+    for (const ArticleTexte& a : articles)
+        texte += a.ref + " " + a.poids + " " + a.volume + " " + a.prix + "\n";
+    return texte;
+}
+
+std::string articlesEcrits(const Articles& articles) {
+    std::string texte;
+    for (const ArticleTexte& a : articles)
+        texte += "\t " + a.ref + "\t  " + a.poids + "\t " + a.volume + "\t " + a.prix + "\n";
+    return texte;
+}
+
+// Le fichier des clients s'écrit comme il se lit ici.
+std::string fichierClients(const Clients& clients) {
+    std::string texte;
+    for (const ClientTexte& c : clients) texte += c.num + " " + c.cagnotte + " " + c.etat + "\n";
+    return texte;
+}
+
+// n articles ou clients numérotés de 1 à n.
+Articles articlesEnSerie(int n) {
+    Articles articles;
+    for (int i = 1; i <= n; ++i) articles.push_back({std::to_string(i), "1.00", "1.00", "1.00"});
+    return articles;
+}
+Clients clientsEnSerie(int n) {
+    Clients clients;
+    for (int i = 1; i <= n; ++i) clients.push_back({std::to_string(i), "0.00", "0"});
+    return clients;
+}
+
+const std::string ENTETE_ARTICLES = "\t Ref\t Poids\t Volume\t Prix\n";
+const std::string ENTETE_CLIENTS = "\t NumClient\t Cagnotte\t Etat\n";
+
+std::string listeArticles(const Articles& articles) {
+    std::string texte = "\t Liste des articles\n\n" + ENTETE_ARTICLES;
+    for (const ArticleTexte& a : articles)
+        texte += "\t " + a.ref + "\t  " + a.poids + "\t  " + a.volume + "\t  " + a.prix + "\n\n";
+    return texte;
+}
+
+// Une espace de moins que la liste après les deuxième et troisième tabulations.
+std::string unArticle(const ArticleTexte& a) {
+    return ENTETE_ARTICLES + "\t " + a.ref + "\t " + a.poids + "\t " + a.volume + "\t  " + a.prix +
+           "\n\n";
+}
+
+std::string ligneClient(const ClientTexte& c) {
+    return "\t " + c.num + "\t\t " + c.cagnotte + "\t\t " + c.etat + "\n\n";
+}
+
+std::string listeClients(const Clients& clients) {
+    std::string texte = "\t Liste des clients\n" + ENTETE_CLIENTS;
+    for (const ClientTexte& c : clients) texte += ligneClient(c);
+    return texte + "\t Fin de la liste !\n";
+}
+
+std::string unClient(const ClientTexte& c) { return ENTETE_CLIENTS + ligneClient(c); }
+
+// Les écrans du catalogue.
+const std::string Q_RECHERCHE = "\tQuelle est la référence de l'article à rechercher ?\n";
+const std::string E_RECHERCHE = "\tEntrez une référence valide\n";
+const std::string INTROUVABLE = "\t Article introuvable\n";
+const std::string Q_AJOUT_REF = "\t Entrez la ref du nouveau produit\n";
+const std::string E_AJOUT_REF = "\t Veuillez entrer une référence valide.\n";
+const std::string Q_AJOUT_POIDS = "\t Entrez le poids du nouveau produit\n";
+const std::string E_AJOUT_POIDS = "\t Veuillez entrer un poids valide.\n";
+const std::string Q_AJOUT_VOLUME = "\t Entrez le volume du nouveau produit\n";
+const std::string E_AJOUT_VOLUME = "\t Veuillez entrer un volume valide.\n";
+const std::string Q_AJOUT_PRIX = "\t Entrez le prix du nouveau produit\n";
+const std::string E_AJOUT_PRIX = "\t Veuillez entrer un prix valide.\n";
+const std::string QUESTIONS_AJOUT = Q_AJOUT_REF + Q_AJOUT_POIDS + Q_AJOUT_VOLUME + Q_AJOUT_PRIX;
+const std::string PLEIN = "Tableau plein !";
+const std::string ARTICLE_EXISTANT = "\t /!/ Article déjà existant. /!/ \n";
+const std::string Q_SUPPRESSION =
+    "\t Quelle est la référence de l'article que vous voulez supprimer ?\n";
+const std::string NON_TROUVE = "\t Article non trouvé.\n";
+const std::string Q_MODIF_REF =
+    "\t Quelle est la référence de l'article que vous voulez modifier ?\n";
+const std::string E_MODIF_REF = "\t Veuillez entrer une référence correcte !\n";
+const std::string Q_MODIF_POIDS = "\t Quel est le nouveau poids à entrer ?\n";
+const std::string E_MODIF_POIDS = "\t Veuillez entrer un poids correct !\n";
+const std::string Q_MODIF_VOLUME = "\t Quel est le nouveau volume à entrer ?\n";
+const std::string E_MODIF_VOLUME = "\t Veuillez entrer un volume correct !\n";
+const std::string Q_MODIF_PRIX = "\t Quel est le nouveau prix à entrer ?\n";
+const std::string E_MODIF_PRIX = "\t Veuillez entrer un prix correct !\n";
+const std::string QUESTIONS_MODIF = Q_MODIF_REF + Q_MODIF_POIDS + Q_MODIF_VOLUME + Q_MODIF_PRIX;
+
+// Les écrans des clients.
+const std::string Q_UN_CLIENT = "\tVeuillez entrer le numéro du client à rechercher\n";
+const std::string E_UN_CLIENT = "\t Veuillez entrez un numéro valide !\n";
+const std::string CLIENT_INTROUVABLE = "\t Client introuvable\n";
+const std::string Q_NOUVEAU_CLIENT = "\t Veuillez entrer le numéro du nouveau client\n";
+const std::string E_NOUVEAU_CLIENT = "Entrez un numéro valide !\n";
+const std::string CLIENT_EXISTANT = "\t /!/ Client déjà existant. /!/\n";
+const std::string Q_NUMERO = "\tEntrez le numéro du client : ";
+const std::string E_NUMERO = "\t Entrez une valeur valide ! \n";
+const std::string Q_SUSPENDRE =
+    "\t La cagnotte du client n'est pas suspendu, voulez-vous le suspendre ?\n"
+    " ( Oui = 0 / Non = 1 )\n ";
+const std::string E_OUI_NON = "\t Veuillez entrer un choix valide ! \n";
+const std::string SUSPENDUE = "\t La cagnotte est maintenant suspendu\n";
+const std::string REACTIVEE = "\t La cagnotte n'est plus suspendu\n";
+const std::string PAS_CHANGEE = "\t La cagnotte n'a pas été changé. Au revoir ! \n";
+const std::string Q_SUPPRIMER_CLIENT =
+    "\tÊtes-vous sur de vouloir supprimer ce client ? ( Oui = 0 / Non = 1 )\n";
+
+std::string questionActiver(const std::string& num) {
+    return "\t La cagnotte du client " + num +
+           " est suspendue, voulez-vous l'activer à nouveau ?\n ( Oui = 0 / Non = 1 )\n";
+}
+std::string clientAbsent(const std::string& num) {
+    return "\t Le client " + num + " n'a pas été trouvé. \n";
+}
+std::string clientGarde(const std::string& num) {
+    return "\t Le client " + num + " n'a pas été supprimé.\n";
+}
+std::string clientSupprime(const std::string& num) {
+    return "Le client " + num + " a été supprimé.\n";
+}
+
+// Un écran suivi du menu, qui revient après chaque choix.
+std::string puisMenu(const std::string& ecran) { return ecran + MENU + INVITE_MENU; }
+
+// Une visite : connexion, les choix de `entree`, puis 12, qui écrit les deux
+// tables telles qu'elles sont alors.
+struct CasAdmin {
+    std::string nom;
+    Articles articles = {A101, A102, A103};
+    Clients clients = {C1, C2, C3};
+    std::string entree;  // après la connexion, avant le 12 final
+    std::string sortie;  // entre le premier menu et le dernier
+    std::string erreur{};
+    std::optional<Articles> articlesApres{};  // absent : tels que lus
+    std::optional<Clients> clientsApres{};
+};
+
+void jouerAdmin(const std::vector<CasAdmin>& visites) {
+    std::vector<CasBoutEnBout> cas;
+    for (const CasAdmin& c : visites)
+        cas.push_back({.nom = c.nom,
+                       .fichiers = donnees(MDP_EXEMPLE, fichierArticles(c.articles),
+                                           fichierClients(c.clients)),
+                       .entree = ENTRE + c.entree + "12\n",
+                       .sortie = AU_MENU + c.sortie + SAUVEGARDES,
+                       .erreur = c.erreur,
+                       .apres = {{ARTICLES, articlesEcrits(c.articlesApres.value_or(c.articles))},
+                                 {CLIENTS, fichierClients(c.clientsApres.value_or(c.clients))}}});
+    jouer(cas);
+}
+
+// Deux lignes de même référence ou de même numéro, lues du fichier.
+const ArticleTexte A101_BIS{"101", "7.00", "8.00", "9.00"};
+const Articles AVEC_DOUBLON = {A101, A102, A101_BIS};
+const ClientTexte C7{"7", "1.00", "0"};
+const ClientTexte C7_BIS{"7", "2.00", "1"};
+const Clients CLIENTS_DOUBLON = {C7, C7_BIS};
+
+TEST(Catalogue, ListeEtUnArticle) {
+    jouerAdmin({
+        {.nom = "liste", .entree = "1\n", .sortie = puisMenu(listeArticles({A101, A102, A103}))},
+        {.nom = "liste vide",
+         .articles = {},
+         .entree = "1\n",
+         .sortie = puisMenu(listeArticles({}))},
+        {.nom = "un article",
+         .entree = "2\n102\n",
+         .sortie = puisMenu(Q_RECHERCHE + unArticle(A102))},
+        {.nom = "article absent",
+         .entree = "2\n104\n",
+         .sortie = puisMenu(Q_RECHERCHE + INTROUVABLE)},
+        {.nom = "catalogue vide",
+         .articles = {},
+         .entree = "2\n101\n",
+         .sortie = puisMenu(Q_RECHERCHE + INTROUVABLE)},
+        {.nom = "références refusées, le reste de la ligne perdu",
+         .entree = "2\n0\n-5 101\nabc\n103\n",
+         .sortie =
+             puisMenu(Q_RECHERCHE + E_RECHERCHE + E_RECHERCHE + E_RECHERCHE + unArticle(A103))},
+        {.nom = "doublon : le premier",
+         .articles = AVEC_DOUBLON,
+         .entree = "2\n101\n",
+         .sortie = puisMenu(Q_RECHERCHE + unArticle(A101))},
+    });
+}
+
+TEST(Catalogue, Ajout) {
+    const ArticleTexte nouveau{"104", "1.50", "2.00", "3.46"};
+    const std::string ajout = "5\n104\n1.5\n2\n3.456\n";
+    jouerAdmin({
+        {.nom = "nouvel article, en dernier",
+         .entree = ajout + "1\n",
+         .sortie = puisMenu(QUESTIONS_AJOUT) + puisMenu(listeArticles({A101, A102, A103, nouveau})),
+         .articlesApres = Articles{A101, A102, A103, nouveau}},
+        {.nom = "catalogue vide",
+         .articles = {},
+         .entree = ajout,
+         .sortie = puisMenu(QUESTIONS_AJOUT),
+         .articlesApres = Articles{nouveau}},
+        {.nom = "référence existante : une seule question",
+         .entree = "5\n102\n",
+         .sortie = puisMenu(Q_AJOUT_REF),
+         .erreur = ARTICLE_EXISTANT},
+        {.nom = "valeurs refusées, le reste de la ligne perdu",
+         .entree = "5\n0\n-1 104\n104\n0 9\n-2\n1.5\nnan\n2\n-0.5\ninf\nx\n3.456\n",
+         .sortie = puisMenu(Q_AJOUT_REF + E_AJOUT_REF + E_AJOUT_REF + Q_AJOUT_POIDS +
+                            E_AJOUT_POIDS + E_AJOUT_POIDS + Q_AJOUT_VOLUME + E_AJOUT_VOLUME +
+                            Q_AJOUT_PRIX + E_AJOUT_PRIX + E_AJOUT_PRIX + E_AJOUT_PRIX),
+         .articlesApres = Articles{A101, A102, A103, nouveau}},
+        {.nom = "deux ajouts : chacun part de zéro",
+         .entree = ajout + "5\n105\n1\n1\n1\n",
+         .sortie = puisMenu(QUESTIONS_AJOUT) + puisMenu(QUESTIONS_AJOUT),
+         .articlesApres = Articles{A101, A102, A103, nouveau, {"105", "1.00", "1.00", "1.00"}}},
+        // Plein : refusé après toutes les questions, avant le test du doublon.
+        {.nom = "100 articles : refusé",
+         .articles = articlesEnSerie(100),
+         .entree = "5\n200\n1\n1\n1\n",
+         .sortie = puisMenu(QUESTIONS_AJOUT),
+         .erreur = PLEIN},
+        {.nom = "100 articles, référence existante",
+         .articles = articlesEnSerie(100),
+         .entree = "5\n50\n",
+         .sortie = puisMenu(Q_AJOUT_REF),
+         .erreur = PLEIN},
+        {.nom = "99 articles : accepté",
+         .articles = articlesEnSerie(99),
+         .entree = "5\n100\n1\n1\n1\n",
+         .sortie = puisMenu(QUESTIONS_AJOUT),
+         .articlesApres = articlesEnSerie(100)},
+    });
+}
+
+TEST(Catalogue, SuppressionEtModification) {
+    const ArticleTexte modifie{"102", "9.00", "8.00", "7.00"};
+    jouerAdmin({
+        {.nom = "supprime le premier",
+         .entree = "6\n101\n",
+         .sortie = puisMenu(Q_SUPPRESSION),
+         .articlesApres = Articles{A102, A103}},
+        {.nom = "supprime celui du milieu",
+         .entree = "6\n102\n1\n",
+         .sortie = puisMenu(Q_SUPPRESSION) + puisMenu(listeArticles({A101, A103})),
+         .articlesApres = Articles{A101, A103}},
+        {.nom = "supprime le dernier",
+         .entree = "6\n103\n",
+         .sortie = puisMenu(Q_SUPPRESSION),
+         .articlesApres = Articles{A101, A102}},
+        {.nom = "supprime un absent",
+         .entree = "6\n104\n",
+         .sortie = puisMenu(Q_SUPPRESSION),
+         .erreur = NON_TROUVE},
+        {.nom = "supprime dans un catalogue vide",
+         .articles = {},
+         .entree = "6\n101\n",
+         .sortie = puisMenu(Q_SUPPRESSION),
+         .erreur = NON_TROUVE},
+        {.nom = "supprime : références refusées",
+         .entree = "6\n0\nx 101\n103\n",
+         .sortie = puisMenu(Q_SUPPRESSION + E_AJOUT_REF + E_AJOUT_REF),
+         .articlesApres = Articles{A101, A102}},
+        {.nom = "doublon : le premier supprimé, le second devient visible",
+         .articles = AVEC_DOUBLON,
+         .entree = "6\n101\n2\n101\n",
+         .sortie = puisMenu(Q_SUPPRESSION) + puisMenu(Q_RECHERCHE + unArticle(A101_BIS)),
+         .articlesApres = Articles{A102, A101_BIS}},
+        {.nom = "modifie",
+         .entree = "7\n102\n9\n8\n7\n",
+         .sortie = puisMenu(QUESTIONS_MODIF),
+         .articlesApres = Articles{A101, modifie, A103}},
+        {.nom = "modifie un absent : les trois valeurs lues d'abord",
+         .entree = "7\n104\n9\n8\n7\n",
+         .sortie = puisMenu(QUESTIONS_MODIF),
+         .erreur = NON_TROUVE},
+        {.nom = "modifie : valeurs refusées, le reste de la ligne perdu",
+         .entree = "7\n-1\n102\n0 5\n9\n-3 5\n8\n0\nnan\n7\n",
+         .sortie =
+             puisMenu(Q_MODIF_REF + E_MODIF_REF + Q_MODIF_POIDS + E_MODIF_POIDS + Q_MODIF_VOLUME +
+                      E_MODIF_VOLUME + Q_MODIF_PRIX + E_MODIF_PRIX + E_MODIF_PRIX),
+         .articlesApres = Articles{A101, modifie, A103}},
+        {.nom = "doublon : le premier modifié",
+         .articles = AVEC_DOUBLON,
+         .entree = "7\n101\n1\n2\n3\n",
+         .sortie = puisMenu(QUESTIONS_MODIF),
+         .articlesApres = Articles{{"101", "1.00", "2.00", "3.00"}, A102, A101_BIS}},
+    });
+}
+
+TEST(Clients, UnClientEtListe) {
+    jouerAdmin({
+        {.nom = "liste", .entree = "4\n", .sortie = puisMenu(listeClients({C1, C2, C3}))},
+        {.nom = "liste vide", .clients = {}, .entree = "4\n", .sortie = puisMenu(listeClients({}))},
+        {.nom = "un client", .entree = "3\n2\n", .sortie = puisMenu(Q_UN_CLIENT + unClient(C2))},
+        {.nom = "client absent",
+         .entree = "3\n4\n",
+         .sortie = puisMenu(Q_UN_CLIENT + CLIENT_INTROUVABLE)},
+        {.nom = "registre vide",
+         .clients = {},
+         .entree = "3\n1\n",
+         .sortie = puisMenu(Q_UN_CLIENT + CLIENT_INTROUVABLE)},
+        {.nom = "numéros refusés, le reste de la ligne perdu",
+         .entree = "3\n0\n-1 2\nx\n3\n",
+         .sortie = puisMenu(Q_UN_CLIENT + E_UN_CLIENT + E_UN_CLIENT + E_UN_CLIENT + unClient(C3))},
+        {.nom = "doublon : le premier",
+         .clients = CLIENTS_DOUBLON,
+         .entree = "3\n7\n",
+         .sortie = puisMenu(Q_UN_CLIENT + unClient(C7))},
+    });
+}
+
+TEST(Clients, Ajout) {
+    const ClientTexte nouveau{"9", "0.00", "0"};
+    jouerAdmin({
+        {.nom = "nouveau client, en dernier",
+         .entree = "8\n9\n4\n",
+         .sortie = puisMenu(Q_NOUVEAU_CLIENT) + puisMenu(listeClients({C1, C2, C3, nouveau})),
+         .clientsApres = Clients{C1, C2, C3, nouveau}},
+        {.nom = "registre vide",
+         .clients = {},
+         .entree = "8\n9\n",
+         .sortie = puisMenu(Q_NOUVEAU_CLIENT),
+         .clientsApres = Clients{nouveau}},
+        {.nom = "numéro existant",
+         .entree = "8\n2\n",
+         .sortie = puisMenu(Q_NOUVEAU_CLIENT),
+         .erreur = CLIENT_EXISTANT},
+        {.nom = "numéros refusés, le reste de la ligne perdu",
+         .entree = "8\n0\n-4 9\nx\n9\n",
+         .sortie =
+             puisMenu(Q_NOUVEAU_CLIENT + E_NOUVEAU_CLIENT + E_NOUVEAU_CLIENT + E_NOUVEAU_CLIENT),
+         .clientsApres = Clients{C1, C2, C3, nouveau}},
+        {.nom = "100 clients : refusé",
+         .clients = clientsEnSerie(100),
+         .entree = "8\n200\n",
+         .sortie = puisMenu(Q_NOUVEAU_CLIENT),
+         .erreur = PLEIN},
+        {.nom = "100 clients, numéro existant : les deux messages",
+         .clients = clientsEnSerie(100),
+         .entree = "8\n50\n",
+         .sortie = puisMenu(Q_NOUVEAU_CLIENT),
+         .erreur = CLIENT_EXISTANT + PLEIN},
+        {.nom = "99 clients : accepté",
+         .clients = clientsEnSerie(99),
+         .entree = "8\n100\n",
+         .sortie = puisMenu(Q_NOUVEAU_CLIENT),
+         .clientsApres = clientsEnSerie(100)},
+    });
+}
+
+TEST(Clients, StatutDeLaCagnotte) {
+    // C1 est actif, C2 suspendu.
+    const ClientTexte c1Suspendu{"1", "0.00", "1"};
+    const ClientTexte c2Actif{"2", "12.50", "0"};
+    jouerAdmin({
+        {.nom = "actif : suspendre",
+         .entree = "9\n1\n0\n",
+         .sortie = puisMenu(Q_NUMERO + Q_SUSPENDRE + SUSPENDUE),
+         .clientsApres = Clients{c1Suspendu, C2, C3}},
+        {.nom = "actif : garder",
+         .entree = "9\n1\n1\n",
+         .sortie = puisMenu(Q_NUMERO + Q_SUSPENDRE + PAS_CHANGEE)},
+        {.nom = "suspendu : réactiver",
+         .entree = "9\n2\n0\n",
+         .sortie = puisMenu(Q_NUMERO + questionActiver("2") + REACTIVEE),
+         .clientsApres = Clients{C1, c2Actif, C3}},
+        {.nom = "suspendu : garder",
+         .entree = "9\n2\n1\n",
+         .sortie = puisMenu(Q_NUMERO + questionActiver("2") + PAS_CHANGEE)},
+        {.nom = "état 2 : compté suspendu",
+         .clients = {{"5", "3.00", "2"}},
+         .entree = "9\n5\n0\n",
+         .sortie = puisMenu(Q_NUMERO + questionActiver("5") + REACTIVEE),
+         .clientsApres = Clients{{"5", "3.00", "0"}}},
+        {.nom = "état -1 : compté suspendu",
+         .clients = {{"5", "3.00", "-1"}},
+         .entree = "9\n5\n1\n",
+         .sortie = puisMenu(Q_NUMERO + questionActiver("5") + PAS_CHANGEE)},
+        {.nom = "client absent",
+         .entree = "9\n99\n",
+         .sortie = puisMenu(Q_NUMERO + clientAbsent("99"))},
+        {.nom = "registre vide",
+         .clients = {},
+         .entree = "9\n1\n",
+         .sortie = puisMenu(Q_NUMERO + clientAbsent("1"))},
+        {.nom = "numéros refusés",
+         .entree = "9\n0\nx 1\n-2\n1\n1\n",
+         .sortie = puisMenu(Q_NUMERO + E_NUMERO + E_NUMERO + E_NUMERO + Q_SUSPENDRE + PAS_CHANGEE)},
+        {.nom = "réponses refusées, la question n'est pas reposée",
+         .entree = "9\n1\n2\n-1 0\noui\n0\n",
+         .sortie = puisMenu(Q_NUMERO + Q_SUSPENDRE + E_OUI_NON + E_OUI_NON + E_OUI_NON + SUSPENDUE),
+         .clientsApres = Clients{c1Suspendu, C2, C3}},
+        {.nom = "doublon : le premier",
+         .clients = CLIENTS_DOUBLON,
+         .entree = "9\n7\n0\n",
+         .sortie = puisMenu(Q_NUMERO + Q_SUSPENDRE + SUSPENDUE),
+         .clientsApres = Clients{{"7", "1.00", "1"}, C7_BIS}},
+    });
+}
+
+TEST(Clients, Suppression) {
+    jouerAdmin({
+        {.nom = "le premier",
+         .entree = "10\n1\n0\n",
+         .sortie = puisMenu(Q_NUMERO + Q_SUPPRIMER_CLIENT + clientSupprime("1")),
+         .clientsApres = Clients{C2, C3}},
+        {.nom = "celui du milieu, puis introuvable",
+         .entree = "10\n2\n0\n3\n2\n9\n2\n10\n2\n4\n",
+         .sortie = puisMenu(Q_NUMERO + Q_SUPPRIMER_CLIENT + clientSupprime("2")) +
+                   puisMenu(Q_UN_CLIENT + CLIENT_INTROUVABLE) +
+                   puisMenu(Q_NUMERO + clientAbsent("2")) + puisMenu(Q_NUMERO + clientAbsent("2")) +
+                   puisMenu(listeClients({C1, C3})),
+         .clientsApres = Clients{C1, C3}},
+        {.nom = "le dernier",
+         .entree = "10\n3\n0\n",
+         .sortie = puisMenu(Q_NUMERO + Q_SUPPRIMER_CLIENT + clientSupprime("3")),
+         .clientsApres = Clients{C1, C2}},
+        {.nom = "refusée",
+         .entree = "10\n2\n1\n",
+         .sortie = puisMenu(Q_NUMERO + Q_SUPPRIMER_CLIENT + clientGarde("2"))},
+        {.nom = "réponses refusées, le reste de la ligne perdu",
+         .entree = "10\n2\noui 0\n2\n-1\n0\n",
+         .sortie = puisMenu(Q_NUMERO + Q_SUPPRIMER_CLIENT + E_OUI_NON + E_OUI_NON + E_OUI_NON +
+                            clientSupprime("2")),
+         .clientsApres = Clients{C1, C3}},
+        {.nom = "client absent",
+         .entree = "10\n99\n",
+         .sortie = puisMenu(Q_NUMERO + clientAbsent("99"))},
+        {.nom = "registre vide",
+         .clients = {},
+         .entree = "10\n0\n1\n",
+         .sortie = puisMenu(Q_NUMERO + E_NUMERO + clientAbsent("1"))},
+        {.nom = "doublon : le premier supprimé, le second devient visible",
+         .clients = CLIENTS_DOUBLON,
+         .entree = "10\n7\n0\n3\n7\n",
+         .sortie = puisMenu(Q_NUMERO + Q_SUPPRIMER_CLIENT + clientSupprime("7")) +
+                   puisMenu(Q_UN_CLIENT + unClient(C7_BIS)),
+         .clientsApres = Clients{C7_BIS}},
+    });
+}
+
+TEST(Administration, ChangementsEcritsEnQuittant) {
+    jouerAdmin(
+        {{.nom = "plusieurs changements",
+          .entree = "5\n104\n1\n1\n1\n6\n101\n7\n103\n4\n5\n6\n8\n4\n9\n3\n0\n10\n1\n0\n",
+          .sortie = puisMenu(QUESTIONS_AJOUT) + puisMenu(Q_SUPPRESSION) +
+                    puisMenu(QUESTIONS_MODIF) + puisMenu(Q_NOUVEAU_CLIENT) +
+                    puisMenu(Q_NUMERO + Q_SUSPENDRE + SUSPENDUE) +
+                    puisMenu(Q_NUMERO + Q_SUPPRIMER_CLIENT + clientSupprime("1")),
+          .articlesApres =
+              Articles{A102, {"103", "4.00", "5.00", "6.00"}, {"104", "1.00", "1.00", "1.00"}},
+          .clientsApres = Clients{C2, {"3", "4.20", "1"}, {"4", "0.00", "0"}}}});
+}
+
+// Un fichier qui n'a pu être ouvert donne une table vide : l'ajout va en
+// première ligne.
+TEST(Administration, TableSansFichier) {
+    jouer({
+        {.nom = "catalogue absent",
+         .fichiers = donnees(MDP_EXEMPLE, std::nullopt, REGISTRE),
+         .entree = ENTRE + "1\n2\n7\n6\n7\n5\n7\n1\n1\n1\n1\n12\n",
+         .sortie = AU_MENU + puisMenu(listeArticles({})) + puisMenu(Q_RECHERCHE + INTROUVABLE) +
+                   puisMenu(Q_SUPPRESSION) + puisMenu(QUESTIONS_AJOUT) +
+                   puisMenu(listeArticles({{"7", "1.00", "1.00", "1.00"}})) + SAUVEGARDES,
+         .erreur = FICHIER_ABSENT + NON_TROUVE,
+         .apres = {{ARTICLES, articlesEcrits({{"7", "1.00", "1.00", "1.00"}})},
+                   {CLIENTS, REGISTRE_ECRIT}}},
+        {.nom = "registre absent",
+         .fichiers = donnees(MDP_EXEMPLE, CATALOGUE, std::nullopt),
+         .entree = ENTRE + "4\n9\n7\n10\n7\n8\n7\n4\n12\n",
+         .sortie = AU_MENU + puisMenu(listeClients({})) + puisMenu(Q_NUMERO + clientAbsent("7")) +
+                   puisMenu(Q_NUMERO + clientAbsent("7")) + puisMenu(Q_NOUVEAU_CLIENT) +
+                   puisMenu(listeClients({{"7", "0.00", "0"}})) + SAUVEGARDES,
+         .erreur = FICHIER_ABSENT,
+         .apres = {{ARTICLES, CATALOGUE_ECRIT}, {CLIENTS, "7 0.00 0\n"}}},
+    });
+}
+
+TEST(FinDeLEntree, ArretSansSauvegarde) {
+    // Catalogue lu en partie : même ainsi, ni copie ni réécriture.
+    const std::string catalogue = "101 1 1 1\n102";
+    struct CasFin {
+        std::string nom, entree, sortie;
+    };
+    const std::vector<CasFin> fins = {
+        {"au menu", "", ""},
+        {"après un choix refusé", "x", MENU + ERREUR_MENU},
+        {"après le choix 0", "0\n", CHOIX_ZERO + MENU + INVITE_MENU},
+        {"à la question du mot de passe", "11\n", ENTREE_MDP},
+        {"après une réponse refusée", "11\n2\n", ENTREE_MDP + ERREUR_OUI_NON_MDP},
+        {"au nouveau mot de passe", "11\n0\n", ENTREE_MDP + INVITE_NOUVEAU},
+        {"à la confirmation", "11\n0\nsecret\n", ENTREE_MDP + INVITE_NOUVEAU + INVITE_CONFIRMATION},
+        {"au décalage", "11\n0\nsecret\nsecret\n", ENTREE_MDP + QUESTIONS_MDP},
+        {"après un décalage refusé", "11\n0\nsecret\nsecret\n-1\n",
+         ENTREE_MDP + QUESTIONS_MDP + ERREUR_DECALAGE},
+        {"à la référence cherchée", "2\n", Q_RECHERCHE},
+        {"au poids du nouvel article", "5\n104\n", Q_AJOUT_REF + Q_AJOUT_POIDS},
+        {"au prix du nouvel article", "5\n104\n1\n1\n", QUESTIONS_AJOUT},
+        {"après un ajout d'article", "5\n104\n1\n1\n1\n", puisMenu(QUESTIONS_AJOUT)},
+        {"à la référence à supprimer", "6\n", Q_SUPPRESSION},
+        {"après une suppression d'article", "6\n101\n", puisMenu(Q_SUPPRESSION)},
+        {"au volume modifié", "7\n101\n1\n", Q_MODIF_REF + Q_MODIF_POIDS + Q_MODIF_VOLUME},
+        {"au client cherché", "3\n", Q_UN_CLIENT},
+        {"au nouveau client", "8\n", Q_NOUVEAU_CLIENT},
+        {"après un ajout de client", "8\n9\n", puisMenu(Q_NOUVEAU_CLIENT)},
+        {"au client à suspendre", "9\n", Q_NUMERO},
+        {"à la suspension", "9\n1\n", Q_NUMERO + Q_SUSPENDRE},
+        {"à la confirmation de suppression", "10\n2\n", Q_NUMERO + Q_SUPPRIMER_CLIENT},
+        {"après une réponse refusée", "10\n2\nx\n", Q_NUMERO + Q_SUPPRIMER_CLIENT + E_OUI_NON},
+        {"après une suppression de client", "10\n2\n0\n",
+         puisMenu(Q_NUMERO + Q_SUPPRIMER_CLIENT + clientSupprime("2"))},
+    };
+    std::vector<CasBoutEnBout> cas;
+    for (const CasFin& c : fins)
+        cas.push_back({.nom = c.nom,
+                       .fichiers = donnees(MDP_EXEMPLE, catalogue),
+                       .entree = ENTRE + c.entree,
+                       .sortie = AU_MENU + c.sortie,
+                       .erreur = illisible(ARTICLES, 2) + FIN_ENTREE,
+                       .statut = 2});
+    jouer(cas);
+}
+
+// Un pseudo-terminal : le programme y lit et y écrit comme devant un clavier.
+// Le côté esclave reste aussi ouvert ici, pour en lire les réglages à tout
+// moment, même après la fin du programme.
+struct Terminal {
+    int maitre = -1;
+    int esclave = -1;
+    pid_t pid = -1;
+    std::string ecran;  // tout ce qui s'est affiché : sorties du programme et écho
+    size_t vu = 0;      // l'écran déjà consommé par les étapes
+};
+
+// Attendre `attendu` à l'écran, puis faire `avant`, puis taper `tape`.
+struct Etape {
+    std::string attendu;
+    std::string tape;
+    std::function<void(const Terminal&)> avant{};
+};
+
+struct Seance {
+    std::string ecran;
+    int statut = -1;  // 128 + signal ; -1 au délai dépassé
+    bool echoFinal = false;
+};
+
+bool echoActif(const Terminal& t) {
+    termios reglages{};
+    return tcgetattr(t.esclave, &reglages) == 0 && (reglages.c_lflag & ECHO) != 0;
+}
+
+Terminal lancerAuTerminal(const fs::path& dossier) {
+    Terminal t;
+    if (openpty(&t.maitre, &t.esclave, nullptr, nullptr, nullptr) != 0) std::abort();
+    termios reglages{};
+    tcgetattr(t.esclave, &reglages);
+    reglages.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // "\n" reste "\n" à l'écran
+    tcsetattr(t.esclave, TCSANOW, &reglages);
+    t.pid = fork();
+    if (t.pid == 0) {
+        close(t.maitre);
+        if (login_tty(t.esclave) != 0 || chdir(dossier.c_str()) != 0) _exit(126);
+        execl(MAGASIN_BINAIRE, MAGASIN_BINAIRE, nullptr);
+        _exit(127);
+    }
+    return t;
+}
+
+// Lit l'écran jusqu'à ce que `assez()` soit vrai ; faux au délai dépassé.
+template <typename Assez>
+bool lireEcran(Terminal& t, Assez assez, std::chrono::steady_clock::time_point limite) {
+    while (!assez()) {
+        if (std::chrono::steady_clock::now() >= limite) return false;
+        pollfd attente{t.maitre, POLLIN, 0};
+        if (poll(&attente, 1, 20) <= 0) continue;
+        char tampon[4096];
+        ssize_t n = read(t.maitre, tampon, sizeof tampon);
+        if (n > 0) t.ecran.append(tampon, static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// Lit ce qui reste à l'écran. Le noyau passe les écritures du programme au
+// côté maître un peu plus tard : on attend qu'un court moment passe sans rien.
+void viderEcran(Terminal& t) {
+    pollfd attente{t.maitre, POLLIN, 0};
+    char tampon[4096];
+    ssize_t n;
+    while (poll(&attente, 1, 200) > 0 && (n = read(t.maitre, tampon, sizeof tampon)) > 0)
+        t.ecran.append(tampon, static_cast<size_t>(n));
+}
+
+// Joue les étapes, envoie `signalFinal` s'il y en a un, et attend la fin.
+Seance auTerminal(const fs::path& dossier, const std::vector<Etape>& etapes, int signalFinal = 0) {
+    Terminal t = lancerAuTerminal(dossier);
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool aTemps = true;
+    for (const Etape& e : etapes) {
+        auto trouve = [&] { return t.ecran.find(e.attendu, t.vu) != std::string::npos; };
+        aTemps = lireEcran(t, trouve, limite);
+        if (!aTemps) break;
+        t.vu = t.ecran.find(e.attendu, t.vu) + e.attendu.size();
+        if (e.avant) e.avant(t);
+        if (write(t.maitre, e.tape.data(), e.tape.size()) != static_cast<ssize_t>(e.tape.size()))
+            aTemps = false;
+    }
+    if (aTemps && signalFinal != 0) kill(t.pid, signalFinal);
+    int etat = 0;
+    if (aTemps)
+        aTemps = lireEcran(
+            t, [&] { return waitpid(t.pid, &etat, WNOHANG) == t.pid; }, limite);
+    if (!aTemps) {
+        kill(t.pid, SIGKILL);
+        waitpid(t.pid, &etat, 0);
+    }
+    viderEcran(t);
+    Seance s{t.ecran, -1, echoActif(t)};
+    if (aTemps) s.statut = WIFEXITED(etat) ? WEXITSTATUS(etat) : 128 + WTERMSIG(etat);
+    close(t.maitre);
+    close(t.esclave);
+    return s;
+}
+
+void sansEcho(const Terminal& t) { EXPECT_FALSE(echoActif(t)); }
+void avecEcho(const Terminal& t) { EXPECT_TRUE(echoActif(t)); }
+
+TEST(Terminal, MotsDePasseSansEcho) {
+    DossierTemporaire d;
+    ecrireDonnees(d);
+    Seance s = auTerminal(d.chemin, {
+                                        {INVITE_CHOIX, "1\n", avecEcho},
+                                        {INVITE_MDP, "patron\n", sansEcho},
+                                        {INVITE_MENU, "11\n", avecEcho},
+                                        {ENTREE_MDP, "0\n", avecEcho},
+                                        {INVITE_NOUVEAU, "secret\n", sansEcho},
+                                        {INVITE_CONFIRMATION, "secret\n", sansEcho},
+                                        {INVITE_DECALAGE, "5\n", avecEcho},
+                                        {INVITE_MENU, "12\n", avecEcho},
+                                    });
+    // L'écho des réponses ordinaires, un simple retour à la ligne pour les mots de passe.
+    EXPECT_EQ(s.ecran, ECRAN_CHOIX + INVITE_CHOIX + "1\n" + CHOIX_RESPONSABLE + INVITE_MDP + "\n" +
+                           BIENVENUE + MENU + INVITE_MENU + "11\n" + ENTREE_MDP + "0\n" +
+                           INVITE_NOUVEAU + "\n" + INVITE_CONFIRMATION + "\n" + INVITE_DECALAGE +
+                           "5\n" + MODIFIE + MENU + INVITE_MENU + "12\n" + SAUVEGARDES);
+    EXPECT_EQ(s.ecran.find("patron\n"), std::string::npos);  // « patron » seul est dans l'accueil
+    EXPECT_EQ(s.ecran.find("secret"), std::string::npos);
+    EXPECT_EQ(s.statut, 0);
+    EXPECT_TRUE(s.echoFinal);
+    EXPECT_EQ(d.lire(MDP), "xjhwjy 5");
+}
+
+TEST(Terminal, EchoRetabliQuandLeProgrammeSArrete) {
+    const std::vector<Etape> connexion = {{INVITE_CHOIX, "1\n"}};
+    const std::vector<Etape> changement = {{INVITE_CHOIX, "1\n"},
+                                           {INVITE_MDP, "patron\n"},
+                                           {INVITE_MENU, "11\n"},
+                                           {ENTREE_MDP, "0\n"},
+                                           {INVITE_NOUVEAU, "secret\n"}};
+    const std::string ecranConnexion = ECRAN_CHOIX + INVITE_CHOIX + "1\n" + CHOIX_RESPONSABLE;
+    const std::string ecranChangement = ecranConnexion + INVITE_MDP + "\n" + BIENVENUE + MENU +
+                                        INVITE_MENU + "11\n" + ENTREE_MDP + "0\n" + INVITE_NOUVEAU +
+                                        "\n";
+    struct CasArret {
+        std::string nom;
+        std::vector<Etape> etapes;
+        std::string invite, tape;  // la lecture sans écho interrompue
+        int signal, statut;
+        std::string ecran;
+    };
+    const std::vector<CasArret> arrets = {
+        {"fin de l'entrée", connexion, INVITE_MDP, "\x04", 0, 2,
+         ecranConnexion + INVITE_MDP + FIN_ENTREE},
+        {"SIGINT", connexion, INVITE_MDP, "", SIGINT, 128 + SIGINT, ecranConnexion + INVITE_MDP},
+        {"SIGTERM", connexion, INVITE_MDP, "", SIGTERM, 128 + SIGTERM, ecranConnexion + INVITE_MDP},
+        {"SIGHUP", connexion, INVITE_MDP, "", SIGHUP, 128 + SIGHUP, ecranConnexion + INVITE_MDP},
+        {"SIGTERM à la confirmation", changement, INVITE_CONFIRMATION, "", SIGTERM, 128 + SIGTERM,
+         ecranChangement + INVITE_CONFIRMATION},
+    };
+    for (const CasArret& c : arrets) {
+        SCOPED_TRACE(c.nom);
+        DossierTemporaire d;
+        ecrireDonnees(d);
+        std::vector<Etape> etapes = c.etapes;
+        etapes.push_back({c.invite, c.tape, sansEcho});
+        Seance s = auTerminal(d.chemin, etapes, c.signal);
+        EXPECT_EQ(s.ecran, c.ecran);
+        EXPECT_EQ(s.statut, c.statut);
+        EXPECT_TRUE(s.echoFinal);
+        EXPECT_EQ(d.lire(MDP), MDP_EXEMPLE);
+        EXPECT_EQ(d.lire(ARTICLES), CATALOGUE);
+    }
+}
+
+// Le terminal sert ici à agir entre deux réponses : le dossier des données
+// disparaît le temps du changement de mot de passe.
+TEST(ChangementDeMotDePasse, CreationDuTemporaireImpossible) {
+    DossierTemporaire d;
+    ecrireDonnees(d);
+    const fs::path donnee = d.chemin / "donnee";
+    const fs::path ailleurs = d.chemin / "ailleurs";
+    Seance s = auTerminal(
+        d.chemin, {
+                      {INVITE_CHOIX, "1\n"},
+                      {INVITE_MDP, "patron\n"},
+                      {INVITE_MENU, "11\n", [&](const Terminal&) { fs::rename(donnee, ailleurs); }},
+                      {ENTREE_MDP, "0\n"},
+                      {INVITE_NOUVEAU, "secret\n"},
+                      {INVITE_CONFIRMATION, "secret\n"},
+                      {INVITE_DECALAGE, "5\n"},
+                      {INVITE_MENU, "12\n", [&](const Terminal&) { fs::rename(ailleurs, donnee); }},
+                  });
+    EXPECT_EQ(s.ecran, ECRAN_CHOIX + INVITE_CHOIX + "1\n" + CHOIX_RESPONSABLE + INVITE_MDP + "\n" +
+                           BIENVENUE + MENU + INVITE_MENU + "11\n" + ENTREE_MDP + "0\n" +
+                           INVITE_NOUVEAU + "\n" + INVITE_CONFIRMATION + "\n" + INVITE_DECALAGE +
+                           "5\n" + CREATION_IMPOSSIBLE + ECHEC_CHANGEMENT + MENU + INVITE_MENU +
+                           "12\n" + SAUVEGARDES);
+    EXPECT_EQ(s.statut, 0);
+    EXPECT_EQ(d.lire(MDP), MDP_EXEMPLE);
+    EXPECT_EQ(d.contenuDonnee(), (Noms{"articles.txt", "client.txt", "mdp.txt"}));
+}
+
+}  // namespace
