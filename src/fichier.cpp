@@ -66,9 +66,12 @@ bool garderAncien(const char* chemin) {
 }
 
 // Les droits du fichier remplacé, ou ceux qu'une création ordinaire donnerait.
+// Le nouveau fichier est à nous et doit se relire : sans la lecture par son
+// propriétaire, la visite suivante ne le chargerait pas et remplacerait par lui
+// la copie « .bak », seule à garder l'ancien contenu.
 mode_t droitsVoulus(const char* chemin) {
     struct stat etat {};
-    if (stat(chemin, &etat) == 0) return etat.st_mode & 07777;
+    if (stat(chemin, &etat) == 0) return (etat.st_mode & 07777) | S_IRUSR;
     mode_t masque = umask(0);
     umask(masque);
     return 0666 & ~masque;

@@ -174,6 +174,14 @@ TEST_F(Panne, FichierDisparuAvantLaSauvegarde) {
     if (!sauvegarde_clients(clients.numClient, clients.cagnotte, clients.etat, nb,
                             clients.garderCopie))
         _exit(2);
+    // Le fichier réécrit se relit en entier : la visite suivante ne remplace pas
+    // la copie, seule à garder l'ancien contenu.
+    nb = charger_clients(clients.numClient, clients.cagnotte, clients.etat, CAPACITE_TABLE,
+                         clients.garderCopie);
+    if (nb != 0 || clients.garderCopie) _exit(3);
+    if (!sauvegarde_clients(clients.numClient, clients.cagnotte, clients.etat, nb,
+                            clients.garderCopie))
+        _exit(4);
     _exit(0);
 }
 
@@ -201,9 +209,10 @@ TEST_F(Panne, FichierIllisibleGardeSaCopieALaSauvegarde) {
     EXPECT_EQ(std::string(tampon, static_cast<size_t>(std::max<ssize_t>(n, 0))),
               "fopen: Permission denied\n");
 
-    // La table vide est écrite, avec les droits de l'ancien fichier, gardé en copie.
+    // La table vide est écrite, avec les droits de l'ancien fichier plus la lecture
+    // par son propriétaire ; l'ancien est gardé en copie.
     EXPECT_EQ(dossier_.contenuDonnee(), (Noms{"client.txt", "client.txt.bak"}));
-    EXPECT_EQ(droits(CHEMIN_CLIENTS), 0u);
+    EXPECT_EQ(droits(CHEMIN_CLIENTS), 0400u);
     EXPECT_EQ(droits("donnee/client.txt.bak"), 0u);
     chmod(CHEMIN_CLIENTS, 0600);
     chmod("donnee/client.txt.bak", 0600);
