@@ -32,7 +32,8 @@ bool DossierTemporaire::existe(const std::string& nom) const {
 
 std::vector<std::string> DossierTemporaire::contenuDonnee() const {
     std::vector<std::string> noms;
-    for (const auto& entree : std::filesystem::directory_iterator(chemin / "donnee"))
+    std::error_code absent;  // sans dossier donnee/, aucun nom
+    for (const auto& entree : std::filesystem::directory_iterator(chemin / "donnee", absent))
         noms.push_back(entree.path().filename().string());
     std::sort(noms.begin(), noms.end());
     return noms;

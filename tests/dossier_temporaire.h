@@ -17,6 +17,7 @@ struct DossierTemporaire {
     void ecrire(const std::string& nom, const std::string& contenu) const;
     std::string lire(const std::string& nom) const;
     bool existe(const std::string& nom) const;
-    // Noms des entrées de donnee/, triés (pour vérifier qu'aucun temporaire ne reste).
+    // Noms des entrées de donnee/, triés (pour vérifier qu'aucun temporaire ne reste) ;
+    // aucun sans dossier donnee/.
     std::vector<std::string> contenuDonnee() const;
 };

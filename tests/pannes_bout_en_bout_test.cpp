@@ -1,5 +1,6 @@
 // Bout en bout, les pannes : entrée standard illisible, fichier de données
-// refusé à un utilisateur sans privilèges, ordre des deux flux sur un terminal.
+// refusé à un utilisateur sans privilèges, ordre des deux flux sur un terminal ;
+// côté responsable, dossier des données absent ou en lecture seule.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -39,6 +40,25 @@ std::function<void(const DossierTemporaire&)> intact(const std::string& nom,
         EXPECT_EQ(d.lire(nom), contenu) << nom;
     };
 }
+
+// Le dossier de travail ouvert à tous, donnee/ en lecture seule : un programme
+// lancé en nobody y lit tout et n'y crée rien.
+void donneeEnLectureSeule(const DossierTemporaire& d) {
+    using fs::perms;
+    fs::permissions(d.chemin, perms::all);
+    fs::permissions(d.chemin / "donnee", perms::owner_read | perms::owner_exec | perms::group_read |
+                                             perms::group_exec | perms::others_read |
+                                             perms::others_exec);
+}
+
+// Rend donnee/ inscriptible, pour que le dossier temporaire se supprime.
+void rendreInscriptible(const DossierTemporaire& d) {
+    fs::permissions(d.chemin / "donnee", fs::perms::owner_write, fs::perm_options::add);
+}
+
+void supprimerDonnee(const DossierTemporaire& d) { fs::remove_all(d.chemin / "donnee"); }
+
+void donneeToujoursAbsent(const DossierTemporaire& d) { EXPECT_FALSE(d.existe("donnee")); }
 
 OptionsExecution entreeSurDossier() {
     OptionsExecution options;
@@ -87,6 +107,57 @@ TEST(Pannes, EntreeFichiersEtTerminal) {
              DEBUT_CLIENT + FICHIER_ABSENT + illisible(CLIENTS, 2) + INVITE_NUMERO + FIN_ENTREE,
          .statut = 2,
          .options = terminal()},
+    });
+}
+
+TEST(Pannes, DonneesDuResponsable) {
+    const std::vector<Fichier> donnees = {
+        {ARTICLES, CATALOGUE}, {CLIENTS, "7 2.5 0\n"}, {MDP, MDP_EXEMPLE}};
+    const std::string connexion = ECRAN_CHOIX + INVITE_CHOIX + CHOIX_RESPONSABLE + INVITE_MDP;
+    const std::string auMenu = connexion + BIENVENUE + MENU_RESPONSABLE + INVITE_MENU;
+    // Ni le catalogue ni le registre ne peuvent être remplacés : aucune ligne de succès.
+    const std::string sauvegardesRefusees =
+        "\n Problème ouverture ficher\nfopen: Permission denied\n";
+    jouer({
+        {.nom = "sans dossier donnee, le responsable n'entre pas",
+         .entree = "1\npatron\n12\n",
+         .sortie = connexion + SANS_MDP,
+         .preparer = supprimerDonnee,
+         .verifier = donneeToujoursAbsent},
+        {.nom = "sans dossier donnee, aucun client n'entre",
+         .entree = "2\n7\n",
+         .sortie = DEBUT_CLIENT + INVITE_NUMERO + ERREUR_NUMERO,
+         .erreur = FICHIER_ABSENT + FICHIER_ABSENT + FIN_ENTREE,
+         .statut = 2,
+         .preparer = supprimerDonnee,
+         .verifier = donneeToujoursAbsent},
+        {.nom = "mot de passe refusé à l'utilisateur",
+         .fichiers = {{ARTICLES, CATALOGUE}, {CLIENTS, "7 2.5 0\n"}},
+         .entree = "1\npatron\n12\n",
+         .sortie = connexion + SANS_MDP,
+         .options = sansPrivileges(),
+         .preparer = refuser(MDP, MDP_EXEMPLE),
+         .verifier = intact(MDP, MDP_EXEMPLE),
+         .donnee = std::vector<std::string>{"articles.txt", "client.txt", "mdp.txt"}},
+        {.nom = "donnee en lecture seule : le choix 12 ne remplace rien",
+         .fichiers = donnees,
+         .entree = "1\npatron\n12\n",
+         .sortie = auMenu + AU_REVOIR,
+         .erreur = sauvegardesRefusees,
+         .statut = 3,
+         .options = sansPrivileges(),
+         .preparer = donneeEnLectureSeule,
+         .verifier = rendreInscriptible},
+        {.nom = "donnee en lecture seule : le mot de passe reste l'ancien",
+         .fichiers = donnees,
+         .entree = "1\npatron\n11\n0\nsecret\nsecret\n5\n12\n",
+         .sortie = auMenu + ENTREE_MDP + QUESTIONS_MDP + ECHEC_CHANGEMENT + MENU_RESPONSABLE +
+                   INVITE_MENU + AU_REVOIR,
+         .erreur = CREATION_IMPOSSIBLE + sauvegardesRefusees,
+         .statut = 3,
+         .options = sansPrivileges(),
+         .preparer = donneeEnLectureSeule,
+         .verifier = rendreInscriptible},
     });
 }
 

@@ -25,30 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string INVITE_MDP = "Entrer le mot de passe responsable : ";
-const std::string BIENVENUE = "+" + std::string(44, '-') +
-                              "+\n|| Mot de passe correct, bienvenue patron ! ||\n+" +
-                              std::string(44, '-') + "+\n";
-const std::string REFUS = "+" + std::string(50, '-') +
-                          "+\n|| \tMot de passe incorrect, Au revoir ! \t||\n+" +
-                          std::string(50, '-') + "+\n";
-const std::string SANS_MDP = "\t Problème ouverture fichier !\n";
-
-const std::string MENU = BONJOUR + CADRE +
-                         "|| Que voulez-vous faire ?\t\t\t\t\t||\n"
-                         "||\t1 : Afficher les articles\t\t\t\t||\n"
-                         "||\t2 : Afficher un article\t\t\t\t\t||\n"
-                         "||\t3 : Afficher un client\t\t\t\t\t||\n"
-                         "||\t4 : Afficher les clients\t\t\t\t||\n"
-                         "||\t5 : Ajouter un article\t\t\t\t\t||\n"
-                         "||\t6 : Supprimer un article\t\t\t\t||\n"
-                         "||\t7 : Modifier un article\t\t\t\t\t||\n"
-                         "||\t8 : Ajouter un client\t\t\t\t\t||\n"
-                         "||\t9 : Modifier le statut du client\t\t\t||\n"
-                         "||\t10 : Supprimer un client\t\t\t\t||\n"
-                         "||\t11 : Modifier le mot de passe\t\t\t\t||\n"
-                         "||\t12 : Quittez.\t\t\t\t\t\t||\n" +
-                         CADRE;
+const std::string& MENU = MENU_RESPONSABLE;
 const std::string ERREUR_MENU = "Veuillez entrer un choix valide : ";
 const std::string CHOIX_ZERO = "Veuillez entrer un choix valide ! \n";
 const std::string ARTICLES_SAUVES = "Sauvegarde des articles effectuée.\n";
@@ -56,24 +33,12 @@ const std::string CLIENTS_SAUVES = "Sauvegarde des clients effectuée.\n";
 const std::string SAUVEGARDES = ARTICLES_SAUVES + CLIENTS_SAUVES + AU_REVOIR;
 
 // Le changement de mot de passe (choix 11).
-const std::string ENTREE_MDP =
-    "\t /!/ Vous entrez dans le menu de modification du mot de passe /!/\n"
-    "\t Êtes-vous sur de vouloir changer le mot de passe ?\n"
-    " Si oui, entrez 0 et sinon entrez 1\n";
 const std::string ERREUR_OUI_NON_MDP = "/!/ Entrez une valeur valide /!/";
 const std::string QUITTE_MDP = "\t Vous quittez le menu de modification du mot de passe.\n";
-const std::string INVITE_NOUVEAU =
-    "Veuillez entrer le nouveau mot de passe.\n\n"
-    "\tMAXIXMUM 20 CARACTERES ET SEULEMENT DES LETTRES\n\t";
 const std::string TROP_LONG = "\t /!/ Mot de passe trop long /!/ \n";
-const std::string INVITE_CONFIRMATION = "Veuillez entrer à nouveau le mot de passe.\n\t";
-const std::string INVITE_DECALAGE = "\t Veuillez entrer le nouveau décalage\n";
 const std::string ERREUR_DECALAGE = "\t Veuillez entrer un nombre valide : ";
 const std::string MODIFIE = "\t Mot de passe modifié !\n";
-const std::string ECHEC_CHANGEMENT = "\t/!/ Erreur lors du changement de mot de passe. /!/\n";
 const std::string DIFFERENTS = "\tLes mot de passe ne sont pas identiques !\n";
-const std::string CREATION_IMPOSSIBLE = "Erreur lors de l'ouverture du fichier.\n";
-const std::string QUESTIONS_MDP = INVITE_NOUVEAU + INVITE_CONFIRMATION + INVITE_DECALAGE;
 
 const std::string CONNEXION = ECRAN_CHOIX + INVITE_CHOIX + CHOIX_RESPONSABLE + INVITE_MDP;
 const std::string AU_MENU = CONNEXION + BIENVENUE + MENU + INVITE_MENU;
@@ -85,7 +50,6 @@ const std::string CATALOGUE_ECRIT =
     "\t 101\t  35.00\t 25.00\t 8.90\n\t 102\t  2.50\t 3.00\t 12.99\n";
 const std::string REGISTRE = "1 0 0\n2 12.5 1";
 const std::string REGISTRE_ECRIT = "1 0.00 0\n2 12.50 1\n";
-const std::string MDP_EXEMPLE = "sdwurq 3";  // « patron », décalage 3
 
 using Noms = std::vector<std::string>;
 
