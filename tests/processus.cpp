@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr auto DELAI = std::chrono::seconds(20);
+constexpr auto DELAI = std::chrono::seconds(20);  // des dialogues
 // Au-delà, le programme boucle sans doute : on l'arrête comme au délai plutôt que
 // d'épuiser la mémoire du test.
 constexpr size_t SORTIE_MAX = 16 << 20;
@@ -54,6 +54,7 @@ struct Enfant {
         rlimit limite{0, 0};
         setrlimit(RLIMIT_FSIZE, &limite);
     }
+    for (const auto& [nom, valeur] : options.environnement) setenv(nom.c_str(), valeur.c_str(), 1);
     std::vector<std::string> mots = commande();
     std::vector<char*> argv;
     for (std::string& mot : mots) argv.push_back(mot.data());
@@ -142,7 +143,7 @@ Execution executer(const std::filesystem::path& dossier, const std::string& entr
                    const OptionsExecution& options) {
     signal(SIGPIPE, SIG_IGN);
     Enfant enfant = demarrer(dossier, options);
-    auto limite = std::chrono::steady_clock::now() + DELAI;
+    auto limite = std::chrono::steady_clock::now() + options.delai;
     envoyer(enfant, entree);
     fermer(enfant.entree);
     Execution resultat;

@@ -2,6 +2,7 @@
 // temporaire neuf, une entrée fournie d'avance, sorties et statut capturés.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -16,9 +17,12 @@ struct Execution {
 };
 
 struct OptionsExecution {
-    bool fusionner = false;        // erreur standard dans le même tube que la sortie
+    bool fusionner = false;          // erreur standard dans le même tube que la sortie
     bool fichiersInterdits = false;  // RLIMIT_FSIZE à 0 : toute écriture de fichier échoue
-    bool sansEntree = false;       // entrée standard fermée d'emblée (/dev/null)
+    bool sansEntree = false;         // entrée standard fermée d'emblée (/dev/null)
+    std::chrono::milliseconds delai{20000};  // au-delà, le programme est tué (statut -1)
+    // Variables d'environnement de plus pour le programme (nom, valeur).
+    std::vector<std::pair<std::string, std::string>> environnement{};
 };
 
 // Lance le programme dans `dossier`, lui donne `entree` puis ferme son entrée.
