@@ -566,9 +566,11 @@ std::string decrire(const Session& s, const Execution& r) {
 
 struct Jugement {
     int statut;
-    std::string rapport;  // vide si la session respecte les invariants
+    bool respecte;        // la session respecte les invariants
+    std::string rapport;  // ses écarts et de quoi la rejouer, vide si elle les respecte
 };
 
+// `afficher` : décrire la session même quand elle respecte les invariants.
 Jugement jouerGraine(uint64_t graine, bool afficher) {
     Session s = tirerSession(graine);
     DossierTemporaire d;
@@ -580,20 +582,18 @@ Jugement jouerGraine(uint64_t graine, bool afficher) {
     std::string rapport;
     for (const std::string& e : ecarts) rapport += "  - " + e + "\n";
     if (!ecarts.empty() || afficher) rapport += decrire(s, r);
-    return {r.statut, rapport};
+    return {r.statut, ecarts.empty(), rapport};
 }
 
-// Joue les graines sur plusieurs processus (le test n'a pas de fil d'exécution :
-// fork y est sûr). Chaque ouvrier écrit dans `dossier` un fichier par graine
-// échouée et un bilan de ses statuts de sortie.
+// Un ouvrier joue une graine sur `ouvriers` et écrit dans `dossier` un fichier
+// par graine échouée, puis le compte de ses statuts de sortie.
 void lancerOuvrier(const fs::path& dossier, int numero, int ouvriers, uint64_t sessions) {
     std::array<int, 4> statuts{};
     for (uint64_t g = 1 + static_cast<uint64_t>(numero); g <= sessions;
          g += static_cast<uint64_t>(ouvriers)) {
         Jugement j = jouerGraine(g, false);
         if (j.statut >= 0 && j.statut < 4) ++statuts[static_cast<size_t>(j.statut)];
-        if (!j.rapport.empty())
-            std::ofstream(dossier / ("graine-" + std::to_string(g))) << j.rapport;
+        if (!j.respecte) std::ofstream(dossier / ("graine-" + std::to_string(g))) << j.rapport;
     }
     std::ofstream bilan(dossier / ("bilan-" + std::to_string(numero)));
     for (int n : statuts) bilan << n << ' ';
@@ -602,6 +602,50 @@ void lancerOuvrier(const fs::path& dossier, int numero, int ouvriers, uint64_t s
 int nombreOuvriers() {
     long coeurs = sysconf(_SC_NPROCESSORS_ONLN);
     return static_cast<int>(std::clamp<long>(coeurs, 1, OUVRIERS_MAX));
+}
+
+// Joue les graines 1 à `sessions` sur des processus ouvriers : le test n'a qu'un
+// fil d'exécution, fork y est donc sûr. Vrai si tous les ouvriers ont fini.
+bool jouerEnParallele(const fs::path& dossier, uint64_t sessions) {
+    const int ouvriers = nombreOuvriers();
+    std::fflush(nullptr);
+    std::vector<pid_t> pids;
+    for (int k = 0; k < ouvriers; ++k) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            lancerOuvrier(dossier, k, ouvriers, sessions);
+            _exit(0);
+        }
+        if (pid > 0) pids.push_back(pid);
+    }
+    bool finis = pids.size() == static_cast<size_t>(ouvriers);
+    for (pid_t pid : pids) {
+        int etat = 0;
+        waitpid(pid, &etat, 0);
+        finis = finis && WIFEXITED(etat) && WEXITSTATUS(etat) == 0;
+    }
+    return finis;
+}
+
+struct Resultats {
+    std::map<uint64_t, std::string> echecs;  // rapport par graine
+    std::array<int, 4> statuts{};            // sessions finies avec chaque statut
+};
+
+Resultats lireResultats(const DossierTemporaire& dossier) {
+    Resultats r;
+    for (const auto& entree : fs::directory_iterator(dossier.chemin)) {
+        std::string nom = entree.path().filename().string();
+        if (nom.starts_with("graine-")) r.echecs[std::stoull(nom.substr(7))] = dossier.lire(nom);
+        if (!nom.starts_with("bilan-")) continue;
+        std::ifstream bilan(entree.path());
+        for (int& n : r.statuts) {
+            int lu = 0;
+            bilan >> lu;
+            n += lu;
+        }
+    }
+    return r;
 }
 
 uint64_t nombreSessions() {
@@ -613,52 +657,24 @@ TEST(SessionsAleatoires, RespectentLesInvariants) {
     if (const char* graine = std::getenv("MAGASIN_GRAINE")) {
         Jugement j = jouerGraine(std::strtoull(graine, nullptr, 10), true);
         std::printf("%s", j.rapport.c_str());
-        EXPECT_EQ(j.rapport.find("  - "), std::string::npos);
+        EXPECT_TRUE(j.respecte);
         return;
     }
     const uint64_t sessions = nombreSessions();
-    const int ouvriers = nombreOuvriers();
-    DossierTemporaire resultats;
-    std::fflush(nullptr);
-    std::vector<pid_t> pids;
-    for (int k = 0; k < ouvriers; ++k) {
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            lancerOuvrier(resultats.chemin, k, ouvriers, sessions);
-            _exit(0);
-        }
-        pids.push_back(pid);
-    }
-    for (pid_t pid : pids) {
-        int etat = 0;
-        waitpid(pid, &etat, 0);
-        EXPECT_TRUE(WIFEXITED(etat) && WEXITSTATUS(etat) == 0) << "un ouvrier a échoué";
-    }
-    std::map<uint64_t, std::string> echecs;
-    std::array<int, 4> statuts{};
-    for (const auto& entree : fs::directory_iterator(resultats.chemin)) {
-        std::string nom = entree.path().filename().string();
-        if (nom.starts_with("graine-")) echecs[std::stoull(nom.substr(7))] = resultats.lire(nom);
-        if (!nom.starts_with("bilan-")) continue;
-        std::ifstream bilan(entree.path());
-        for (int& n : statuts) {
-            int lu = 0;
-            bilan >> lu;
-            n += lu;
-        }
-    }
+    DossierTemporaire dossier;
+    ASSERT_TRUE(jouerEnParallele(dossier.chemin, sessions)) << "un ouvrier n'a pas fini";
+    Resultats r = lireResultats(dossier);
     int montres = 0;
     std::string graines;
-    for (const auto& [graine, rapport] : echecs) {
+    for (const auto& [graine, rapport] : r.echecs) {
         graines += " " + std::to_string(graine);
         if (montres++ < RAPPORTS_MAX) ADD_FAILURE() << rapport;
     }
-    EXPECT_TRUE(echecs.empty()) << echecs.size() << " graines échouées :" << graines;
+    EXPECT_TRUE(r.echecs.empty()) << r.echecs.size() << " graines échouées :" << graines;
     // Le générateur doit mener à chaque fin possible, sans quoi il ne prouve rien.
     if (sessions < SESSIONS) return;
-    for (size_t s = 0; s < statuts.size(); ++s)
-        EXPECT_GT(statuts[s], 0) << "aucune session n'a fini avec le statut " << s;
+    for (size_t s = 0; s < r.statuts.size(); ++s)
+        EXPECT_GT(r.statuts[s], 0) << "aucune session n'a fini avec le statut " << s;
 }
 
 }  // namespace

@@ -214,6 +214,8 @@ void verifierStatut(const IssueSession& issue, const Bilan& bilan,
                     std::vector<std::string>& ecarts) {
     if (issue.statut < 0) {
         ecarts.push_back("délai dépassé, ou sortie démesurée");
+    } else if (issue.statut > 128) {
+        ecarts.push_back("arrêt par le signal " + std::to_string(issue.statut - 128));
     } else if (issue.statut > 3) {
         ecarts.push_back("statut de sortie " + std::to_string(issue.statut) +
                          " (attendu 0, 1, 2 ou 3)");
