@@ -13,3 +13,10 @@ run: build
 
 test: build
 	ctest --preset default
+
+# Campagne de fuzzing AFL++, hors des tests : make fuzz [SECONDES=600] [COEURS=4].
+.PHONY: fuzz
+SECONDES ?= 120
+COEURS ?= 1
+fuzz:
+	bash tests/fuzz/lancer $(SECONDES) $(COEURS)
