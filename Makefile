@@ -29,3 +29,9 @@ bench: build
 	@cmake --build --preset release --target banc | { grep -v '^ninja: no work to do\.$$' || true; }; \
 	    exit $${PIPESTATUS[0]}
 	@build/banc build/magasin 10000 100000
+# Campagne de fuzzing AFL++, hors des tests : make fuzz [SECONDES=600] [COEURS=4].
+.PHONY: fuzz
+SECONDES ?= 120
+COEURS ?= 1
+fuzz:
+	bash tests/fuzz/lancer $(SECONDES) $(COEURS)

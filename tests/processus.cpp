@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr auto DELAI = std::chrono::seconds(20);
+constexpr auto DELAI = std::chrono::seconds(20);  // des dialogues
 // Au-delà, le programme boucle sans doute : on l'arrête comme au délai plutôt que
 // d'épuiser la mémoire du test.
 constexpr size_t SORTIE_MAX = 16 << 20;
@@ -56,6 +56,7 @@ struct Enfant {
         rlimit limite{0, 0};
         setrlimit(RLIMIT_FSIZE, &limite);
     }
+    for (const auto& [nom, valeur] : options.environnement) setenv(nom.c_str(), valeur.c_str(), 1);
     std::vector<std::string> mots = commande(options);
     std::vector<char*> argv;
     for (std::string& mot : mots) argv.push_back(mot.data());
@@ -181,7 +182,7 @@ Execution executer(const std::filesystem::path& dossier, const std::string& entr
                    const OptionsExecution& options) {
     signal(SIGPIPE, SIG_IGN);
     Enfant enfant = demarrer(dossier, options);
-    auto limite = std::chrono::steady_clock::now() + DELAI;
+    auto limite = std::chrono::steady_clock::now() + options.delai;
     // Fermer le maître d'un terminal n'est pas une fin d'entrée : le ^D l'est.
     envoyer(enfant, options.terminal ? entree + "\x04" : entree);
     fermer(enfant.entree);

@@ -2,6 +2,7 @@
 // temporaire neuf, une entrée fournie d'avance, sorties et statut capturés.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -28,6 +29,9 @@ struct OptionsExecution {
     // traduction des fins de ligne ; l'entrée est suivie d'un ^D, qui en est la
     // fin si elle finit par un retour à la ligne.
     bool terminal = false;
+    std::chrono::milliseconds delai{20000};  // au-delà, le programme est tué (statut -1)
+    // Variables d'environnement de plus pour le programme (nom, valeur).
+    std::vector<std::pair<std::string, std::string>> environnement{};
 };
 
 // Lance le programme dans `dossier`, lui donne `entree` puis ferme son entrée.
