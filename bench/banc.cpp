@@ -164,9 +164,9 @@ Mesure jouer(const char* binaire, const Session& session, long tours) {
     return mesure;
 }
 
-// La machine est partagée : de plusieurs lancements on garde le temps CPU le
+// La machine est partagée : de sept lancements on garde le temps CPU le
 // plus bas, et la mémoire la plus haute.
-constexpr int REPETITIONS = 3;
+constexpr int REPETITIONS = 7;
 
 Mesure meilleure(const char* binaire, const Session& session, long tours) {
     Mesure retenue = jouer(binaire, session, tours);
