@@ -548,7 +548,7 @@ std::string fin(const std::string& texte, size_t taille) {
 std::string decrire(const Session& s, const Execution& r) {
     std::string texte = "graine " + std::to_string(s.graine) +
                         " ; pour la rejouer : MAGASIN_GRAINE=" + std::to_string(s.graine) +
-                        " build/tests_aleatoire\n";
+                        " build-test/tests_aleatoire\n";
     if (s.sansDossier) texte += "pas de dossier donnee (les fichiers ci-dessous sont supprimés)\n";
     if (s.fichiersInterdits) texte += "écriture de fichiers interdite (RLIMIT_FSIZE 0)\n";
     for (const auto& [nom, etat] : s.donnee) {
