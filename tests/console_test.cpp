@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -111,21 +110,27 @@ TEST(LectureJetons, RefuseCeQuiNEstPasUnNombreFini) {
     for (const Cas& c : cas) EXPECT_EQ(lectures(c.entree, c.genres), c.attendu) << c.entree;
 }
 
-// Lire un long jeton morceau par morceau coûte sa longueur, pas son carré :
-// recopier sa fin à chaque lecture ferait ici 1e12 octets.
-TEST(LectureJetons, UnLongJetonLuParMorceauxEnTempsLineaire) {
-    constexpr int n = 1000000;
+// Un long jeton lu morceau par morceau reste en place dans le flux : recopier
+// sa fin à chaque lecture coûterait le carré de sa longueur. Vérifié sans
+// chronomètre, la vitesse étant l'affaire de make bench.
+TEST(LectureJetons, UnLongJetonLuParMorceauxResteEnPlace) {
+    constexpr int n = 100000;
     std::string texte;
     for (int i = 0; i < n; ++i) texte += "0+";  // 0, puis +0 à chaque lecture ; + reste
     std::FILE* fichier = fmemopen(texte.data(), texte.size(), "r");
     Flux flux{fichier, {}};
-    auto debut = std::chrono::steady_clock::now();
-    int lus = 0;
-    for (int32_t v = 0; lire(flux, v) == Lecture::valeur && v == 0;) ++lus;
-    auto duree = std::chrono::steady_clock::now() - debut;
+    int32_t v = -1;
+    ASSERT_EQ(lire(flux, v), Lecture::valeur);
+    const char* jeton = flux.reste.data();
+    int lus = 1;
+    bool enPlace = true;
+    while (lire(flux, v) == Lecture::valeur && v == 0) {
+        ++lus;
+        enPlace = enPlace && flux.reste.data() == jeton && flux.reste.size() == texte.size();
+    }
     std::fclose(fichier);
     EXPECT_EQ(lus, n);
-    EXPECT_LT(duree, std::chrono::seconds(5));
+    EXPECT_TRUE(enPlace);
 }
 
 }  // namespace
