@@ -51,6 +51,14 @@ int32_t trouver_index_client(int32_t numClient, const Colonne<int32_t>& numeros,
     return trouverIndex(numClient, numeros, n);
 }
 
+double cagnotteCreditee(float cagnotte, float montant) {
+    return static_cast<double>(cagnotte) + TAUX_CAGNOTTE * static_cast<double>(montant);
+}
+
+double cagnotteDebitee(float cagnotte, float montant) {
+    return static_cast<double>(cagnotte) - TAUX_CAGNOTTE * static_cast<double>(montant);
+}
+
 void reprendre_credit(int32_t ref, int32_t quantite, int32_t numClient,
                       const Colonne<int32_t>& numClients, int32_t nbClients,
                       const Colonne<int32_t>& refArticles, const Colonne<float>& prix,
@@ -61,8 +69,7 @@ void reprendre_credit(int32_t ref, int32_t quantite, int32_t numClient,
     int32_t article = trouver_index_article(ref, refArticles, CAPACITE_TABLE);
     if (client < 0 || article < 0) return;
     float prixLigne = static_cast<float>(quantite) * prix[article];
-    double reste =
-        static_cast<double>(cagnotte[client]) - TAUX_CAGNOTTE * static_cast<double>(prixLigne);
+    double reste = cagnotteDebitee(cagnotte[client], prixLigne);
     // Borné avant la conversion : un double hors de l'étendue des float n'a pas de float.
     constexpr double max = std::numeric_limits<float>::max();
     cagnotte[client] = static_cast<float>(std::clamp(reste, -max, max));

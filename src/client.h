@@ -19,6 +19,12 @@ bool sauvegarde_clients(const Colonne<int32_t>& numClient, const Colonne<float>&
 int32_t trouver_index_article(int32_t ref, const Colonne<int32_t>& refs, int32_t n);
 int32_t trouver_index_client(int32_t numClient, const Colonne<int32_t>& numeros, int32_t n);
 
+// La cagnotte après le crédit ou la reprise de TAUX_CAGNOTTE × montant, calculée
+// en 64 bits, cagnotte et montant élargis ; l'appelant la ramène en 32 bits après
+// s'être assuré qu'elle y tient.
+double cagnotteCreditee(float cagnotte, float montant);
+double cagnotteDebitee(float cagnotte, float montant);
+
 // Reprend sur la cagnotte du client `numClient` le crédit d'une ligne de panier :
 // TAUX_CAGNOTTE × (quantite × prix unitaire de `ref`). Une cagnotte qui sortirait
 // des float finis est bornée à ±FLT_MAX.

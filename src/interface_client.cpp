@@ -126,16 +126,6 @@ bool finies(const Valeurs& v) {
     return std::isfinite(v.poids) && std::isfinite(v.volume) && std::isfinite(v.prix);
 }
 
-// La cagnotte s'ajuste en 64 bits, cagnotte et montant élargis avant le calcul ; le
-// résultat n'est ramené en 32 bits qu'une fois vérifié par arrondiFini.
-double cagnotteCreditee(float cagnotte, float montant) {
-    return static_cast<double>(cagnotte) + TAUX_CAGNOTTE * static_cast<double>(montant);
-}
-
-double cagnotteDebitee(float cagnotte, float montant) {
-    return static_cast<double>(cagnotte) - TAUX_CAGNOTTE * static_cast<double>(montant);
-}
-
 // Prix d'un changement de quantité : la différence se fait en float, où elle ne peut
 // déborder comme entre deux int32_t.
 float prixEcart(int32_t ancienne, int32_t nouvelle, float prix) {
