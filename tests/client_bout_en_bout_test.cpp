@@ -69,12 +69,6 @@ OptionsExecution sansFichiers(OptionsExecution options = {}) {
     return options;
 }
 
-unsigned droits(const std::filesystem::path& chemin) {
-    struct stat etat {};
-    if (stat(chemin.c_str(), &etat) != 0) return 0;
-    return etat.st_mode & 07777;
-}
-
 TEST(EcranDeChoix, ReponsesEtResteDeLaLigne) {
     // Tous finissent sur la fin de l'entrée, sauf le choix 1 accepté.
     const std::string refus = ECRAN_CHOIX + INVITE_CHOIX + ERREUR_CHOIX + INVITE_CHOIX;

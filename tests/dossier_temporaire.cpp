@@ -1,9 +1,17 @@
 #include "dossier_temporaire.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+
+unsigned droits(const std::filesystem::path& chemin) {
+    struct stat etat {};
+    if (stat(chemin.c_str(), &etat) != 0) return 07777;
+    return etat.st_mode & 07777;
+}
 
 DossierTemporaire::DossierTemporaire() {
     std::string modele = (std::filesystem::temp_directory_path() / "magasin-XXXXXX").string();

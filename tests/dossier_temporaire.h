@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+// Les droits d'un fichier (07777 quand il n'existe pas).
+unsigned droits(const std::filesystem::path& chemin);
+
 // Dossier temporaire neuf, avec son sous-dossier donnee/, supprimé à la fin.
 struct DossierTemporaire {
     std::filesystem::path chemin;

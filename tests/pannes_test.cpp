@@ -35,12 +35,6 @@ class Panne : public ::testing::Test {
     }
     void TearDown() override { fs::current_path(ancien_); }
 
-    static unsigned droits(const char* nom) {
-        struct stat etat {};
-        if (stat(nom, &etat) != 0) return 07777;
-        return etat.st_mode & 07777;
-    }
-
     DossierTemporaire dossier_;
     ClientTable clients_{};
 

@@ -72,12 +72,6 @@ void ecrireDonnees(const DossierTemporaire& d) {
     for (const Fichier& f : donnees()) d.ecrire(f.nom, *f.contenu);
 }
 
-unsigned droits(const fs::path& chemin) {
-    struct stat etat {};
-    if (stat(chemin.c_str(), &etat) != 0) return 0;
-    return etat.st_mode & 07777;
-}
-
 TEST(Connexion, UnSeulEssai) {
     struct CasConnexion {
         std::string nom;

@@ -27,12 +27,6 @@ protected:
     }
     void TearDown() override { fs::current_path(ancien_); }
 
-    static mode_t droits(const std::string& nom) {
-        struct stat etat {};
-        stat(nom.c_str(), &etat);
-        return etat.st_mode & 07777;
-    }
-
     DossierTemporaire dossier_;
     ClientTable clients_{};
     ArticleTable articles_{};
