@@ -4,28 +4,17 @@
 #include <cstdio>
 #include <limits>
 
-#include "console.h"
+#include "entree.h"
 #include "fichier.h"
-
-namespace {
-
-int32_t trouverIndex(int32_t valeur, const Colonne<int32_t>& colonne, int32_t n) {
-    for (int32_t i = 0; i < bornerLignes(n); ++i) {
-        if (colonne[i] == valeur) return i;
-    }
-    return -1;
-}
-
-}  // namespace
+#include "table.h"
 
 int32_t charger_clients(Colonne<int32_t>& numClient, Colonne<float>& cagnotte,
                         Colonne<int32_t>& etat, int32_t capacite, bool& garderCopie) {
-    return chargerTable<Client>(
+    Client c{};
+    return chargerTable(
         CHEMIN_CLIENTS, capacite, garderCopie,
-        [](Flux& flux, Client& c) {
-            return lireEnregistrement(flux, c.numClient, c.cagnotte, c.etat);
-        },
-        [&](int32_t i, const Client& c) {
+        [&](Flux& flux) { return lireEnregistrement(flux, c.numClient, c.cagnotte, c.etat); },
+        [&](int32_t i) {
             numClient[i] = c.numClient;
             cagnotte[i] = c.cagnotte;
             etat[i] = c.etat;
@@ -64,9 +53,7 @@ void reprendre_credit(int32_t ref, int32_t quantite, int32_t numClient,
                       const Colonne<int32_t>& refArticles, const Colonne<float>& prix,
                       Colonne<float>& cagnotte) {
     int32_t client = trouver_index_client(numClient, numClients, nbClients);
-    // Le catalogue vient sans son nombre de lignes : la référence d'une ligne du panier
-    // nomme une ligne chargée, donc sa première occurrence dans la colonne en est une.
-    int32_t article = trouver_index_article(ref, refArticles, CAPACITE_TABLE);
+    int32_t article = ligneCatalogue(ref, refArticles);
     if (client < 0 || article < 0) return;
     float prixLigne = static_cast<float>(quantite) * prix[article];
     double reste = cagnotteDebitee(cagnotte[client], prixLigne);
@@ -83,9 +70,6 @@ void supprimer_article(Colonne<int32_t>& refPanier, Colonne<int32_t>& quantite, 
     if (ligne < 0) return;
     reprendre_credit(ref, quantite[ligne], numClient, numClients, nbClients, refArticles, prix,
                      cagnotte);
-    for (int32_t i = ligne + 1; i < bornerLignes(nbLignes); ++i) {
-        refPanier[i - 1] = refPanier[i];
-        quantite[i - 1] = quantite[i];
-    }
+    retirerLigne(ligne, nbLignes, refPanier, quantite);
     --nbLignes;
 }

@@ -1,37 +1,14 @@
-// Dialogue console : lecture des réponses jeton par jeton, les cinq formes de
-// saisie validée, et les écritures sur l'erreur standard.
+// Dialogue console : une réponse lue sur l'entrée standard, les conditions
+// communes, viderLigne et les cinq formes de saisie validée.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
-// Issue d'une lecture : une valeur, un jeton refusé (qui reste à lire), la fin
-// du flux, ou une erreur de lecture (errno la décrit).
-enum class Lecture { valeur, refus, fin, erreur };
-
-// Un flux de jetons. `reste` garde un jeton dont la lecture n'a pris que le
-// début (12 dans 12abc) : sa fin, à partir de l'octet `pris`, est encore un
-// jeton pour la lecture suivante.
-struct Flux {
-    std::FILE* fichier;
-    std::string reste;
-    size_t pris = 0;
-};
-
-// Lit le jeton suivant (séparé par des blancs) et en prend le plus long début
-// valide, selon strtol (base 10), strtof ou strtod ; un entier hors des 32 bits
-// est saturé ; une valeur décimale non finie est refusée. Le mot prend le jeton
-// entier. Sur refus, le jeton entier reste à lire.
-Lecture lire(Flux& flux, int32_t& valeur);
-Lecture lire(Flux& flux, float& valeur);
-Lecture lire(Flux& flux, double& valeur);
-Lecture lire(Flux& flux, std::string& mot);
-
-// Lit une valeur sur l'entrée standard (après avoir vidé la sortie standard) ;
-// faux si le jeton ne convient pas. À la fin de l'entrée, termine le processus
-// avec le statut 2, sans rien sauvegarder. Définie pour int32_t, float, double
-// et std::string.
+// Lit une valeur sur l'entrée standard ; faux si le jeton ne convient pas. À la
+// fin de l'entrée, termine le processus avec le statut 2, sans rien
+// sauvegarder. Définie pour int32_t, float, double et std::string.
 template <typename T>
 bool lireEntree(T& valeur);
 
@@ -51,17 +28,19 @@ bool lireEntree(MotSecret& secret);
 // main à la fin de l'entrée.
 void viderLigne();
 
-// Écrit sur l'erreur standard, après avoir vidé la sortie standard pour que les
-// deux flux gardent l'ordre du programme.
-void ecrireErreur(const char* texte);
-[[gnu::format(printf, 1, 2)]] void ecrireErreurFormat(const char* format, ...);
-// « prefixe: <cause de la dernière erreur système> » et un retour à la ligne.
-void rapportErreurSysteme(const char* prefixe);
-
+// Les conditions d'acceptation communes aux écrans.
 template <typename T>
 bool toutAccepter(const T&) {
     return true;
 }
+
+template <typename T>
+bool positif(T v) {
+    return v > 0;
+}
+
+// Oui ou non : 0 ou 1 (lequel veut dire oui dépend de l'interface).
+inline bool ouiNon(int32_t v) { return v == 0 || v == 1; }
 
 // Les cinq formes de saisie. L'invite est écrite telle quelle (l'appelant y met
 // le retour à la ligne d'une invite « en ligne »), l'erreur aussi, sauf pour

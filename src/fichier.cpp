@@ -5,21 +5,16 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
-#include "types_communs.h"
+#include "sortie.h"
+#include "table.h"
 
-std::FILE* ouvrirDonnees(const char* chemin, bool& garderCopie) {
-    std::FILE* fichier = std::fopen(chemin, "r");
-    if (fichier == nullptr) {
-        // Un fichier présent mais illisible ne doit pas être écrasé sans copie.
-        garderCopie = errno != ENOENT;
-        rapportErreurSysteme("fopen");
-    }
-    return fichier;
-}
+namespace {
 
-int32_t finirChargement(Flux& flux, const char* chemin, Lecture arret, int32_t nb,
-                        bool& garderCopie) {
+// Signale pourquoi le chargement s'est arrêté avant la fin et rend le nombre de
+// lignes chargées, -1 sur une erreur de lecture.
+int32_t finirChargement(const char* chemin, Lecture arret, int32_t nb, bool& garderCopie) {
     switch (arret) {
         case Lecture::fin:
             break;
@@ -40,11 +35,13 @@ int32_t finirChargement(Flux& flux, const char* chemin, Lecture arret, int32_t n
             nb = -1;
             break;
     }
-    std::fclose(flux.fichier);
     return nb;
 }
 
-namespace {
+struct Remplacement {
+    std::FILE* fichier;
+    std::string temporaire;
+};
 
 // Copie l'ancien fichier en « .bak » par un lien physique renommé sur la copie :
 // à aucun moment le fichier de données ni une copie complète ne manquent.
@@ -85,8 +82,8 @@ bool abandonner(const char* chemin, Remplacement& remplacement) {
     return false;
 }
 
-}  // namespace
-
+// Ouvre le temporaire voisin de `chemin`, après avoir gardé la copie demandée.
+// Faux sur tout échec, rien n'étant changé.
 bool commencerRemplacement(const char* chemin, bool garderCopie, const char* messageOuverture,
                            Remplacement& remplacement, std::optional<mode_t> droits) {
     if (garderCopie && !garderAncien(chemin)) return false;
@@ -111,6 +108,8 @@ bool commencerRemplacement(const char* chemin, bool garderCopie, const char* mes
     return true;
 }
 
+// Vide, synchronise et ferme le temporaire puis le renomme sur `chemin` ; sur
+// échec (ou si `ecrit` est faux), le supprime.
 bool terminerRemplacement(const char* chemin, Remplacement& remplacement, bool ecrit) {
     // fclose signale aussi les erreurs différées, un disque plein par exemple.
     if (!ecrit || std::fflush(remplacement.fichier) != 0 ||
@@ -124,7 +123,42 @@ bool terminerRemplacement(const char* chemin, Remplacement& remplacement, bool e
     return true;
 }
 
-int32_t bornerLignes(int32_t nb) {
-    if (nb < 0) return 0;
-    return nb > CAPACITE_TABLE ? CAPACITE_TABLE : nb;
+}  // namespace
+
+int32_t chargerTable(const char* chemin, int32_t capacite, bool& garderCopie,
+                     LireEnregistrement lireUn, RangerLigne ranger) {
+    garderCopie = false;
+    std::FILE* fichier = std::fopen(chemin, "r");
+    if (fichier == nullptr) {
+        // Un fichier présent mais illisible ne doit pas être écrasé sans copie.
+        garderCopie = errno != ENOENT;
+        rapportErreurSysteme("fopen");
+        return -1;
+    }
+    return chargerDepuis(fichier, chemin, capacite, garderCopie, lireUn, ranger);
+}
+
+int32_t chargerDepuis(std::FILE* fichier, const char* chemin, int32_t capacite, bool& garderCopie,
+                      LireEnregistrement lireUn, RangerLigne ranger) {
+    capacite = bornerLignes(capacite);
+    Flux flux{fichier, {}};
+    int32_t nb = 0;
+    Lecture issue;
+    // La capacité n'est testée qu'après un enregistrement complet : un fichier
+    // d'exactement `capacite` enregistrements se charge sans message.
+    while ((issue = lireUn(flux)) == Lecture::valeur && nb < capacite) {
+        ranger(nb);
+        ++nb;
+    }
+    nb = finirChargement(chemin, issue, nb, garderCopie);  // avant fclose, qui changerait errno
+    std::fclose(fichier);
+    return nb;
+}
+
+bool reecrireFichier(const char* chemin, bool garderCopie, const char* messageOuverture,
+                     EcrireContenu ecrire, std::optional<mode_t> droits) {
+    Remplacement remplacement{};
+    if (!commencerRemplacement(chemin, garderCopie, messageOuverture, remplacement, droits))
+        return false;
+    return terminerRemplacement(chemin, remplacement, ecrire(remplacement.fichier));
 }

@@ -4,13 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <string>
 
 #include "client.h"
 #include "console.h"
-#include "fichier.h"
 #include "responsable.h"
+#include "table.h"
 
 namespace {
 
@@ -19,9 +20,6 @@ constexpr const char* ERREUR_OUI_NON = "ERREUR : Veuillez entrer 1 pour Oui ou 0
 constexpr const char* INVITE_REFERENCE = "Entrez la référence de l'article : ";
 constexpr const char* ERREUR_REFERENCE =
     "ERREUR : Veuillez entrer une référence valide (nombre) : ";
-
-bool ouiNon(int32_t v) { return v == 0 || v == 1; }
-bool positif(float v) { return v > 0; }
 
 // Vrai si l'arrondi de v au float le plus proche est fini : à partir de
 // 2^128 - 2^103 (en valeur absolue), il donne l'infini.
@@ -33,7 +31,10 @@ bool arrondiFini(double v) {
 // Les opérations reçoivent le budget réduit à 32 bits : il doit y rester fini.
 bool budgetValide(double v) { return v > 0 && arrondiFini(v); }
 
-bool choixMenuValide(int32_t v) { return (v >= 0 && v <= 5) || v == 9; }
+constexpr int32_t CHOIX_QUITTER = 9;
+
+// 0 à 5, les opérations du menu, ou 9.
+bool choixMenuValide(int32_t v) { return (v >= 0 && v <= 5) || v == CHOIX_QUITTER; }
 
 // Rend la ligne du registre du client, une fois son numéro trouvé.
 int32_t identifierClient(const Colonne<int32_t>& numClients, int32_t nbClients,
@@ -62,10 +63,10 @@ void configurer_session_client(const Colonne<int32_t>& numClients, const Colonne
             saisieRelance<double>("Entrez le budget à ne pas dépasser : ", budgetValide,
                                   "ERREUR : Veuillez entrer un budget valide (nombre positif) : ");
     volumeDisponible = saisieRelance<float>(
-        "Veuillez saisir la taille disponible du véhicule (en litres) : ", positif,
+        "Veuillez saisir la taille disponible du véhicule (en litres) : ", positif<float>,
         "ERREUR : Veuillez entrer une taille de coffre valide (en litres) : ");
     chargeMax =
-        saisieRelance<float>("Veuillez saisir la charge maximale autorisée (en kg) : ", positif,
+        saisieRelance<float>("Veuillez saisir la charge maximale autorisée (en kg) : ", positif<float>,
                              "ERREUR : Veuillez entrer une charge maximale valide (en kg) : ");
 }
 
@@ -98,12 +99,6 @@ namespace {
 
 constexpr const char* INVITE_QUANTITE = "Entrez la quantité : ";
 constexpr const char* ERREUR_QUANTITE = "ERREUR : Veuillez entrer une quantité valide (nombre) : ";
-
-// Le catalogue vient sans son nombre de lignes : la référence d'une ligne du panier nomme
-// une ligne chargée, donc sa première occurrence dans la colonne en est une.
-int32_t ligneCatalogue(int32_t ref, const Colonne<int32_t>& refArticles) {
-    return trouver_index_article(ref, refArticles, CAPACITE_TABLE);
-}
 
 // Poids, volume et prix : ceux d'une unité, d'une ligne ou les totaux d'un panier.
 struct Valeurs {
@@ -433,63 +428,87 @@ bool deduire_cagnotte(int32_t numClient, float montant, const Colonne<int32_t>& 
 
 namespace {
 
-void servirChoix(int32_t choix, const ArticleTable& a, ClientTable& c, const SessionClient& s,
-                 float budget, Panier& p) {
-    switch (choix) {
-        case 1:
-            affiche_recap_panier(p.ref, p.quantite, p.nb, a.ref, a.poids, a.volume, a.prix,
-                                 s.volumeDisponible, s.chargeMax, budget, c.cagnotte, s.numClient,
-                                 c.numClient, c.nb);
-            break;
-        case 2:
-            ajouter_article_au_panier(s.numClient, a.ref, a.poids, a.volume, a.prix, a.nb,
-                                      c.numClient, c.cagnotte, c.nb, s.volumeDisponible,
-                                      s.chargeMax, budget, p.ref, p.quantite, p.nb);
-            break;
-        case 3:
-            supprimer_article_du_panier(p.ref, p.quantite, p.nb, c.numClient, c.cagnotte, c.nb,
-                                        s.numClient, a.ref, a.prix);
-            break;
-        case 4:
-            modifier_quantite_article_panier(p.ref, p.quantite, p.nb, c.numClient, c.cagnotte, c.nb,
-                                             s.numClient, a.ref, a.poids, a.volume, a.prix);
-            break;
-        case 5:
-            reinitialiser_panier(p.ref, p.quantite, p.nb, c.numClient, c.cagnotte, c.nb,
-                                 s.numClient, a.ref, a.prix);
-            std::puts("Le panier a été réinitialisé.");
-            break;
-        default:  // 0 remontre le menu ; 9 est servi après la boucle
-            break;
-    }
+// Tout ce que possède la visite du client, du chargement à la caisse.
+struct VisiteClient {
+    ArticleTable articles;
+    ClientTable clients;
+    SessionClient session;
+    float budget;  // celui de la session, réduit à 32 bits une fois pour toutes
+    Panier panier;
+};
+
+using Operation = void (*)(VisiteClient&);
+
+// Les choix 0 à 5 du menu, à leur rang ; 0 remontre le menu, 9 est servi après la boucle.
+constexpr Operation OPERATIONS[] = {
+    [](VisiteClient&) {},
+    [](VisiteClient& v) {
+        const ArticleTable& a = v.articles;
+        const SessionClient& s = v.session;
+        Panier& p = v.panier;
+        affiche_recap_panier(p.ref, p.quantite, p.nb, a.ref, a.poids, a.volume, a.prix,
+                             s.volumeDisponible, s.chargeMax, v.budget, v.clients.cagnotte,
+                             s.numClient, v.clients.numClient, v.clients.nb);
+    },
+    [](VisiteClient& v) {
+        const ArticleTable& a = v.articles;
+        ClientTable& c = v.clients;
+        const SessionClient& s = v.session;
+        Panier& p = v.panier;
+        ajouter_article_au_panier(s.numClient, a.ref, a.poids, a.volume, a.prix, a.nb, c.numClient,
+                                  c.cagnotte, c.nb, s.volumeDisponible, s.chargeMax, v.budget,
+                                  p.ref, p.quantite, p.nb);
+    },
+    [](VisiteClient& v) {
+        ClientTable& c = v.clients;
+        Panier& p = v.panier;
+        supprimer_article_du_panier(p.ref, p.quantite, p.nb, c.numClient, c.cagnotte, c.nb,
+                                    v.session.numClient, v.articles.ref, v.articles.prix);
+    },
+    [](VisiteClient& v) {
+        const ArticleTable& a = v.articles;
+        ClientTable& c = v.clients;
+        Panier& p = v.panier;
+        modifier_quantite_article_panier(p.ref, p.quantite, p.nb, c.numClient, c.cagnotte, c.nb,
+                                         v.session.numClient, a.ref, a.poids, a.volume, a.prix);
+    },
+    [](VisiteClient& v) {
+        ClientTable& c = v.clients;
+        Panier& p = v.panier;
+        reinitialiser_panier(p.ref, p.quantite, p.nb, c.numClient, c.cagnotte, c.nb,
+                             v.session.numClient, v.articles.ref, v.articles.prix);
+        std::puts("Le panier a été réinitialisé.");
+    },
+};
+static_assert(std::size(OPERATIONS) == 6);
+
+// Le passage en caisse, puis la sauvegarde, où une déduction doit figurer. Rend le
+// statut de fin du processus.
+int quitter(VisiteClient& v) {
+    const Panier& p = v.panier;
+    ClientTable& c = v.clients;
+    quitter_application(p.ref, p.quantite, p.nb, v.articles.ref, v.articles.prix, v.budget,
+                        c.cagnotte, c.numClient, c.nb, v.session.numClient);
+    const bool sauvee = sauvegarde_clients(c.numClient, c.cagnotte, c.etat, c.nb, c.garderCopie);
+    std::puts("Au revoir !");
+    return sauvee ? SORTIE_NORMALE : SORTIE_ECHEC_SAUVEGARDE;
 }
 
 }  // namespace
 
 int global_client() {
-    SessionClient session{};
-    session.budget = -1.0;
-    Panier panier{};
-    ArticleTable articles{};
-    ClientTable clients{};
-    articles.nb = chargementArticles(articles.ref, articles.poids, articles.volume, articles.prix,
-                                     CAPACITE_TABLE, articles.garderCopie);
-    clients.nb = charger_clients(clients.numClient, clients.cagnotte, clients.etat, CAPACITE_TABLE,
-                                 clients.garderCopie);
-    configurer_session_client(clients.numClient, clients.etat, clients.nb, session.budget,
-                              session.volumeDisponible, session.chargeMax, session.numClient);
+    VisiteClient v{};
+    v.session.budget = -1.0;
+    ArticleTable& a = v.articles;
+    ClientTable& c = v.clients;
+    SessionClient& s = v.session;
+    a.nb = chargementArticles(a.ref, a.poids, a.volume, a.prix, CAPACITE_TABLE, a.garderCopie);
+    c.nb = charger_clients(c.numClient, c.cagnotte, c.etat, CAPACITE_TABLE, c.garderCopie);
+    configurer_session_client(c.numClient, c.etat, c.nb, s.budget, s.volumeDisponible, s.chargeMax,
+                              s.numClient);
     // La saisie du budget garantit qu'il reste fini une fois réduit à 32 bits.
-    const float budget = static_cast<float>(session.budget);
+    v.budget = static_cast<float>(s.budget);
     int32_t choix = 0;
-    do {
-        menu_client(choix);
-        servirChoix(choix, articles, clients, session, budget, panier);
-    } while (choix != 9);
-    // Le passage en caisse précède la sauvegarde : une déduction doit y figurer.
-    quitter_application(panier.ref, panier.quantite, panier.nb, articles.ref, articles.prix, budget,
-                        clients.cagnotte, clients.numClient, clients.nb, session.numClient);
-    bool sauvee = sauvegarde_clients(clients.numClient, clients.cagnotte, clients.etat, clients.nb,
-                                     clients.garderCopie);
-    std::puts("Au revoir !");
-    return sauvee ? SORTIE_NORMALE : SORTIE_ECHEC_SAUVEGARDE;
+    for (menu_client(choix); choix != CHOIX_QUITTER; menu_client(choix)) OPERATIONS[choix](v);
+    return quitter(v);
 }

@@ -5,8 +5,9 @@
 
 #include "client.h"
 #include "console.h"
-#include "fichier.h"
 #include "responsable.h"
+#include "sortie.h"
+#include "table.h"
 
 namespace {
 
@@ -14,13 +15,6 @@ constexpr int32_t CHOIX_QUITTER = 12;
 constexpr const char* ENTETE_ARTICLES = "\t Ref\t Poids\t Volume\t Prix";
 constexpr const char* ENTETE_CLIENTS = "\t NumClient\t Cagnotte\t Etat";
 constexpr const char* ERREUR_SAISIE_MOT = "Veuillez recommencer la saisie : ";
-
-template <typename T>
-bool positif(T v) {
-    return v > 0;
-}
-
-bool ouiNon(int32_t v) { return v == 0 || v == 1; }
 
 // Les écrans du catalogue et des clients refusent 0 et moins.
 template <typename T>

@@ -3,9 +3,11 @@
 #include <cstdio>
 
 #include "client.h"
-#include "console.h"
+#include "entree.h"
 #include "fichier.h"
 #include "interface_resp.h"
+#include "sortie.h"
+#include "table.h"
 
 namespace {
 
@@ -33,12 +35,11 @@ char decalerOctet(char octet, int32_t decalage) {
 
 int32_t chargementArticles(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne<float>& volume,
                            Colonne<float>& prix, int32_t capacite, bool& garderCopie) {
-    return chargerTable<Article>(
+    Article a{};
+    return chargerTable(
         CHEMIN_ARTICLES, capacite, garderCopie,
-        [](Flux& flux, Article& a) {
-            return lireEnregistrement(flux, a.ref, a.poids, a.volume, a.prix);
-        },
-        [&](int32_t i, const Article& a) {
+        [&](Flux& flux) { return lireEnregistrement(flux, a.ref, a.poids, a.volume, a.prix); },
+        [&](int32_t i) {
             ref[i] = a.ref;
             poids[i] = a.poids;
             volume[i] = a.volume;

@@ -2,7 +2,6 @@
 // l'ajout d'un client.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -24,13 +23,6 @@ bool sauvegardArticles(const Colonne<int32_t>& ref, const Colonne<float>& poids,
 // est `refCherchee`, ou -1 après avoir signalé l'absence sur l'erreur standard.
 void rechercheRefArticle(const Colonne<int32_t>& ref, int32_t refCherchee, int32_t& index,
                          int32_t nb);
-
-// Retire la ligne `i` des `nb` premières de chaque colonne ; les suivantes
-// remontent d'un cran, dans leur ordre. L'appelant décompte la ligne.
-template <typename... Colonnes>
-void retirerLigne(int32_t i, int32_t nb, Colonnes&... colonnes) {
-    (std::copy(colonnes.begin() + i + 1, colonnes.begin() + nb, colonnes.begin() + i), ...);
-}
 
 // Demande un article (écran d'ajout) et l'ajoute en fin de catalogue. Rend 0
 // s'il est ajouté, -1 si sa référence existe déjà, -2 si le catalogue est plein

@@ -100,19 +100,19 @@ TEST_F(Panne, ErreurDeLectureAuMilieuDuRegistre) {
         LectureCoupee lecture{c.avant};
         std::FILE* fichier = fopencookie(&lecture, "r", {lireCoupe, nullptr, nullptr, nullptr});
         ASSERT_NE(fichier, nullptr);
-        Flux flux{fichier, {}};
-        int32_t complets = 0, nb = 0;
+        int32_t ranges = 0, nb = 0;
         bool garderCopie = false;
+        Client client{};
         std::string erreur = erreurDe([&] {
-            Client client{};
-            Lecture issue;
-            while ((issue = lireEnregistrement(flux, client.numClient, client.cagnotte,
-                                               client.etat)) == Lecture::valeur)
-                ++complets;
-            EXPECT_EQ(issue, Lecture::erreur) << c.avant;
-            nb = finirChargement(flux, CHEMIN_CLIENTS, issue, complets, garderCopie);
+            nb = chargerDepuis(
+                fichier, CHEMIN_CLIENTS, CAPACITE_TABLE, garderCopie,
+                [&](Flux& flux) {
+                    return lireEnregistrement(flux, client.numClient, client.cagnotte,
+                                              client.etat);
+                },
+                [&](int32_t i) { ranges = i + 1; });
         });
-        EXPECT_EQ(complets, c.completsAvant) << c.avant;
+        EXPECT_EQ(ranges, c.completsAvant) << c.avant;
         EXPECT_EQ(nb, -1) << c.avant;
         EXPECT_TRUE(garderCopie) << c.avant;
         EXPECT_EQ(lecture.lus, std::strlen(c.avant)) << c.avant;

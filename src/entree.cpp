@@ -1,0 +1,98 @@
+#include "entree.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+bool estBlanc(int c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// Met dans flux.reste, à partir de flux.pris, le jeton à lire : la fin en
+// attente d'un jeton entamé, sinon le jeton suivant du fichier. Le délimiteur
+// qui suit un jeton reste dans le fichier : viderLigne doit encore y trouver la
+// fin de la ligne du jeton.
+Lecture jetonCourant(Flux& flux) {
+    if (flux.pris < flux.reste.size()) return Lecture::valeur;
+    oublierReste(flux);
+    std::string& jeton = flux.reste;
+    int c;
+    do {
+        c = std::getc(flux.fichier);
+    } while (c != EOF && estBlanc(c));
+    if (c == EOF) return std::ferror(flux.fichier) ? Lecture::erreur : Lecture::fin;
+    do {
+        jeton.push_back(static_cast<char>(c));
+        c = std::getc(flux.fichier);
+    } while (c != EOF && !estBlanc(c));
+    if (c != EOF) {
+        std::ungetc(c, flux.fichier);
+    } else if (std::ferror(flux.fichier)) {
+        oublierReste(flux);  // un jeton coupé par l'erreur n'est pas un jeton
+        return Lecture::erreur;
+    }
+    return Lecture::valeur;
+}
+
+// Convertit le plus long début valide du jeton ; la suite reste à lire. Elle
+// est lue en place : la recopier à chaque lecture rendrait quadratique un long
+// jeton lu par petits morceaux (0+0+0... au menu).
+// `convertir(debut, &fin, valeur)` rend faux pour une valeur refusée.
+template <typename T, typename Convertir>
+Lecture lireNombre(Flux& flux, T& valeur, Convertir convertir) {
+    Lecture issue = jetonCourant(flux);
+    if (issue != Lecture::valeur) return issue;
+    const char* debut = flux.reste.c_str() + flux.pris;
+    char* fin = nullptr;
+    T lu{};
+    if (!convertir(debut, &fin, lu) || fin == debut) return Lecture::refus;
+    flux.pris += static_cast<size_t>(fin - debut);
+    valeur = lu;
+    return Lecture::valeur;
+}
+
+}  // namespace
+
+void oublierReste(Flux& flux) {
+    flux.reste.clear();
+    flux.pris = 0;
+}
+
+Flux& entreeStandard() {
+    // Le reste en attente prolonge le tampon de stdio : comme lui il appartient
+    // au processus, pas à une interface.
+    static Flux flux{stdin, {}};
+    return flux;
+}
+
+Lecture lire(Flux& flux, int32_t& valeur) {
+    return lireNombre(flux, valeur, [](const char* debut, char** fin, int32_t& lu) {
+        long long v = std::strtoll(debut, fin, 10);  // déjà saturé à 64 bits
+        constexpr long long min = std::numeric_limits<int32_t>::min();
+        constexpr long long max = std::numeric_limits<int32_t>::max();
+        lu = static_cast<int32_t>(v < min ? min : (v > max ? max : v));
+        return true;
+    });
+}
+
+Lecture lire(Flux& flux, float& valeur) {
+    return lireNombre(flux, valeur, [](const char* debut, char** fin, float& lu) {
+        lu = std::strtof(debut, fin);
+        return std::isfinite(lu);
+    });
+}
+
+Lecture lire(Flux& flux, double& valeur) {
+    return lireNombre(flux, valeur, [](const char* debut, char** fin, double& lu) {
+        lu = std::strtod(debut, fin);
+        return std::isfinite(lu);
+    });
+}
+
+Lecture lire(Flux& flux, std::string& mot) {
+    Lecture issue = jetonCourant(flux);
+    if (issue == Lecture::valeur) mot.assign(flux.reste, flux.pris);
+    oublierReste(flux);
+    return issue;
+}

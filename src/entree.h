@@ -1,0 +1,49 @@
+// Lecture jeton par jeton, commune à l'entrée standard et aux fichiers de
+// données : chaque lecture prend le plus long début valide du jeton suivant.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// Issue d'une lecture : une valeur, un jeton refusé (qui reste à lire), la fin
+// du flux, ou une erreur de lecture (errno la décrit).
+enum class Lecture { valeur, refus, fin, erreur };
+
+// Un flux de jetons. `reste` garde un jeton dont la lecture n'a pris que le
+// début (12 dans 12abc) : sa fin, à partir de l'octet `pris`, est encore un
+// jeton pour la lecture suivante.
+struct Flux {
+    std::FILE* fichier;
+    std::string reste;
+    size_t pris = 0;
+};
+
+// Lit le jeton suivant (séparé par des blancs) et en prend le plus long début
+// valide, selon strtol (base 10), strtof ou strtod ; un entier hors des 32 bits
+// est saturé ; une valeur décimale non finie est refusée. Le mot prend le jeton
+// entier. Sur refus, le jeton entier reste à lire.
+Lecture lire(Flux& flux, int32_t& valeur);
+Lecture lire(Flux& flux, float& valeur);
+Lecture lire(Flux& flux, double& valeur);
+Lecture lire(Flux& flux, std::string& mot);
+
+// Oublie la fin en attente d'un jeton entamé : la lecture suivante part du
+// fichier.
+void oublierReste(Flux& flux);
+
+// L'entrée standard vue comme flux de jetons.
+Flux& entreeStandard();
+
+// Lit tous les champs d'un enregistrement. Un enregistrement commencé mais
+// incomplet est refusé ; la fin du flux avant son premier champ est la fin.
+template <typename T, typename... Reste>
+Lecture lireEnregistrement(Flux& flux, T& premier, Reste&... reste) {
+    Lecture issue = lire(flux, premier);
+    if constexpr (sizeof...(reste) > 0) {
+        if (issue != Lecture::valeur) return issue;
+        issue = lireEnregistrement(flux, reste...);
+        return issue == Lecture::fin ? Lecture::refus : issue;
+    }
+    return issue;
+}

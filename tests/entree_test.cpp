@@ -1,0 +1,129 @@
+// Lecture des jetons : plus long début valide, reste en attente, saturation,
+// refus des valeurs non finies.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "entree.h"
+
+namespace {
+
+// Fait les lectures décrites par `genres` (i entier, f décimal, d décimal 64 bits,
+// m mot) sur `entree` et décrit leurs issues : « i:12 m:abc f:refus fin ».
+std::string lectures(const std::string& entree, const std::string& genres) {
+    std::string texte = entree;
+    // fmemopen refuse un tampon vide.
+    std::FILE* fichier = entree.empty() ? std::fopen("/dev/null", "r")
+                                        : fmemopen(texte.data(), texte.size(), "r");
+    Flux flux{fichier, {}};
+    std::string issues;
+    for (char genre : genres) {
+        char valeur[64] = "";
+        Lecture issue = Lecture::erreur;
+        std::string mot;
+        if (genre == 'i') {
+            int32_t v = 0;
+            issue = lire(flux, v);
+            std::snprintf(valeur, sizeof valeur, "%d", v);
+        } else if (genre == 'f') {
+            float v = 0;
+            issue = lire(flux, v);
+            std::snprintf(valeur, sizeof valeur, "%g", v);
+        } else if (genre == 'd') {
+            double v = 0;
+            issue = lire(flux, v);
+            std::snprintf(valeur, sizeof valeur, "%g", v);
+        } else {
+            issue = lire(flux, mot);
+        }
+        if (!issues.empty()) issues += ' ';
+        if (issue == Lecture::fin) {
+            issues += "fin";
+        } else {
+            issues += std::string(1, genre) + ":";
+            if (issue == Lecture::refus) issues += "refus";
+            else issues += genre == 'm' ? mot : valeur;
+        }
+    }
+    std::fclose(fichier);
+    return issues;
+}
+
+struct Cas {
+    const char* entree;
+    const char* genres;
+    const char* attendu;
+};
+
+TEST(LectureJetons, PrendLePlusLongDebutValideEtGardeLeReste) {
+    const Cas cas[] = {
+        {"12abc", "im", "i:12 m:abc"},
+        {"12abc 5", "imi", "i:12 m:abc i:5"},
+        {"1.5", "if", "i:1 f:0.5"},
+        {"1,5", "fm", "f:1 m:,5"},
+        {"2 7\n", "ii", "i:2 i:7"},
+        {"  \n\t 2\n", "ii", "i:2 fin"},
+        {"+7 -3", "ii", "i:7 i:-3"},
+        {"007", "i", "i:7"},
+        {"1e3 1E-2", "ff", "f:1000 f:0.01"},
+        {"0x1p3", "f", "f:8"},
+        {"1e", "fm", "f:1 m:e"},
+        {"1.5e+x", "fm", "f:1.5 m:e+x"},
+        {".5", "f", "f:0.5"},
+        {"1e39", "d", "d:1e+39"},
+        {"1e-60", "f", "f:0"},
+        {"h\xc3\xa9llo monde", "mm", "m:h\xc3\xa9llo m:monde"},
+        {"", "imf", "fin fin fin"},
+        {" \n\t\n", "m", "fin"},
+    };
+    for (const Cas& c : cas) EXPECT_EQ(lectures(c.entree, c.genres), c.attendu) << c.entree;
+}
+
+TEST(LectureJetons, SatureLesEntiersHorsDes32Bits) {
+    const Cas cas[] = {
+        {"2147483647 -2147483648", "ii", "i:2147483647 i:-2147483648"},
+        {"2147483648 -2147483649", "ii", "i:2147483647 i:-2147483648"},
+        {"99999999999999999999999 -99999999999999999999999", "ii", "i:2147483647 i:-2147483648"},
+    };
+    for (const Cas& c : cas) EXPECT_EQ(lectures(c.entree, c.genres), c.attendu) << c.entree;
+}
+
+// Un jeton refusé reste entier dans le flux : la lecture d'un mot le retrouve.
+TEST(LectureJetons, RefuseCeQuiNEstPasUnNombreFini) {
+    const Cas cas[] = {
+        {"x", "im", "i:refus m:x"},
+        {"-", "im", "i:refus m:-"},
+        {".5", "im", "i:refus m:.5"},
+        {"abc", "fm", "f:refus m:abc"},
+        {",5", "fm", "f:refus m:,5"},
+        {"inf", "fm", "f:refus m:inf"},
+        {"-infinity", "dm", "d:refus m:-infinity"},
+        {"nan", "fm", "f:refus m:nan"},
+        {"nan(12)", "dm", "d:refus m:nan(12)"},
+        {"1e39", "fm", "f:refus m:1e39"},
+        {"1e400", "dm", "d:refus m:1e400"},
+    };
+    for (const Cas& c : cas) EXPECT_EQ(lectures(c.entree, c.genres), c.attendu) << c.entree;
+}
+
+// Un long jeton se lit morceau par morceau jusqu'au bout, chaque lecture
+// reprenant où la précédente s'est arrêtée ; le dernier « + » reste un mot.
+TEST(LectureJetons, UnLongJetonSeLitParMorceaux) {
+    constexpr int n = 100000;
+    std::string texte;
+    for (int i = 0; i < n; ++i) texte += "0+";  // 0, puis +0 à chaque lecture ; + reste
+    std::FILE* fichier = fmemopen(texte.data(), texte.size(), "r");
+    Flux flux{fichier, {}};
+    int32_t v = -1;
+    int lus = 0;
+    while (lire(flux, v) == Lecture::valeur && v == 0) ++lus;
+    std::string fin;
+    EXPECT_EQ(lire(flux, fin), Lecture::valeur);
+    std::fclose(fichier);
+    EXPECT_EQ(lus, n);
+    EXPECT_EQ(fin, "+");
+}
+
+}  // namespace
+
