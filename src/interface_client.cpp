@@ -28,8 +28,9 @@ bool arrondiFini(double v) {
     return v > -limite && v < limite;
 }
 
-// Les opérations reçoivent le budget réduit à 32 bits : il doit y rester fini.
-bool budgetValide(double v) { return v > 0 && arrondiFini(v); }
+// Les opérations reçoivent le budget réduit à 32 bits : il doit y rester fini, et
+// positif, sans quoi il vaudrait « pas de budget ».
+bool budgetValide(double v) { return v > 0 && arrondiFini(v) && static_cast<float>(v) > 0; }
 
 constexpr int32_t CHOIX_QUITTER = 9;
 
@@ -262,6 +263,11 @@ void ajouter_article_au_panier(int32_t numClient, const Colonne<int32_t>& refArt
                                Colonne<int32_t>& quantite, int32_t& nbLignes) {
     if (nbLignes >= CAPACITE_TABLE) {
         std::puts("ERREUR : Le panier est plein, impossible d'ajouter un article.");
+        return;
+    }
+    // Sans article, aucune référence ne serait jamais trouvée.
+    if (nbArticles <= 0) {
+        std::puts("Le catalogue est vide.");
         return;
     }
     int32_t client = trouver_index_client(numClient, numClients, nbClients);
