@@ -13,6 +13,7 @@
 #include "dossier_temporaire.h"
 #include "interface_client.h"
 #include "responsable.h"
+#include "table.h"
 
 namespace fs = std::filesystem;
 
@@ -72,6 +73,28 @@ TEST(Recherche, RendLaPremiereLigneParmiLesNPremieres) {
     EXPECT_EQ(index, 3);
     rechercheRefArticle(colonne, 8, index, 4);
     EXPECT_EQ(index, -1);
+}
+
+TEST(Recherche, RetirerUneLigneRemonteLesSuivantes) {
+    struct {
+        int32_t i, nb;
+        // Les quatre premières lignes après le retrait ; la dernière des `nb` reste,
+        // l'appelant décompte la ligne.
+        const char* attendu;
+    } cas[] = {
+        {0, 4, "2344"}, {1, 4, "1344"}, {3, 4, "1234"},
+        {4, 4, "1234"}, {-1, 4, "1234"},  // hors des lignes : rien ne bouge
+        {1, 1000, "1345"},               // jamais au-delà des colonnes
+    };
+    for (const auto& c : cas) {
+        Colonne<int32_t> refs{}, autres{};
+        for (int32_t i = 0; i < CAPACITE_TABLE; ++i) refs[i] = autres[i] = i + 1;
+        retirerLigne(c.i, c.nb, refs, autres);
+        std::string debut;
+        for (int32_t i = 0; i < 4; ++i) debut += std::to_string(refs[i]);
+        EXPECT_EQ(debut, c.attendu) << c.i << "/" << c.nb;
+        EXPECT_EQ(refs, autres) << c.i << "/" << c.nb;
+    }
 }
 
 TEST_F(DansDossierNeuf, ChargeLesClientsQuelleQueSoitLaMiseEnLigne) {
