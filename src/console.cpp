@@ -1,7 +1,5 @@
 #include "console.h"
 
-#include <cstdlib>
-
 #include "entree.h"
 #include "sortie.h"
 #include "terminal.h"
@@ -9,11 +7,10 @@
 
 template <typename T>
 bool lireEntree(T& valeur) {
-    viderSortie();
     Lecture issue = lire(entreeStandard(), valeur);
     if (issue == Lecture::fin || issue == Lecture::erreur) {
         ecrireErreur("\nFin de l'entrée standard : arrêt sans sauvegarde.\n");
-        std::exit(SORTIE_FIN_ENTREE);
+        terminer(SORTIE_FIN_ENTREE);
     }
     return issue == Lecture::valeur;
 }
@@ -25,8 +22,8 @@ template bool lireEntree(std::string&);
 
 bool lireEntree(MotSecret& secret) {
     EchoSuspendu suspendu{};
-    // Coupé avant que lireEntree vide la sortie : l'invite n'est visible
-    // qu'une fois l'écho coupé, rien de tapé après elle ne s'affiche.
+    // Coupé avant toute attente, donc avant que la sortie soit vidée : l'invite
+    // n'est visible qu'une fois l'écho coupé, rien de tapé après elle ne s'affiche.
     couperEcho(suspendu);
     if (!suspendu.coupe) return lireEntree(secret.mot);
     bool lu = lireEntree(secret.mot);
@@ -38,9 +35,8 @@ bool lireEntree(MotSecret& secret) {
 void viderLigne() {
     Flux& flux = entreeStandard();
     oublierReste(flux);
-    viderSortie();
     int c;
     do {
-        c = std::getc(flux.fichier);
+        c = getc_unlocked(flux.fichier);
     } while (c != EOF && c != '\n');
 }

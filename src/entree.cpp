@@ -1,11 +1,30 @@
 #include "entree.h"
 
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
+#include "sortie.h"
+
 namespace {
+
+// Le remplissage du tampon de l'entrée standard : le seul moment où le
+// programme attend une réponse, donc celui où tout ce qu'il a écrit doit être
+// visible. Tant que le tampon garde des réponses envoyées d'avance, rien n'est
+// vidé ; un tampon qui ne garde que la fin de ligne de la dernière réponse se
+// remplit, donc attend, aussi.
+ssize_t remplirEntree(void*, char* tampon, size_t taille) {
+    viderSortie();
+    ssize_t n;
+    do {
+        n = read(STDIN_FILENO, tampon, taille);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
 
 bool estBlanc(int c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
@@ -19,12 +38,12 @@ Lecture jetonCourant(Flux& flux) {
     std::string& jeton = flux.reste;
     int c;
     do {
-        c = std::getc(flux.fichier);
+        c = getc_unlocked(flux.fichier);
     } while (c != EOF && estBlanc(c));
     if (c == EOF) return std::ferror(flux.fichier) ? Lecture::erreur : Lecture::fin;
     do {
         jeton.push_back(static_cast<char>(c));
-        c = std::getc(flux.fichier);
+        c = getc_unlocked(flux.fichier);
     } while (c != EOF && !estBlanc(c));
     if (c != EOF) {
         std::ungetc(c, flux.fichier);
@@ -52,6 +71,15 @@ Lecture lireNombre(Flux& flux, T& valeur, Convertir convertir) {
     return Lecture::valeur;
 }
 
+std::FILE* ouvrirEntreeStandard() {
+    std::FILE* fichier =
+        fopencookie(nullptr, "r", cookie_io_functions_t{remplirEntree, nullptr, nullptr, nullptr});
+    if (fichier != nullptr) return fichier;
+    // Sans mémoire pour ce flux : stdin, et une sortie sans tampon, toujours visible.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    return stdin;
+}
+
 }  // namespace
 
 void oublierReste(Flux& flux) {
@@ -62,7 +90,7 @@ void oublierReste(Flux& flux) {
 Flux& entreeStandard() {
     // Le reste en attente prolonge le tampon de stdio : comme lui il appartient
     // au processus, pas à une interface.
-    static Flux flux{stdin, {}};
+    static Flux flux{ouvrirEntreeStandard(), {}};
     return flux;
 }
 

@@ -11,6 +11,7 @@
 #include "client.h"
 #include "console.h"
 #include "responsable.h"
+#include "sortie.h"
 #include "table.h"
 
 namespace {
@@ -54,7 +55,7 @@ void configurer_session_client(const Colonne<int32_t>& numClients, const Colonne
                                float& chargeMax, int32_t& numClient) {
     if (etat[identifierClient(numClients, nbClients, numClient)] == 1) {
         std::puts("Le client est suspendu et ne peut pas utiliser l'application.");
-        std::exit(SORTIE_CLIENT_SUSPENDU);
+        terminer(SORTIE_CLIENT_SUSPENDU);
     }
     int32_t avecBudget = saisieRelance<int32_t>(
         "Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : ", ouiNon,

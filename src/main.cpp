@@ -5,6 +5,7 @@
 #include "console.h"
 #include "interface_client.h"
 #include "interface_resp.h"
+#include "sortie.h"
 #include "types_communs.h"
 
 int32_t choixInterface() {
@@ -19,8 +20,14 @@ int32_t choixInterface() {
     return choix;
 }
 
-int main() {
+namespace {
+
+int interfaceChoisie() {
     if (choixInterface() == 2) return global_client();
     // Un mot de passe refusé termine normalement, sans charger ni sauvegarder.
     return affichageConnexion() == 0 ? global_resp() : SORTIE_NORMALE;
 }
+
+}  // namespace
+
+int main() { return statutDeFin(interfaceChoisie()); }

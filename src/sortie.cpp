@@ -3,9 +3,44 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
-void viderSortie() { std::fflush(stdout); }
+#include "types_communs.h"
+
+namespace {
+
+// Vrai si tout ce qui a été écrit sur la sortie standard y est arrivé. Une
+// écriture ratée plus tôt, quand le tampon était plein, laisse l'indicateur
+// d'erreur du flux : il compte aussi.
+bool sortieEcrite() {
+    errno = 0;
+    return std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
+void signalerEchecSortie() {
+    const int cause = errno;
+    std::fprintf(stderr, "Écriture impossible sur la sortie standard : %s\n",
+                 cause != 0 ? std::strerror(cause) : "erreur d'écriture");
+}
+
+}  // namespace
+
+void viderSortie() {
+    if (!sortieEcrite()) {
+        signalerEchecSortie();
+        // Personne ne voit plus le dialogue : il s'arrête là, sans rien sauvegarder de plus.
+        std::exit(SORTIE_ECHEC_ECRITURE);
+    }
+}
+
+int statutDeFin(int statut) {
+    if (sortieEcrite()) return statut;
+    signalerEchecSortie();
+    return SORTIE_ECHEC_ECRITURE;
+}
+
+void terminer(int statut) { std::exit(statutDeFin(statut)); }
 
 void ecrireErreur(const char* texte) {
     viderSortie();
