@@ -66,6 +66,7 @@ Lecture lireNombre(Flux& flux, T& valeur, Convertir convertir) {
     char* fin = nullptr;
     T lu{};
     if (!convertir(debut, &fin, lu) || fin == debut) return Lecture::refus;
+    if (flux.jetonsEntiers && fin != flux.reste.c_str() + flux.reste.size()) return Lecture::refus;
     flux.pris += static_cast<size_t>(fin - debut);
     valeur = lu;
     return Lecture::valeur;

@@ -12,11 +12,14 @@ enum class Lecture { valeur, refus, fin, erreur };
 
 // Un flux de jetons. `reste` garde un jeton dont la lecture n'a pris que le
 // début (12 dans 12abc) : sa fin, à partir de l'octet `pris`, est encore un
-// jeton pour la lecture suivante.
+// jeton pour la lecture suivante. Avec `jetonsEntiers` (un fichier de données),
+// une lecture qui ne prendrait que le début d'un jeton le refuse : « 12.00 » lu
+// comme entier signale un enregistrement abîmé au lieu de décaler les champs.
 struct Flux {
     std::FILE* fichier;
     std::string reste;
     size_t pris = 0;
+    bool jetonsEntiers = false;
 };
 
 // Lit le jeton suivant (séparé par des blancs) et en prend le plus long début

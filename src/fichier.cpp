@@ -141,7 +141,7 @@ int32_t chargerTable(const char* chemin, int32_t capacite, bool& garderCopie,
 int32_t chargerDepuis(std::FILE* fichier, const char* chemin, int32_t capacite, bool& garderCopie,
                       LireEnregistrement lireUn, RangerLigne ranger) {
     capacite = bornerLignes(capacite);
-    Flux flux{fichier, {}};
+    Flux flux{fichier, {}, 0, true};
     int32_t nb = 0;
     Lecture issue;
     // La capacité n'est testée qu'après un enregistrement complet : un fichier

@@ -11,12 +11,13 @@ namespace {
 
 // Fait les lectures décrites par `genres` (i entier, f décimal, d décimal 64 bits,
 // m mot) sur `entree` et décrit leurs issues : « i:12 m:abc f:refus fin ».
-std::string lectures(const std::string& entree, const std::string& genres) {
+std::string lectures(const std::string& entree, const std::string& genres,
+                     bool jetonsEntiers = false) {
     std::string texte = entree;
     // fmemopen refuse un tampon vide.
     std::FILE* fichier = entree.empty() ? std::fopen("/dev/null", "r")
                                         : fmemopen(texte.data(), texte.size(), "r");
-    Flux flux{fichier, {}};
+    Flux flux{fichier, {}, 0, jetonsEntiers};
     std::string issues;
     for (char genre : genres) {
         char valeur[64] = "";
@@ -105,6 +106,21 @@ TEST(LectureJetons, RefuseCeQuiNEstPasUnNombreFini) {
         {"1e400", "dm", "d:refus m:1e400"},
     };
     for (const Cas& c : cas) EXPECT_EQ(lectures(c.entree, c.genres), c.attendu) << c.entree;
+}
+
+// Dans un fichier de données, un champ prend son jeton entier ou le refuse : un
+// champ manquant ne décale pas les suivants.
+TEST(LectureJetons, EnFichierUnChampPrendSonJetonEntier) {
+    const Cas cas[] = {
+        {"12.00", "im", "i:refus m:12.00"},
+        {"7abc", "im", "i:refus m:7abc"},
+        {"0,75", "fm", "f:refus m:0,75"},
+        {"1.5e+x", "f", "f:refus"},
+        {"12 -7 +3", "iii", "i:12 i:-7 i:3"},
+        {"0x1p3 2.50 1e3", "ffd", "f:8 f:2.5 d:1000"},
+        {"mot", "m", "m:mot"},
+    };
+    for (const Cas& c : cas) EXPECT_EQ(lectures(c.entree, c.genres, true), c.attendu) << c.entree;
 }
 
 // Un long jeton se lit morceau par morceau jusqu'au bout, chaque lecture
