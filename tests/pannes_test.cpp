@@ -1,5 +1,7 @@
 // Les pannes qu'il faut provoquer de l'intérieur : erreur de lecture au milieu
-// d'un fichier, fichier disparu ou illisible au moment de la sauvegarde.
+// d'un fichier, fichier disparu ou illisible au moment de la sauvegarde, liens
+// physiques refusés ; et ce que la sauvegarde demande au système (la
+// synchronisation du dossier).
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -21,6 +23,46 @@
 #include "fichier.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Les appels système que ce binaire intercepte (édition de liens avec --wrap) :
+// link refusé comme sur un système de fichiers sans liens physiques, et le
+// contenu du registre au moment de chaque synchronisation d'un dossier.
+struct Interception {
+    bool lienRefuse = false;
+    std::vector<std::string> registreASynchro;
+};
+
+Interception& interception() {
+    static Interception etat;
+    return etat;
+}
+
+}  // namespace
+
+extern "C" int __real_link(const char* ancien, const char* nouveau);
+extern "C" int __wrap_link(const char* ancien, const char* nouveau) {
+    if (interception().lienRefuse) {
+        errno = EPERM;
+        return -1;
+    }
+    return __real_link(ancien, nouveau);
+}
+
+extern "C" int __real_fsync(int fd);
+extern "C" int __wrap_fsync(int fd) {
+    struct stat etat {};
+    if (fstat(fd, &etat) == 0 && S_ISDIR(etat.st_mode)) {
+        std::FILE* registre = std::fopen(CHEMIN_CLIENTS, "r");
+        std::string contenu;
+        for (int c; registre != nullptr && (c = std::getc(registre)) != EOF;)
+            contenu.push_back(static_cast<char>(c));
+        if (registre != nullptr) std::fclose(registre);
+        interception().registreASynchro.push_back(contenu);
+    }
+    return __real_fsync(fd);
+}
 
 namespace {
 
@@ -150,6 +192,34 @@ TEST_F(Panne, FichierDisparuAvantLaSauvegarde) {
         EXPECT_EQ(droits(CHEMIN_CLIENTS), c.droits) << c.masque;
         EXPECT_EQ(dossier_.contenuDonnee(), Noms{"client.txt"}) << c.masque;
     }
+}
+
+// Sans liens physiques, la copie de l'ancien fichier se fait octet par octet,
+// avec ses droits : un fichier lu en partie peut encore être sauvegardé.
+TEST_F(Panne, SansLienPhysiqueLaCopieSeFaitParLesOctets) {
+    dossier_.ecrire(CHEMIN_CLIENTS, "7 2.5 0\n8");
+    ASSERT_EQ(chmod(CHEMIN_CLIENTS, 0640), 0);
+    erreurDe([&] { EXPECT_EQ(charger(), 1); });
+    ASSERT_TRUE(clients_.garderCopie);
+    interception().lienRefuse = true;
+    const bool sauvee = sauver(1);
+    interception().lienRefuse = false;
+    EXPECT_TRUE(sauvee);
+    EXPECT_EQ(dossier_.lire(CHEMIN_CLIENTS), "7 2.50 0\n");
+    EXPECT_EQ(dossier_.lire("donnee/client.txt.bak"), "7 2.5 0\n8");
+    EXPECT_EQ(droits("donnee/client.txt.bak"), 0640u);
+    EXPECT_EQ(dossier_.contenuDonnee(), (Noms{"client.txt", "client.txt.bak"}));
+}
+
+// Le dossier est synchronisé une fois le nouveau nom en place, pour qu'il
+// survive à une coupure de courant.
+TEST_F(Panne, LeDossierEstSynchroniseApresLeRenommage) {
+    dossier_.ecrire(CHEMIN_CLIENTS, "7 2.5 0\n");
+    ASSERT_EQ(charger(), 1);
+    clients_.cagnotte[0] = 4;
+    interception().registreASynchro.clear();
+    EXPECT_TRUE(sauver(1));
+    EXPECT_EQ(interception().registreASynchro, Noms{"7 4.00 0\n"});
 }
 
 // Dans l'enfant : devient nobody quand le test tourne en root (pour qui les

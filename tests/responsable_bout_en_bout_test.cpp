@@ -195,13 +195,14 @@ TEST(Quitter, SauvegardeLesDeuxFichiers) {
          .erreur = "donnee/articles.txt: File too large\ndonnee/client.txt: File too large\n",
          .statut = 3,
          .options = sansFichiers()},
-        // Un dossier ne se lit pas et ne se copie pas : l'autre fichier est quand même écrit.
+        // Un dossier ne se lit pas et ne se copie pas, ce que la sauvegarde dit comme le
+        // chargement : l'autre fichier est quand même écrit.
         {.nom = "un dossier à la place du catalogue",
          .fichiers = {{CLIENTS, REGISTRE}, {MDP, MDP_EXEMPLE}},
          .entree = ENTRE + "12\n",
          .sortie = AU_MENU + CLIENTS_SAUVES + AU_REVOIR,
          .erreur = "donnee/articles.txt: Is a directory\n"
-                   "donnee/articles.txt.bak: Operation not permitted\n",
+                   "donnee/articles.txt: Is a directory\n",
          .statut = 3,
          .apres = {{CLIENTS, REGISTRE_ECRIT}},
          .preparer = [](const DossierTemporaire& d) { fs::create_directory(d.chemin / ARTICLES); },
@@ -211,7 +212,7 @@ TEST(Quitter, SauvegardeLesDeuxFichiers) {
          .entree = ENTRE + "12\n",
          .sortie = AU_MENU + ARTICLES_SAUVES + AU_REVOIR,
          .erreur = "donnee/client.txt: Is a directory\n"
-                   "donnee/client.txt.bak: Operation not permitted\n",
+                   "donnee/client.txt: Is a directory\n",
          .statut = 3,
          .apres = {{ARTICLES, CATALOGUE_ECRIT}},
          .preparer = [](const DossierTemporaire& d) { fs::create_directory(d.chemin / CLIENTS); },

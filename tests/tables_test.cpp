@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -224,6 +225,39 @@ TEST_F(DansDossierNeuf, UneCopieDeLAncienFichierQuandIlNAPasEteLuEnEntier) {
     EXPECT_TRUE(sauverClients(0, false));  // lu en entier : la copie n'est pas touchée
     EXPECT_EQ(dossier_.lire("donnee/client.txt.bak"), "ancien\n");
     EXPECT_EQ(dossier_.contenuDonnee(), (std::vector<std::string>{"client.txt", "client.txt.bak"}));
+}
+
+// Une copie qui est déjà un autre nom du fichier (laissée par une sauvegarde ratée
+// après un chargement partiel) : la sauvegarde la remplace sans laisser de nom
+// temporaire.
+TEST_F(DansDossierNeuf, UneCopieQuiEtaitUnLienVersLeFichier) {
+    dossier_.ecrire("donnee/client.txt", "ancien\n");
+    ASSERT_EQ(link("donnee/client.txt", "donnee/client.txt.bak"), 0);
+    clients_.numClient[0] = 1;
+    EXPECT_TRUE(sauverClients(1, true));
+    EXPECT_EQ(dossier_.lire("donnee/client.txt"), "1 0.00 0\n");
+    EXPECT_EQ(dossier_.lire("donnee/client.txt.bak"), "ancien\n");
+    EXPECT_EQ(dossier_.contenuDonnee(), (std::vector<std::string>{"client.txt", "client.txt.bak"}));
+}
+
+// Un fichier de données qui est un lien symbolique le reste : la sauvegarde
+// remplace le fichier qu'il désigne, son temporaire et sa copie à côté de lui.
+TEST_F(DansDossierNeuf, UnLienSymboliqueResteUnLien) {
+    fs::create_directory("ailleurs");
+    dossier_.ecrire("ailleurs/clients.txt", "ancien\n");
+    fs::create_symlink("../ailleurs/clients.txt", "donnee/client.txt");
+    clients_.numClient[0] = 1;
+    EXPECT_TRUE(sauverClients(1, true));
+    EXPECT_TRUE(fs::is_symlink("donnee/client.txt"));
+    EXPECT_EQ(fs::read_symlink("donnee/client.txt"), "../ailleurs/clients.txt");
+    EXPECT_EQ(dossier_.lire("ailleurs/clients.txt"), "1 0.00 0\n");
+    EXPECT_EQ(dossier_.lire("ailleurs/clients.txt.bak"), "ancien\n");
+    EXPECT_EQ(dossier_.contenuDonnee(), (std::vector<std::string>{"client.txt"}));
+    std::vector<std::string> ailleurs;
+    for (const auto& e : fs::directory_iterator("ailleurs"))
+        ailleurs.push_back(e.path().filename().string());
+    std::sort(ailleurs.begin(), ailleurs.end());
+    EXPECT_EQ(ailleurs, (std::vector<std::string>{"clients.txt", "clients.txt.bak"}));
 }
 
 TEST_F(DansDossierNeuf, UneSauvegardeRateeLaisseLAncienFichierIntact) {
