@@ -9,7 +9,8 @@
 #include "table.h"
 
 int32_t charger_clients(Colonne<int32_t>& numClient, Colonne<float>& cagnotte,
-                        Colonne<int32_t>& etat, int32_t capacite, bool& garderCopie) {
+                        Colonne<int32_t>& etat, int32_t capacite, bool& garderCopie,
+                        bool avertir) {
     Client c{};
     return chargerTable(
         CHEMIN_CLIENTS, capacite, garderCopie,
@@ -18,7 +19,8 @@ int32_t charger_clients(Colonne<int32_t>& numClient, Colonne<float>& cagnotte,
             numClient[i] = c.numClient;
             cagnotte[i] = c.cagnotte;
             etat[i] = c.etat;
-        });
+        },
+        avertir);
 }
 
 bool sauvegarde_clients(const Colonne<int32_t>& numClient, const Colonne<float>& cagnotte,

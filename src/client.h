@@ -8,7 +8,8 @@
 // Charge au plus `capacite` clients de donnee/client.txt ; mêmes règles que
 // chargementArticles.
 int32_t charger_clients(Colonne<int32_t>& numClient, Colonne<float>& cagnotte,
-                        Colonne<int32_t>& etat, int32_t capacite, bool& garderCopie);
+                        Colonne<int32_t>& etat, int32_t capacite, bool& garderCopie,
+                        bool avertir = true);
 
 // Réécrit donnee/client.txt avec les `nb` premières lignes. Faux, le fichier
 // restant tel qu'il était, si la sauvegarde a échoué (échec déjà signalé).

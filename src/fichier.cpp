@@ -1,6 +1,7 @@
 #include "fichier.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,23 +16,25 @@ namespace {
 
 // Signale pourquoi le chargement s'est arrêté avant la fin et rend le nombre de
 // lignes chargées, -1 sur une erreur de lecture.
-int32_t finirChargement(const char* chemin, Lecture arret, int32_t nb, bool& garderCopie) {
+int32_t finirChargement(const char* chemin, Lecture arret, int32_t nb, bool& garderCopie,
+                        bool avertir) {
     switch (arret) {
         case Lecture::fin:
             break;
         case Lecture::valeur:  // un enregistrement complet au-delà de la capacité
-            ecrireErreur("Tableau plein");
+            if (avertir) ecrireErreur("Tableau plein");
             garderCopie = true;
             break;
         case Lecture::refus:
-            ecrireErreurFormat(
-                "Attention : %s : enregistrement %d illisible, la suite du fichier est "
-                "ignorée.\n",
-                chemin, nb + 1);
+            if (avertir)
+                ecrireErreurFormat(
+                    "Attention : %s : enregistrement %d illisible, la suite du fichier est "
+                    "ignorée.\n",
+                    chemin, nb + 1);
             garderCopie = true;
             break;
         case Lecture::erreur:
-            rapportErreurSysteme(chemin);
+            if (avertir) rapportErreurSysteme(chemin);
             garderCopie = true;
             nb = -1;
             break;
@@ -206,20 +209,20 @@ bool terminerRemplacement(const char* chemin, Remplacement& remplacement, bool e
 }  // namespace
 
 int32_t chargerTable(const char* chemin, int32_t capacite, bool& garderCopie,
-                     LireEnregistrement lireUn, RangerLigne ranger) {
+                     LireEnregistrement lireUn, RangerLigne ranger, bool avertir) {
     garderCopie = false;
     std::FILE* fichier = std::fopen(chemin, "r");
     if (fichier == nullptr) {
         // Un fichier présent mais illisible ne doit pas être écrasé sans copie.
         garderCopie = errno != ENOENT;
-        rapportErreurSysteme("fopen");
+        if (avertir) rapportErreurSysteme("fopen");
         return -1;
     }
-    return chargerDepuis(fichier, chemin, capacite, garderCopie, lireUn, ranger);
+    return chargerDepuis(fichier, chemin, capacite, garderCopie, lireUn, ranger, avertir);
 }
 
 int32_t chargerDepuis(std::FILE* fichier, const char* chemin, int32_t capacite, bool& garderCopie,
-                      LireEnregistrement lireUn, RangerLigne ranger) {
+                      LireEnregistrement lireUn, RangerLigne ranger, bool avertir) {
     capacite = bornerLignes(capacite);
     Flux flux{fichier, {}, 0, true};
     int32_t nb = 0;
@@ -230,7 +233,8 @@ int32_t chargerDepuis(std::FILE* fichier, const char* chemin, int32_t capacite, 
         ranger(nb);
         ++nb;
     }
-    nb = finirChargement(chemin, issue, nb, garderCopie);  // avant fclose, qui changerait errno
+    // Avant fclose, qui changerait errno.
+    nb = finirChargement(chemin, issue, nb, garderCopie, avertir);
     std::fclose(fichier);
     return nb;
 }
@@ -241,4 +245,20 @@ bool reecrireFichier(const char* chemin, bool garderCopie, const char* messageOu
     if (!commencerRemplacement(chemin, garderCopie, messageOuverture, remplacement, droits))
         return false;
     return terminerRemplacement(chemin, remplacement, ecrire(remplacement.fichier));
+}
+
+int verrouillerDossier(const char* dossier) {
+    const int verrou = open(dossier, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (verrou < 0) return -1;
+    if (flock(verrou, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        // Une autre session sauvegarde : ce qui est écrit reste visible pendant l'attente.
+        viderSortie();
+        while (flock(verrou, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    return verrou;
+}
+
+void deverrouillerDossier(int verrou) {
+    if (verrou >= 0) close(verrou);  // la fermeture rend le verrou
 }

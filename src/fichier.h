@@ -19,18 +19,18 @@ using LireEnregistrement = Rappel<Lecture(Flux& flux)>;
 using RangerLigne = Rappel<void(int32_t i)>;
 
 // Charge au plus `capacite` enregistrements de `chemin` : `lireUn` en lit un,
-// `ranger` le range à sa ligne. Rend le
-// nombre de lignes, ou -1 quand le fichier n'a pu être ouvert ou lu (rapport
-// « fopen » ou rapport de l'erreur sur l'erreur standard). garderCopie devient
-// vrai quand le fichier n'a pas été lu en entier (signalé) : la prochaine
-// sauvegarde doit en garder l'ancien contenu.
+// `ranger` le range à sa ligne. Rend le nombre de lignes, ou -1 quand le fichier
+// n'a pu être ouvert ou lu (rapport « fopen » ou rapport de l'erreur sur
+// l'erreur standard). garderCopie devient vrai quand le fichier n'a pas été lu
+// en entier (signalé) : la prochaine sauvegarde doit en garder l'ancien contenu.
+// Sans `avertir`, rien n'est signalé.
 int32_t chargerTable(const char* chemin, int32_t capacite, bool& garderCopie,
-                     LireEnregistrement lireUn, RangerLigne ranger);
+                     LireEnregistrement lireUn, RangerLigne ranger, bool avertir = true);
 
 // Le chargement sur un fichier déjà ouvert, que la fonction ferme ; `chemin` ne
 // sert qu'aux messages.
 int32_t chargerDepuis(std::FILE* fichier, const char* chemin, int32_t capacite, bool& garderCopie,
-                      LireEnregistrement lireUn, RangerLigne ranger);
+                      LireEnregistrement lireUn, RangerLigne ranger, bool avertir = true);
 
 // Écrit tout le nouveau contenu dans `fichier` ; faux si une écriture a échoué.
 using EcrireContenu = Rappel<bool(std::FILE* fichier)>;
@@ -44,3 +44,10 @@ using EcrireContenu = Rappel<bool(std::FILE* fichier)>;
 // reste tel qu'il était et aucun temporaire ne reste.
 bool reecrireFichier(const char* chemin, bool garderCopie, const char* messageOuverture,
                      EcrireContenu ecrire, std::optional<mode_t> droits = {});
+
+// Verrou exclusif (flock) sur le dossier `dossier` lui-même, pour le temps d'une
+// sauvegarde : attend qu'une autre session ait fini la sienne, après avoir vidé
+// la sortie standard. Rend le descripteur à passer à deverrouillerDossier, ou -1
+// sans verrou (dossier absent : la sauvegarde échouera et le dira).
+int verrouillerDossier(const char* dossier);
+void deverrouillerDossier(int verrou);

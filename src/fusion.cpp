@@ -5,7 +5,7 @@
 #include <limits>
 #include <tuple>
 
-#include "fichier.h"
+#include "table.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "client.h"
 #include "console.h"
 #include "responsable.h"
+#include "sauvegarde.h"
 #include "sortie.h"
 #include "table.h"
 
@@ -439,6 +440,9 @@ namespace {
 struct VisiteClient {
     ArticleTable articles;
     ClientTable clients;
+    // Le registre tel que chargé : la sauvegarde n'applique au fichier que ce que
+    // la visite a changé depuis.
+    ClientTable clientsCharges;
     SessionClient session;
     float budget;  // celui de la session, réduit à 32 bits une fois pour toutes
     Panier panier;
@@ -496,7 +500,7 @@ int quitter(VisiteClient& v) {
     ClientTable& c = v.clients;
     quitter_application(p.ref, p.quantite, p.nb, v.articles.ref, v.articles.prix, v.budget,
                         c.cagnotte, c.numClient, c.nb, v.session.numClient);
-    const bool sauvee = sauvegarde_clients(c.numClient, c.cagnotte, c.etat, c.nb, c.garderCopie);
+    const bool sauvee = sauvegarderVisiteClient(v.clientsCharges, c);
     std::puts("Au revoir !");
     return sauvee ? SORTIE_NORMALE : SORTIE_ECHEC_SAUVEGARDE;
 }
@@ -511,6 +515,7 @@ int global_client() {
     SessionClient& s = v.session;
     a.nb = chargementArticles(a.ref, a.poids, a.volume, a.prix, CAPACITE_TABLE, a.garderCopie);
     c.nb = charger_clients(c.numClient, c.cagnotte, c.etat, CAPACITE_TABLE, c.garderCopie);
+    v.clientsCharges = c;
     configurer_session_client(c.numClient, c.etat, c.nb, s.budget, s.volumeDisponible, s.chargeMax,
                               s.numClient);
     // La saisie du budget garantit qu'il reste fini une fois réduit à 32 bits.

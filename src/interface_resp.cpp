@@ -6,6 +6,7 @@
 #include "client.h"
 #include "console.h"
 #include "responsable.h"
+#include "sauvegarde.h"
 #include "sortie.h"
 #include "table.h"
 
@@ -45,6 +46,10 @@ int32_t clientDemande(const Colonne<int32_t>& numClient, int32_t nb, int32_t& nu
 struct VisiteResp {
     ArticleTable articles;
     ClientTable clients;
+    // Les tables telles que chargées : la sauvegarde n'applique au fichier que ce
+    // que la visite a changé depuis.
+    ArticleTable articlesCharges;
+    ClientTable clientsCharges;
     Article nouvelArticle;  // toujours nul : chaque ajout part de zéro
 };
 
@@ -97,16 +102,12 @@ static_assert(std::size(OPERATIONS) == CHOIX_QUITTER);
 // Tente les deux sauvegardes, dans l'ordre, et n'annonce que celles qui ont
 // réussi. Rend le statut de fin du processus.
 int quitter(const VisiteResp& v) {
-    const ArticleTable& a = v.articles;
-    const ClientTable& c = v.clients;
-    const bool articlesSauves =
-        sauvegardArticles(a.ref, a.poids, a.volume, a.prix, a.nb, a.garderCopie);
-    const bool clientsSauves =
-        sauvegarde_clients(c.numClient, c.cagnotte, c.etat, c.nb, c.garderCopie);
-    if (articlesSauves) std::puts("Sauvegarde des articles effectuée.");
-    if (clientsSauves) std::puts("Sauvegarde des clients effectuée.");
+    const Sauvegardes faites =
+        sauvegarderVisiteResponsable(v.articlesCharges, v.articles, v.clientsCharges, v.clients);
+    if (faites.articles) std::puts("Sauvegarde des articles effectuée.");
+    if (faites.clients) std::puts("Sauvegarde des clients effectuée.");
     std::puts("Au revoir !");
-    return articlesSauves && clientsSauves ? SORTIE_NORMALE : SORTIE_ECHEC_SAUVEGARDE;
+    return faites.articles && faites.clients ? SORTIE_NORMALE : SORTIE_ECHEC_SAUVEGARDE;
 }
 
 }  // namespace
@@ -169,6 +170,8 @@ int global_resp() {
     ClientTable& c = v.clients;
     a.nb = chargementArticles(a.ref, a.poids, a.volume, a.prix, CAPACITE_TABLE, a.garderCopie);
     c.nb = charger_clients(c.numClient, c.cagnotte, c.etat, CAPACITE_TABLE, c.garderCopie);
+    v.articlesCharges = a;
+    v.clientsCharges = c;
     int32_t choix = 0;
     for (menu_resp(choix); choix != CHOIX_QUITTER; menu_resp(choix)) OPERATIONS[choix](v);
     return quitter(v);

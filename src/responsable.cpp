@@ -34,7 +34,8 @@ char decalerOctet(char octet, int32_t decalage) {
 }  // namespace
 
 int32_t chargementArticles(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne<float>& volume,
-                           Colonne<float>& prix, int32_t capacite, bool& garderCopie) {
+                           Colonne<float>& prix, int32_t capacite, bool& garderCopie,
+                           bool avertir) {
     Article a{};
     return chargerTable(
         CHEMIN_ARTICLES, capacite, garderCopie,
@@ -44,7 +45,8 @@ int32_t chargementArticles(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne
             poids[i] = a.poids;
             volume[i] = a.volume;
             prix[i] = a.prix;
-        });
+        },
+        avertir);
 }
 
 bool sauvegardArticles(const Colonne<int32_t>& ref, const Colonne<float>& poids,

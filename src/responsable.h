@@ -10,8 +10,10 @@
 // Charge au plus `capacite` articles de donnee/articles.txt. Rend le nombre de
 // lignes lues, ou -1 quand le fichier n'a pu être ouvert ou lu (colonnes alors
 // sans valeur). garderCopie dit si la prochaine sauvegarde doit garder une copie.
+// Sans `avertir`, rien n'est signalé sur l'erreur standard.
 int32_t chargementArticles(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne<float>& volume,
-                           Colonne<float>& prix, int32_t capacite, bool& garderCopie);
+                           Colonne<float>& prix, int32_t capacite, bool& garderCopie,
+                           bool avertir = true);
 
 // Réécrit donnee/articles.txt avec les `nb` premières lignes. Faux, le fichier
 // restant tel qu'il était, si la sauvegarde a échoué (échec déjà signalé).

@@ -10,6 +10,7 @@ inline constexpr double TAUX_CAGNOTTE = 0.1;
 // Longueur maximale, en octets, d'un nouveau mot de passe responsable.
 inline constexpr int32_t LONGUEUR_MAX_MDP = 20;
 
+inline constexpr const char* CHEMIN_DONNEE = "donnee";
 inline constexpr const char* CHEMIN_ARTICLES = "donnee/articles.txt";
 inline constexpr const char* CHEMIN_CLIENTS = "donnee/client.txt";
 inline constexpr const char* CHEMIN_MDP = "donnee/mdp.txt";
