@@ -1,6 +1,8 @@
 #include "format.h"
 
+#include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstring>
 #include <string_view>
 
@@ -93,3 +95,93 @@ size_t formaterEntier(int32_t valeur, char* sortie) {
     }
     return static_cast<size_t>(ecrireNaturel(uint64_t{absolue}, p) - sortie);
 }
+
+namespace {
+
+// Les morceaux d'une écriture réunis avant d'aller au flux : un seul fwrite pour
+// presque toutes les lignes. Un morceau plus long que le tampon va directement au flux.
+struct Tampon {
+    std::FILE* flux = nullptr;
+    size_t utilise = 0;
+    bool reussi = true;
+    char octets[256];
+};
+
+void vider(Tampon& tampon) {
+    if (tampon.utilise == 0) return;
+    // Sans verrou : le programme n'a qu'un fil.
+    if (fwrite_unlocked(tampon.octets, 1, tampon.utilise, tampon.flux) != tampon.utilise)
+        tampon.reussi = false;
+    tampon.utilise = 0;
+}
+
+// La place pour `longueur` octets à la suite du tampon, vidé s'il le faut.
+char* reserver(Tampon& tampon, size_t longueur) {
+    if (longueur > sizeof tampon.octets - tampon.utilise) vider(tampon);
+    return tampon.octets + tampon.utilise;
+}
+
+void ajouter(Tampon& tampon, const char* octets, size_t longueur) {
+    if (longueur > sizeof tampon.octets) {
+        vider(tampon);
+        if (fwrite_unlocked(octets, 1, longueur, tampon.flux) != longueur) tampon.reussi = false;
+        return;
+    }
+    std::memcpy(reserver(tampon, longueur), octets, longueur);
+    tampon.utilise += longueur;
+}
+
+void ajouterConversion(Tampon& tampon, Conversion conversion,
+                       const format_interne::Argument& argument) {
+    if (conversion == Conversion::texte) {
+        ajouter(tampon, argument.texte, argument.longueur);
+    } else if (conversion == Conversion::entier) {
+        tampon.utilise += formaterEntier(argument.entier, reserver(tampon, LONGUEUR_MAX_ENTIER));
+    } else {
+        tampon.utilise +=
+            formaterDeuxDecimales(argument.decimal, reserver(tampon, LONGUEUR_MAX_DEUX_DECIMALES));
+    }
+}
+
+}  // namespace
+
+namespace format_interne {
+
+Argument argument(int32_t valeur) { return {valeur, 0, nullptr, 0}; }
+
+Argument argument(float valeur) { return {0, valeur, nullptr, 0}; }
+
+Argument argument(const char* texte) {
+    if (texte == nullptr) texte = "(null)";
+    return {0, 0, texte, std::strlen(texte)};
+}
+
+Argument argument(const std::string& texte) { return argument(texte.c_str()); }
+
+// Le format a été vérifié à la compilation : chaque conversion est connue et a
+// son argument, du bon genre.
+bool ecrire(std::FILE* flux, std::string_view format, const Argument* arguments,
+            [[maybe_unused]] size_t nombre) {
+    // Pas de Tampon{flux} : il mettrait à zéro les octets à chaque écriture.
+    Tampon tampon;
+    tampon.flux = flux;
+    size_t pris = 0;
+    for (size_t debut = 0;;) {
+        const size_t pourcent = std::min(format.find('%', debut), format.size());
+        ajouter(tampon, format.data() + debut, pourcent - debut);
+        if (pourcent == format.size()) break;
+        const Conversion conversion = conversionA(format, pourcent);
+        debut = pourcent + longueurConversion(conversion);
+        if (conversion == Conversion::pourcent) {
+            ajouter(tampon, "%", 1);
+            continue;
+        }
+        assert(conversion != Conversion::inconnue && pris < nombre);
+        ajouterConversion(tampon, conversion, arguments[pris++]);
+    }
+    assert(pris == nombre);
+    vider(tampon);
+    return tampon.reussi;
+}
+
+}  // namespace format_interne

@@ -1,5 +1,5 @@
-// Les nombres écrits sans printf : mêmes octets que snprintf, aux valeurs limites
-// comme sur de larges balayages.
+// L'écriture formatée sans printf : mêmes octets que snprintf, aux valeurs limites
+// comme sur de larges balayages, et l'échec d'écriture rapporté.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -131,6 +132,116 @@ TEST(Entier, CommeSnprintf) {
         std::snprintf(attendu, sizeof attendu, "%d", valeur);
         EXPECT_EQ(std::string_view(obtenu, formaterEntier(valeur, obtenu)), attendu) << valeur;
     }
+}
+
+TEST(Format, FautesReconnues) {
+    using F = FauteDeFormat;
+    const struct {
+        const char* format;
+        FauteDeFormat attendue;
+    } cas[] = {
+        // Pour des arguments int32_t, float, const char*, dans cet ordre.
+        {"%d\t %.2f\t %s\n", F::aucune},
+        {"%d%.2f%s", F::aucune},
+        {"100%% : %d %.2f %s %%", F::aucune},
+        // Les conversions connues, mais pas dans l'ordre des arguments ou pas autant.
+        {"%d %s %.2f", F::argumentDuMauvaisType},
+        {"%.2f %d %s", F::argumentDuMauvaisType},
+        {"%d %.2f", F::argumentSansConversion},
+        {"", F::argumentSansConversion},
+        {"%d %.2f %s %d", F::conversionSansArgument},
+        // Ce que printf accepterait, mais pas cette écriture.
+        {"%i %.2f %s", F::conversionInconnue},
+        {"%5d %.2f %s", F::conversionInconnue},
+        {"%d %f %s", F::conversionInconnue},
+        {"%d %.3f %s", F::conversionInconnue},
+        {"%d %.2g %s", F::conversionInconnue},
+        {"%d %.2f %ls", F::conversionInconnue},
+        // Un % que rien ne complète.
+        {"%d %.2f %s %", F::conversionInconnue},
+        {"%d %.2f %s %.2", F::conversionInconnue},
+    };
+    for (const auto& c : cas)
+        EXPECT_EQ((fauteDeFormat<int32_t, float, const char*>(c.format)), c.attendue) << c.format;
+    // Chaque type d'argument a sa conversion ; les autres types n'en ont aucune.
+    EXPECT_EQ(fauteDeFormat<std::string>("%s"), F::aucune);
+    EXPECT_EQ(fauteDeFormat<char[4]>("%s"), F::aucune);
+    EXPECT_EQ(fauteDeFormat<const int32_t&>("%d"), F::aucune);
+    static_assert(!ArgumentDeFormat<double> && !ArgumentDeFormat<int64_t> &&
+                  !ArgumentDeFormat<uint32_t> && !ArgumentDeFormat<char> &&
+                  !ArgumentDeFormat<bool> && !ArgumentDeFormat<std::string_view>);
+}
+
+// printf ne connaît ni float (promu en double) ni std::string.
+int32_t pourPrintf(int32_t valeur) { return valeur; }
+double pourPrintf(float valeur) { return valeur; }
+const char* pourPrintf(const char* texte) { return texte; }
+const char* pourPrintf(const std::string& texte) { return texte.c_str(); }
+
+// Ce que ecrireFormat écrit dans un fichier en mémoire.
+template <ArgumentDeFormat... Args>
+std::string ecrit(FormatDe<Args...> format, const Args&... args) {
+    char* octets = nullptr;
+    size_t longueur = 0;
+    std::FILE* fichier = open_memstream(&octets, &longueur);
+    if (fichier == nullptr) return "open_memstream a échoué";
+    const bool reussi = ecrireFormat(fichier, format, args...);
+    std::fclose(fichier);
+    std::string texte(octets, longueur);
+    std::free(octets);
+    return reussi ? texte : "ecrireFormat a rendu faux";
+}
+
+template <ArgumentDeFormat... Args>
+void verifierCommeSnprintf(FormatDe<Args...> format, const Args&... args) {
+    // Le 0 de plus, ignoré par snprintf, évite l'avertissement d'un format non
+    // littéral sans argument.
+    const int taille = std::snprintf(nullptr, 0, format.texte.data(), pourPrintf(args)..., 0);
+    std::string attendu(static_cast<size_t>(taille), '\0');
+    std::snprintf(attendu.data(), attendu.size() + 1, format.texte.data(), pourPrintf(args)..., 0);
+    EXPECT_EQ(ecrit(format, args...), attendu) << format.texte;
+}
+
+TEST(Format, CommeSnprintfSurLesFormatsDuProgramme) {
+    using namespace std::string_literals;
+    const int32_t ref = 1042;
+    const float prix = 12.345f;
+    const std::string avertissements = "\tDépassement du budget autorisé de 3.50 euros \n";
+    const char* nom = "caf\xc3\xa9";
+    verifierCommeSnprintf("%d\t %d\t %.2f\t %.2f\n", ref, INT32_MIN, prix, -0.0f);
+    verifierCommeSnprintf("Prix total à payer: %.2f euros\n", 0.125f);
+    verifierCommeSnprintf("%d %.2f %d\n", INT32_MAX, FLT_MAX, -1);
+    verifierCommeSnprintf("Attention : %s", avertissements);
+    verifierCommeSnprintf("Le client %s (%d) : %s.\n", nom, ref, "supprimé");
+    verifierCommeSnprintf("Remise de 10%% sur %.2f : %.2f%%\n", prix, -INFINITY);
+    verifierCommeSnprintf("Référence inconnue.\n");
+    verifierCommeSnprintf("");
+    verifierCommeSnprintf("%s%s", "avant\0apr\xc3\xa8s"s, std::string());
+    // Plus long que le tampon d'une écriture : un texte, des nombres, du littéral.
+    verifierCommeSnprintf("[%s]\n", std::string(1000, 'x'));
+    verifierCommeSnprintf("%.2f %.2f %.2f %.2f %.2f %.2f %.2f %.2f\n", -FLT_MAX, -FLT_MAX, -FLT_MAX,
+                          -FLT_MAX, -FLT_MAX, -FLT_MAX, -FLT_MAX, -FLT_MAX);
+    verifierCommeSnprintf(
+        "Un littéral de plus de 256 octets, écrit d'un bloc : 0123456789 0123456789 0123456789 "
+        "0123456789 0123456789 0123456789 0123456789 0123456789 0123456789 0123456789 0123456789 "
+        "0123456789 0123456789 0123456789 0123456789 0123456789 0123456789 0123456789, puis %d.\n",
+        12);
+}
+
+TEST(Format, PointeurNulEcritCommeLaGlibc) {
+    const char* nul = nullptr;
+    EXPECT_EQ(ecrit("<%s>", nul), "<(null)>");
+}
+
+// /dev/full refuse toute écriture ; sans tampon de flux, l'échec est immédiat.
+TEST(Format, EcritureRefuseeRendFaux) {
+    std::FILE* plein = std::fopen("/dev/full", "w");
+    ASSERT_NE(plein, nullptr);
+    std::setvbuf(plein, nullptr, _IONBF, 0);
+    EXPECT_FALSE(ecrireFormat(plein, "%d %.2f %d\n", 1, 2.5f, 0)) << "ligne courte";
+    EXPECT_FALSE(ecrireFormat(plein, "%s\n", std::string(1000, 'x')))
+        << "texte plus long que le tampon";
+    std::fclose(plein);
 }
 
 }  // namespace
