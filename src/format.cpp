@@ -1,0 +1,187 @@
+#include "format.h"
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+// Entier de 128 bits de gcc et clang ; __extension__ le tait à -Wpedantic.
+__extension__ typedef unsigned __int128 Naturel128;
+
+// Écrit les chiffres de `valeur` à partir de `sortie` ; rend la fin. Le nombre de
+// chiffres est compté d'abord pour les écrire en place, du dernier au premier.
+char* ecrireNaturel(uint64_t valeur, char* sortie) {
+    size_t chiffres = 1;
+    for (uint64_t borne = 10; valeur >= borne; borne *= 10) {
+        // 10^19, la dernière borne : la suivante ne tient plus sur 64 bits.
+        if (++chiffres == 20) break;
+    }
+    char* fin = sortie + chiffres;
+    for (char* p = fin; p != sortie; valeur /= 10) *--p = static_cast<char>('0' + valeur % 10);
+    return fin;
+}
+
+// Les entiers au-delà de 64 bits (les float de 2^64 à FLT_MAX) sont rares : une
+// division de 128 bits par chiffre jusqu'à repasser sur 64 bits suffit.
+char* ecrireGrandNaturel(Naturel128 valeur, char* sortie) {
+    char bas[LONGUEUR_MAX_DEUX_DECIMALES];
+    char* debut = bas + sizeof bas;
+    while (valeur > UINT64_MAX) {
+        *--debut = static_cast<char>('0' + static_cast<unsigned>(valeur % 10));
+        valeur /= 10;
+    }
+    sortie = ecrireNaturel(static_cast<uint64_t>(valeur), sortie);
+    const size_t longueur = static_cast<size_t>(bas + sizeof bas - debut);
+    std::memcpy(sortie, debut, longueur);
+    return sortie + longueur;
+}
+
+char* ecrireTexte(std::string_view texte, char* sortie) {
+    std::memcpy(sortie, texte.data(), texte.size());
+    return sortie + texte.size();
+}
+
+// produit / 2^decalage arrondi au plus proche, au pair à égalité ; decalage ≥ 1. Le
+// produit tient sur 31 bits : au-delà de 63 bits de décalage, il est loin sous la
+// moitié et le quotient vaut 0.
+uint64_t diviserArrondi(uint64_t produit, int decalage) {
+    if (decalage >= 64) return 0;
+    const uint64_t quotient = produit >> decalage;
+    const uint64_t reste = produit & ((uint64_t{1} << decalage) - 1);
+    const uint64_t moitie = uint64_t{1} << (decalage - 1);
+    return quotient + (reste > moitie || (reste == moitie && (quotient & 1) != 0));
+}
+
+}  // namespace
+
+size_t formaterDeuxDecimales(float valeur, char* sortie) {
+    const uint32_t bits = std::bit_cast<uint32_t>(valeur);
+    const uint32_t champExposant = (bits >> 23) & 0xff;
+    const uint32_t fraction = bits & 0x7fffff;
+    char* p = sortie;
+    // Comme la glibc, le signe de -0, des négatifs arrondis à zéro et des NaN.
+    if ((bits >> 31) != 0) *p++ = '-';
+    if (champExposant == 0xff)
+        return static_cast<size_t>(ecrireTexte(fraction != 0 ? "nan" : "inf", p) - sortie);
+
+    // valeur = ±mantisse × 2^exposant, exactement ; les sous-normaux ont l'exposant
+    // du plus petit normal, sans le bit implicite.
+    const uint64_t mantisse = champExposant != 0 ? fraction | uint32_t{1} << 23 : fraction;
+    const int exposant = static_cast<int>(champExposant != 0 ? champExposant : 1) - 150;
+    if (exposant >= 0) {
+        // Un entier : mantisse < 2^24 et exposant ≤ 104, donc moins de 2^128.
+        p = ecrireGrandNaturel(static_cast<Naturel128>(mantisse) << exposant, p);
+        return static_cast<size_t>(ecrireTexte(".00", p) - sortie);
+    }
+    // En centièmes : mantisse × 100 / 2^-exposant, arrondi une seule fois.
+    const uint64_t centiemes = diviserArrondi(mantisse * 100, -exposant);
+    p = ecrireNaturel(centiemes / 100, p);
+    *p++ = '.';
+    *p++ = static_cast<char>('0' + centiemes / 10 % 10);
+    *p++ = static_cast<char>('0' + centiemes % 10);
+    return static_cast<size_t>(p - sortie);
+}
+
+size_t formaterEntier(int32_t valeur, char* sortie) {
+    char* p = sortie;
+    // La valeur absolue en non signé : -INT32_MIN déborde un int32_t.
+    uint32_t absolue = static_cast<uint32_t>(valeur);
+    if (valeur < 0) {
+        *p++ = '-';
+        absolue = 0u - absolue;
+    }
+    return static_cast<size_t>(ecrireNaturel(uint64_t{absolue}, p) - sortie);
+}
+
+namespace {
+
+// Les morceaux d'une écriture réunis avant d'aller au flux : un seul fwrite pour
+// presque toutes les lignes. Un morceau plus long que le tampon va directement au flux.
+struct Tampon {
+    std::FILE* flux = nullptr;
+    size_t utilise = 0;
+    bool reussi = true;
+    char octets[256];
+};
+
+void vider(Tampon& tampon) {
+    if (tampon.utilise == 0) return;
+    // Sans verrou : le programme n'a qu'un fil.
+    if (fwrite_unlocked(tampon.octets, 1, tampon.utilise, tampon.flux) != tampon.utilise)
+        tampon.reussi = false;
+    tampon.utilise = 0;
+}
+
+// La place pour `longueur` octets à la suite du tampon, vidé s'il le faut.
+char* reserver(Tampon& tampon, size_t longueur) {
+    if (longueur > sizeof tampon.octets - tampon.utilise) vider(tampon);
+    return tampon.octets + tampon.utilise;
+}
+
+void ajouter(Tampon& tampon, const char* octets, size_t longueur) {
+    if (longueur > sizeof tampon.octets) {
+        vider(tampon);
+        if (fwrite_unlocked(octets, 1, longueur, tampon.flux) != longueur) tampon.reussi = false;
+        return;
+    }
+    std::memcpy(reserver(tampon, longueur), octets, longueur);
+    tampon.utilise += longueur;
+}
+
+void ajouterConversion(Tampon& tampon, Conversion conversion,
+                       const format_interne::Argument& argument) {
+    if (conversion == Conversion::texte) {
+        ajouter(tampon, argument.texte, argument.longueur);
+    } else if (conversion == Conversion::entier) {
+        tampon.utilise += formaterEntier(argument.entier, reserver(tampon, LONGUEUR_MAX_ENTIER));
+    } else {
+        tampon.utilise +=
+            formaterDeuxDecimales(argument.decimal, reserver(tampon, LONGUEUR_MAX_DEUX_DECIMALES));
+    }
+}
+
+}  // namespace
+
+namespace format_interne {
+
+Argument argument(int32_t valeur) { return {valeur, 0, nullptr, 0}; }
+
+Argument argument(float valeur) { return {0, valeur, nullptr, 0}; }
+
+Argument argument(const char* texte) {
+    if (texte == nullptr) texte = "(null)";
+    return {0, 0, texte, std::strlen(texte)};
+}
+
+Argument argument(const std::string& texte) { return argument(texte.c_str()); }
+
+// Le format a été vérifié à la compilation : chaque conversion est connue et a
+// son argument, du bon genre.
+bool ecrire(std::FILE* flux, std::string_view format, const Argument* arguments,
+            [[maybe_unused]] size_t nombre) {
+    // Pas de Tampon{flux} : il mettrait à zéro les octets à chaque écriture.
+    Tampon tampon;
+    tampon.flux = flux;
+    size_t pris = 0;
+    for (size_t debut = 0;;) {
+        const size_t pourcent = std::min(format.find('%', debut), format.size());
+        ajouter(tampon, format.data() + debut, pourcent - debut);
+        if (pourcent == format.size()) break;
+        const Conversion conversion = conversionA(format, pourcent);
+        debut = pourcent + longueurConversion(conversion);
+        if (conversion == Conversion::pourcent) {
+            ajouter(tampon, "%", 1);
+            continue;
+        }
+        assert(conversion != Conversion::inconnue && pris < nombre);
+        ajouterConversion(tampon, conversion, arguments[pris++]);
+    }
+    assert(pris == nombre);
+    vider(tampon);
+    return tampon.reussi;
+}
+
+}  // namespace format_interne

@@ -1,0 +1,161 @@
+// Écriture formatée des nombres et des textes, octet pour octet comme printf de la
+// glibc dans la locale C, mais sans printf : arithmétique entière, aucune table.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+// « -340282346638528859811704183484516925440.00 » : FLT_MAX et ses 39 chiffres.
+inline constexpr size_t LONGUEUR_MAX_DEUX_DECIMALES = 43;
+// « -2147483648 ».
+inline constexpr size_t LONGUEUR_MAX_ENTIER = 11;
+
+// Écrit `valeur` comme printf("%.2f", (double)valeur) : la valeur binaire exacte
+// arrondie au centième le plus proche, au pair à égalité ; un signe négatif est
+// toujours écrit (-0.00, -nan). Au plus LONGUEUR_MAX_DEUX_DECIMALES octets, sans
+// zéro final ; rend le nombre d'octets écrits.
+size_t formaterDeuxDecimales(float valeur, char* sortie);
+
+// Écrit `valeur` comme printf("%d") ; au plus LONGUEUR_MAX_ENTIER octets, sans
+// zéro final ; rend le nombre d'octets écrits.
+size_t formaterEntier(int32_t valeur, char* sortie);
+
+// Les conversions reconnues : %d (int32_t), %.2f (float), %s (const char*, tableau
+// de char ou std::string) et %%. Toute autre est refusée à la compilation.
+enum class Conversion { entier, deuxDecimales, texte, pourcent, inconnue };
+
+// La conversion qui commence au '%' d'indice `i` du format.
+constexpr Conversion conversionA(std::string_view format, size_t i) {
+    if (format.substr(i, 2) == "%d") return Conversion::entier;
+    if (format.substr(i, 4) == "%.2f") return Conversion::deuxDecimales;
+    if (format.substr(i, 2) == "%s") return Conversion::texte;
+    if (format.substr(i, 2) == "%%") return Conversion::pourcent;
+    return Conversion::inconnue;
+}
+
+constexpr size_t longueurConversion(Conversion conversion) {
+    return conversion == Conversion::deuxDecimales ? 4 : 2;
+}
+
+// La conversion qui prend un argument de type T ; inconnue pour tout autre type,
+// même convertible : un double ou un int64_t ne passe pas pour un float ou un int32_t.
+template <typename T>
+constexpr Conversion conversionDe() {
+    using Type = std::remove_cvref_t<T>;
+    if constexpr (std::is_same_v<Type, int32_t>) return Conversion::entier;
+    if constexpr (std::is_same_v<Type, float>) return Conversion::deuxDecimales;
+    if constexpr (std::is_same_v<Type, std::string> ||
+                  std::is_same_v<std::decay_t<Type>, const char*> ||
+                  std::is_same_v<std::decay_t<Type>, char*>)
+        return Conversion::texte;
+    return Conversion::inconnue;
+}
+
+template <typename T>
+concept ArgumentDeFormat = (conversionDe<T>() != Conversion::inconnue);
+
+// Ce qui ne va pas dans un format pour des arguments de types Args.
+enum class FauteDeFormat {
+    aucune,
+    conversionInconnue,
+    argumentDuMauvaisType,
+    conversionSansArgument,
+    argumentSansConversion
+};
+
+template <typename... Args>
+constexpr FauteDeFormat fauteDeFormat(std::string_view format) {
+    const Conversion attendues[] = {conversionDe<Args>()..., Conversion::inconnue};
+    size_t prises = 0;
+    for (size_t i = format.find('%'); i != std::string_view::npos; i = format.find('%', i)) {
+        const Conversion conversion = conversionA(format, i);
+        if (conversion == Conversion::inconnue) return FauteDeFormat::conversionInconnue;
+        i += longueurConversion(conversion);
+        if (conversion == Conversion::pourcent) continue;
+        if (prises == sizeof...(Args)) return FauteDeFormat::conversionSansArgument;
+        if (attendues[prises] != conversion) return FauteDeFormat::argumentDuMauvaisType;
+        ++prises;
+    }
+    return prises == sizeof...(Args) ? FauteDeFormat::aucune
+                                     : FauteDeFormat::argumentSansConversion;
+}
+
+// Jamais définies : un format fautif en appelle une pendant sa vérification, qui
+// cesse d'être constante ; le compilateur nomme alors la fonction, donc la faute.
+void formatAvecUneConversionInconnue();
+void formatAvecUnArgumentDuMauvaisType();
+void formatAvecUneConversionSansArgument();
+void formatAvecUnArgumentSansConversion();
+
+// Un format vérifié à la compilation contre les types des arguments, comme
+// std::format_string : le constructeur consteval n'accepte qu'un texte constant.
+template <typename... Args>
+struct FormatVerifie {
+    consteval FormatVerifie(const char* format) : texte(format) {
+        switch (fauteDeFormat<Args...>(texte)) {
+            case FauteDeFormat::aucune:
+                break;
+            case FauteDeFormat::conversionInconnue:
+                formatAvecUneConversionInconnue();
+                break;
+            case FauteDeFormat::argumentDuMauvaisType:
+                formatAvecUnArgumentDuMauvaisType();
+                break;
+            case FauteDeFormat::conversionSansArgument:
+                formatAvecUneConversionSansArgument();
+                break;
+            case FauteDeFormat::argumentSansConversion:
+                formatAvecUnArgumentSansConversion();
+                break;
+        }
+    }
+
+    std::string_view texte;
+};
+
+// type_identity : les types se déduisent des arguments seuls, le format s'y convertit.
+template <typename... Args>
+using FormatDe = FormatVerifie<std::type_identity_t<Args>...>;
+
+namespace format_interne {
+
+// Un argument sous la forme que l'écriture consomme ; seul le champ de sa
+// conversion sert.
+struct Argument {
+    int32_t entier;
+    float decimal;
+    const char* texte;
+    size_t longueur;
+};
+
+Argument argument(int32_t valeur);
+Argument argument(float valeur);
+// Comme printf : un std::string s'arrête à son premier octet nul, comme son
+// c_str() ; un pointeur nul s'écrit « (null) ».
+Argument argument(const char* texte);
+Argument argument(const std::string& texte);
+
+bool ecrire(std::FILE* flux, std::string_view format, const Argument* arguments, size_t nombre);
+
+}  // namespace format_interne
+
+// Écrit sur `flux` le format où chaque conversion est remplacée par l'argument
+// suivant, octet pour octet comme fprintf ; faux si une écriture a échoué (comme
+// fprintf(...) < 0). Le flux est écrit sans verrou : le programme n'a qu'un fil.
+template <ArgumentDeFormat... Args>
+[[nodiscard]] bool ecrireFormat(std::FILE* flux, FormatDe<Args...> format, const Args&... args) {
+    const std::array<format_interne::Argument, sizeof...(Args)> arguments = {
+        format_interne::argument(args)...};
+    return format_interne::ecrire(flux, format.texte, arguments.data(), arguments.size());
+}
+
+// ecrireFormat sur la sortie standard, comme printf.
+template <ArgumentDeFormat... Args>
+bool afficher(FormatDe<Args...> format, const Args&... args) {
+    return ecrireFormat(stdout, format, args...);
+}
