@@ -6,6 +6,7 @@
 
 #include "entree.h"
 #include "fichier.h"
+#include "format.h"
 #include "table.h"
 
 int32_t charger_clients(Colonne<int32_t>& numClient, Colonne<float>& cagnotte,
@@ -27,7 +28,7 @@ bool sauvegarde_clients(const Colonne<int32_t>& numClient, const Colonne<float>&
                         const Colonne<int32_t>& etat, int32_t nb, bool garderCopie) {
     return reecrireFichier(CHEMIN_CLIENTS, garderCopie, nullptr, [&](std::FILE* fichier) {
         for (int32_t i = 0; i < bornerLignes(nb); ++i) {
-            if (std::fprintf(fichier, "%d %.2f %d\n", numClient[i], cagnotte[i], etat[i]) < 0)
+            if (!ecrireFormat(fichier, "%d %.2f %d\n", numClient[i], cagnotte[i], etat[i]))
                 return false;
         }
         return true;

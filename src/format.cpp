@@ -98,20 +98,29 @@ size_t formaterEntier(int32_t valeur, char* sortie) {
 
 namespace {
 
-// Les morceaux d'une écriture réunis avant d'aller au flux : un seul fwrite pour
-// presque toutes les lignes. Un morceau plus long que le tampon va directement au flux.
+// Les morceaux d'une écriture réunis avant d'aller à leur destination, un flux ou
+// la fin d'un texte : un seul fwrite pour presque toutes les lignes. Un morceau plus
+// long que le tampon y va directement.
 struct Tampon {
     std::FILE* flux = nullptr;
+    std::string* texte = nullptr;
     size_t utilise = 0;
     bool reussi = true;
     char octets[256];
 };
 
+// Sans verrou : le programme n'a qu'un fil.
+void envoyer(Tampon& tampon, const char* octets, size_t longueur) {
+    if (tampon.texte != nullptr) {
+        tampon.texte->append(octets, longueur);
+    } else if (fwrite_unlocked(octets, 1, longueur, tampon.flux) != longueur) {
+        tampon.reussi = false;
+    }
+}
+
 void vider(Tampon& tampon) {
     if (tampon.utilise == 0) return;
-    // Sans verrou : le programme n'a qu'un fil.
-    if (fwrite_unlocked(tampon.octets, 1, tampon.utilise, tampon.flux) != tampon.utilise)
-        tampon.reussi = false;
+    envoyer(tampon, tampon.octets, tampon.utilise);
     tampon.utilise = 0;
 }
 
@@ -124,7 +133,7 @@ char* reserver(Tampon& tampon, size_t longueur) {
 void ajouter(Tampon& tampon, const char* octets, size_t longueur) {
     if (longueur > sizeof tampon.octets) {
         vider(tampon);
-        if (fwrite_unlocked(octets, 1, longueur, tampon.flux) != longueur) tampon.reussi = false;
+        envoyer(tampon, octets, longueur);
         return;
     }
     std::memcpy(reserver(tampon, longueur), octets, longueur);
@@ -158,13 +167,12 @@ Argument argument(const char* texte) {
 
 Argument argument(const std::string& texte) { return argument(texte.c_str()); }
 
+namespace {
+
 // Le format a été vérifié à la compilation : chaque conversion est connue et a
 // son argument, du bon genre.
-bool ecrire(std::FILE* flux, std::string_view format, const Argument* arguments,
-            [[maybe_unused]] size_t nombre) {
-    // Pas de Tampon{flux} : il mettrait à zéro les octets à chaque écriture.
-    Tampon tampon;
-    tampon.flux = flux;
+bool ecrireVers(Tampon& tampon, std::string_view format, const Argument* arguments,
+                [[maybe_unused]] size_t nombre) {
     size_t pris = 0;
     for (size_t debut = 0;;) {
         const size_t pourcent = std::min(format.find('%', debut), format.size());
@@ -182,6 +190,22 @@ bool ecrire(std::FILE* flux, std::string_view format, const Argument* arguments,
     assert(pris == nombre);
     vider(tampon);
     return tampon.reussi;
+}
+
+}  // namespace
+
+bool ecrire(std::FILE* flux, std::string_view format, const Argument* arguments, size_t nombre) {
+    // Pas de Tampon{flux} : il mettrait à zéro les octets à chaque écriture.
+    Tampon tampon;
+    tampon.flux = flux;
+    return ecrireVers(tampon, format, arguments, nombre);
+}
+
+void ajouter(std::string& texte, std::string_view format, const Argument* arguments,
+             size_t nombre) {
+    Tampon tampon;
+    tampon.texte = &texte;
+    ecrireVers(tampon, format, arguments, nombre);
 }
 
 }  // namespace format_interne

@@ -141,6 +141,8 @@ Argument argument(const char* texte);
 Argument argument(const std::string& texte);
 
 bool ecrire(std::FILE* flux, std::string_view format, const Argument* arguments, size_t nombre);
+void ajouter(std::string& texte, std::string_view format, const Argument* arguments,
+             size_t nombre);
 
 }  // namespace format_interne
 
@@ -152,6 +154,14 @@ template <ArgumentDeFormat... Args>
     const std::array<format_interne::Argument, sizeof...(Args)> arguments = {
         format_interne::argument(args)...};
     return format_interne::ecrire(flux, format.texte, arguments.data(), arguments.size());
+}
+
+// Ajoute à la fin de `texte` ce qu'ecrireFormat écrirait.
+template <ArgumentDeFormat... Args>
+void ajouterFormat(std::string& texte, FormatDe<Args...> format, const Args&... args) {
+    const std::array<format_interne::Argument, sizeof...(Args)> arguments = {
+        format_interne::argument(args)...};
+    format_interne::ajouter(texte, format.texte, arguments.data(), arguments.size());
 }
 
 // ecrireFormat sur la sortie standard, comme printf.

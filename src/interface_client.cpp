@@ -10,6 +10,7 @@
 
 #include "client.h"
 #include "console.h"
+#include "format.h"
 #include "responsable.h"
 #include "sauvegarde.h"
 #include "sortie.h"
@@ -165,7 +166,7 @@ bool panierVide(int32_t nbLignes) {
 
 void afficheContenu(const Colonne<int32_t>& refPanier, int32_t nbLignes) {
     std::fputs("Contenu du panier : ", stdout);
-    for (int32_t i = 0; i < bornerLignes(nbLignes); ++i) std::printf("%d ", refPanier[i]);
+    for (int32_t i = 0; i < bornerLignes(nbLignes); ++i) afficher("%d ", refPanier[i]);
     std::putchar('\n');
 }
 
@@ -177,49 +178,42 @@ void afficheDepassementsLigne(const Valeurs& ligne, float volumeDisponible, floa
     float prix = budget > 0 && ligne.prix > budget ? ligne.prix - budget : 0;
     if (charge == 0 && volume == 0 && prix == 0) return;
     std::puts("Attention : ");
-    if (charge != 0) std::printf("\tDépassement de la charge autorisée de %.2f kg \n", charge);
-    if (volume != 0) std::printf("\tDépassement du volume autorisé de %.2f litres \n", volume);
-    if (prix != 0) std::printf("\tDépassement du budget autorisé de %.2f euros \n", prix);
+    if (charge != 0) afficher("\tDépassement de la charge autorisée de %.2f kg \n", charge);
+    if (volume != 0) afficher("\tDépassement du volume autorisé de %.2f litres \n", volume);
+    if (prix != 0) afficher("\tDépassement du budget autorisé de %.2f euros \n", prix);
     std::putchar('\n');
 }
 
 // Hors la cagnotte, tout y concerne la ligne ajoutée, pas le panier entier.
 void afficheRecapAjout(int32_t ref, int32_t quantite, const Valeurs& unites, const Valeurs& ligne,
                        float cagnotte, float volumeDisponible, float chargeMax) {
-    std::printf("Référence : %d\nQuantité : %d\n", ref, quantite);
+    afficher("Référence : %d\nQuantité : %d\n", ref, quantite);
     std::puts("Récap :");
     std::puts("Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot   Cagnotte");
-    std::printf(
+    afficher(
         "%d   %d     %.2f        %.2f      %.2f     %.2f           %.2f      %.2f      %.2f\n", ref,
         quantite, unites.poids, unites.volume, unites.prix, ligne.poids, ligne.volume, ligne.prix,
         cagnotte);
-    std::printf("Prix total à payer: %.2f euros\n", ligne.prix);
-    std::printf("Cagnotte totale : %.2f euros\n", cagnotte);
-    std::printf("Volume utilise : %.2f litres\n", ligne.volume);
-    std::printf("Volume restant : %.2f litres\n", volumeDisponible - ligne.volume);
-    std::printf("Charge Actuelle: %.2f kg\n", ligne.poids);
-    std::printf("Charge restante: %.2f kg\n", chargeMax - ligne.poids);
+    afficher("Prix total à payer: %.2f euros\n", ligne.prix);
+    afficher("Cagnotte totale : %.2f euros\n", cagnotte);
+    afficher("Volume utilise : %.2f litres\n", ligne.volume);
+    afficher("Volume restant : %.2f litres\n", volumeDisponible - ligne.volume);
+    afficher("Charge Actuelle: %.2f kg\n", ligne.poids);
+    afficher("Charge restante: %.2f kg\n", chargeMax - ligne.poids);
 }
 
-// Ajoute au texte une ligne d'avertissement ; le texte grandit autant qu'il le faut. La
-// plus longue ligne (le plus grand float fini) tient en 88 octets, zéro final compris.
-void ajouterAvertissement(std::string& texte, const char* format, float depassement) {
-    char ligne[112];
-    int n = std::snprintf(ligne, sizeof ligne, format, depassement);
-    if (n > 0) texte.append(ligne, std::min(static_cast<size_t>(n), sizeof ligne - 1));
-}
 
 // Les limites que les totaux dépassent après une ligne, dans l'ordre charge, volume, budget.
 void ajouterDepassementsCumules(std::string& texte, const Valeurs& totaux, float volumeDisponible,
                                 float chargeMax, float budget) {
     if (totaux.poids > chargeMax)
-        ajouterAvertissement(texte, "Dépassement de la charge autorisée de %.2f kg.\n",
+        ajouterFormat(texte, "Dépassement de la charge autorisée de %.2f kg.\n",
                              totaux.poids - chargeMax);
     if (totaux.volume > volumeDisponible)
-        ajouterAvertissement(texte, "Dépassement du volume autorisé de %.2f litres.\n",
+        ajouterFormat(texte, "Dépassement du volume autorisé de %.2f litres.\n",
                              totaux.volume - volumeDisponible);
     if (budget > 0 && totaux.prix > budget)
-        ajouterAvertissement(texte, "Dépassement du budget autorisé de %.2f euros.\n",
+        ajouterFormat(texte, "Dépassement du budget autorisé de %.2f euros.\n",
                              totaux.prix - budget);
 }
 
@@ -235,10 +229,10 @@ float lireMontant() {
 void proposerDeduction(const std::string& avertissements, float depassement, int32_t numClient,
                        const Colonne<int32_t>& numClients, Colonne<float>& cagnotte,
                        int32_t nbClients, int32_t client) {
-    std::printf("Attention : %s", avertissements.c_str());
+    afficher("Attention : %s", avertissements);
     std::puts(
         "Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte pour payer.");
-    std::printf("Montant de votre cagnotte %.2f\n", cagnotte[client]);
+    afficher("Montant de votre cagnotte %.2f\n", cagnotte[client]);
     int32_t oui = saisieRelance<int32_t>(
         "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ",
         ouiNon, ERREUR_OUI_NON);
@@ -247,7 +241,7 @@ void proposerDeduction(const std::string& avertissements, float depassement, int
     while (depassement > montant) {
         std::puts(
             "ERREUR : Vous devez déduire suffisamment pour payer l'intégralité du montant dû.");
-        std::printf("Montant minimum à déduire pour payer : %.2f\n", depassement);
+        afficher("Montant minimum à déduire pour payer : %.2f\n", depassement);
         montant = lireMontant();
     }
     if (deduire_cagnotte(numClient, montant, numClients, cagnotte, nbClients))
@@ -367,18 +361,18 @@ void affiche_recap_panier(const Colonne<int32_t>& refPanier, const Colonne<int32
         if (article < 0) continue;
         Valeurs unites = unitaires(article, poids, volume, prix);
         Valeurs ligne = valeursLigne(quantite[i], unites);
-        std::printf("%d\t %d\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\n", refPanier[i],
+        afficher("%d\t %d\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\n", refPanier[i],
                     quantite[i], unites.poids, unites.volume, unites.prix, ligne.poids,
                     ligne.volume, ligne.prix);
         totaux = {totaux.poids + ligne.poids, totaux.volume + ligne.volume,
                   totaux.prix + ligne.prix};
         ajouterDepassementsCumules(avertissements, totaux, volumeDisponible, chargeMax, budget);
     }
-    std::printf("Prix total à payer: %.2f euros\n", totaux.prix);
-    std::printf("Cagnotte totale : %.2f euros\n", cagnotte[client]);
-    std::printf("Volume utilise : %.2f litres\n", totaux.volume);
-    std::printf("Charge Actuelle: %.2f kg\n", totaux.poids);
-    if (!avertissements.empty()) std::printf("Attention : %s", avertissements.c_str());
+    afficher("Prix total à payer: %.2f euros\n", totaux.prix);
+    afficher("Cagnotte totale : %.2f euros\n", cagnotte[client]);
+    afficher("Volume utilise : %.2f litres\n", totaux.volume);
+    afficher("Charge Actuelle: %.2f kg\n", totaux.poids);
+    if (!avertissements.empty()) afficher("Attention : %s", avertissements);
 }
 
 void quitter_application(const Colonne<int32_t>& refPanier, const Colonne<int32_t>& quantite,
@@ -392,12 +386,12 @@ void quitter_application(const Colonne<int32_t>& refPanier, const Colonne<int32_
         if (article < 0) continue;
         total += static_cast<float>(quantite[i]) * prix[article];
         if (budget > 0 && total > budget)
-            ajouterAvertissement(avertissements, "Dépassement du budget autorisé de %.2f euros.\n",
+            ajouterFormat(avertissements, "Dépassement du budget autorisé de %.2f euros.\n",
                                  total - budget);
     }
-    std::printf("Prix total à payer: %.2f euros\n", total);
+    afficher("Prix total à payer: %.2f euros\n", total);
     if (budget <= 0) return;
-    std::printf("Budget : %.2f euros\n", budget);
+    afficher("Budget : %.2f euros\n", budget);
     int32_t client = trouver_index_client(numClient, numClients, nbClients);
     if (total <= budget || client < 0) return;
     float depassement = total - budget;
@@ -405,11 +399,11 @@ void quitter_application(const Colonne<int32_t>& refPanier, const Colonne<int32_
     // cagnotte quand la somme cagnotte + budget excède le total. Quand cette somme égale le
     // total, ni l'un ni l'autre.
     if (depassement > cagnotte[client]) {
-        std::printf("Attention : %s", avertissements.c_str());
+        afficher("Attention : %s", avertissements);
         std::puts(
             "Vous ne pourrez pas payer. De plus vous n'avez pas assez dans votre cagnotte pour la "
             "déduire et payer");
-        std::printf("Montant de votre cagnotte %.2f\n", cagnotte[client]);
+        afficher("Montant de votre cagnotte %.2f\n", cagnotte[client]);
     } else if (cagnotte[client] + budget > total) {
         proposerDeduction(avertissements, depassement, numClient, numClients, cagnotte, nbClients,
                           client);

@@ -5,6 +5,7 @@
 
 #include "client.h"
 #include "console.h"
+#include "format.h"
 #include "responsable.h"
 #include "sauvegarde.h"
 #include "sortie.h"
@@ -30,7 +31,7 @@ bool confirme() {
 
 void afficherClient(const Colonne<int32_t>& numClient, const Colonne<float>& cagnotte,
                     const Colonne<int32_t>& etat, int32_t i) {
-    std::printf("\t %d\t\t %.2f\t\t %d\n\n", numClient[i], cagnotte[i], etat[i]);
+    afficher("\t %d\t\t %.2f\t\t %d\n\n", numClient[i], cagnotte[i], etat[i]);
 }
 
 // Lit un numéro de client et rend sa première ligne, ou -1 après avoir dit
@@ -38,7 +39,7 @@ void afficherClient(const Colonne<int32_t>& numClient, const Colonne<float>& cag
 int32_t clientDemande(const Colonne<int32_t>& numClient, int32_t nb, int32_t& num) {
     num = lirePositif<int32_t>("\tEntrez le numéro du client : ", "\t Entrez une valeur valide ! ");
     const int32_t index = trouver_index_client(num, numClient, nb);
-    if (index < 0) std::printf("\t Le client %d n'a pas été trouvé. \n", num);
+    if (index < 0) afficher("\t Le client %d n'a pas été trouvé. \n", num);
     return index;
 }
 
@@ -211,7 +212,7 @@ void affichArticles(const Colonne<int32_t>& ref, const Colonne<float>& poids,
     std::puts("\t Liste des articles\n");
     std::puts(ENTETE_ARTICLES);
     for (int32_t i = 0; i < bornerLignes(nb); ++i)
-        std::printf("\t %d\t  %.2f\t  %.2f\t  %.2f\n\n", ref[i], poids[i], volume[i], prix[i]);
+        afficher("\t %d\t  %.2f\t  %.2f\t  %.2f\n\n", ref[i], poids[i], volume[i], prix[i]);
 }
 
 void affichUnArticle(const Colonne<int32_t>& ref, const Colonne<float>& poids,
@@ -225,7 +226,7 @@ void affichUnArticle(const Colonne<int32_t>& ref, const Colonne<float>& poids,
     }
     std::puts(ENTETE_ARTICLES);
     // Une espace de moins que la liste après la deuxième et la troisième tabulation.
-    std::printf("\t %d\t %.2f\t %.2f\t  %.2f\n\n", ref[i], poids[i], volume[i], prix[i]);
+    afficher("\t %d\t %.2f\t %.2f\t  %.2f\n\n", ref[i], poids[i], volume[i], prix[i]);
 }
 
 void affichAjoutArticle(int32_t& ref, float& poids, float& volume, float& prix,
@@ -294,7 +295,7 @@ void affichModifClient(const Colonne<int32_t>& numClient, Colonne<int32_t>& etat
     // Tout état autre que 0 compte pour suspendu.
     const bool suspendu = etat[i] != 0;
     if (suspendu) {
-        std::printf(
+        afficher(
             "\t La cagnotte du client %d est suspendue, voulez-vous l'activer à nouveau ?\n"
             " ( Oui = 0 / Non = 1 )\n",
             num);
@@ -320,10 +321,10 @@ void suppressionClient(Colonne<int32_t>& numClient, Colonne<float>& cagnotte,
     if (i < 0) return;
     std::puts("\tÊtes-vous sur de vouloir supprimer ce client ? ( Oui = 0 / Non = 1 )");
     if (!confirme()) {
-        std::printf("\t Le client %d n'a pas été supprimé.\n", num);
+        afficher("\t Le client %d n'a pas été supprimé.\n", num);
         return;
     }
     retirerLigne(i, nb, numClient, cagnotte, etat);
     --nb;
-    std::printf("Le client %d a été supprimé.\n", num);
+    afficher("Le client %d a été supprimé.\n", num);
 }

@@ -5,6 +5,7 @@
 #include "client.h"
 #include "entree.h"
 #include "fichier.h"
+#include "format.h"
 #include "interface_resp.h"
 #include "sortie.h"
 #include "table.h"
@@ -55,8 +56,8 @@ bool sauvegardArticles(const Colonne<int32_t>& ref, const Colonne<float>& poids,
     return reecrireFichier(CHEMIN_ARTICLES, garderCopie, "\n Problème ouverture ficher\n",
                            [&](std::FILE* fichier) {
                                for (int32_t i = 0; i < bornerLignes(nb); ++i) {
-                                   if (std::fprintf(fichier, "\t %d\t  %.2f\t %.2f\t %.2f\n",
-                                                    ref[i], poids[i], volume[i], prix[i]) < 0)
+                                   if (!ecrireFormat(fichier, "\t %d\t  %.2f\t %.2f\t %.2f\n",
+                                                     ref[i], poids[i], volume[i], prix[i]))
                                        return false;
                                }
                                return true;

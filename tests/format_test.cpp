@@ -200,6 +200,9 @@ void verifierCommeSnprintf(FormatDe<Args...> format, const Args&... args) {
     std::string attendu(static_cast<size_t>(taille), '\0');
     std::snprintf(attendu.data(), attendu.size() + 1, format.texte.data(), pourPrintf(args)..., 0);
     EXPECT_EQ(ecrit(format, args...), attendu) << format.texte;
+    std::string texte = "avant ";
+    ajouterFormat(texte, format, args...);
+    EXPECT_EQ(texte, "avant " + attendu) << "ajouterFormat " << format.texte;
 }
 
 TEST(Format, CommeSnprintfSurLesFormatsDuProgramme) {
