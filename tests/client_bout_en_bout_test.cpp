@@ -238,7 +238,7 @@ TEST(Reglages, BudgetVolumeCharge) {
     jouer(cas);
 }
 
-TEST(Menu, ChoixRefusesSansLeMenu) {
+TEST(MenuClient, ChoixRefusesSansLeMenu) {
     struct CasMenu {
         std::string nom, entree, sortie;
     };
@@ -716,7 +716,7 @@ Recap dixFoisDeux(const std::string& cagnotte) {
     return {"10 ", A10, "2", "4.00", "6.00", "20.00", cagnotte, "94.00", "96.00"};
 }
 
-TEST(Menu, ChoixSurPanierVide) {
+TEST(MenuClient, ChoixSurPanierVide) {
     // Rien n'est lu aux choix 3 et 4 : le reste de la ligne va au menu.
     jouer({{.nom = "3, 4, 5 puis 1",
             .choix = {{"3 4 5 1\n", PANIER_VIDE},

@@ -142,7 +142,7 @@ TEST(Connexion, RefusSansRienLireNiEcrire) {
     });
 }
 
-TEST(Menu, ChoixValideDeZeroADouze) {
+TEST(MenuResponsable, ChoixValideDeZeroADouze) {
     struct CasMenu {
         std::string nom, entree, sortie;
     };
