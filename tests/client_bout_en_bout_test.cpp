@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bout_en_bout.h"
@@ -469,43 +470,49 @@ TEST(Console, SortieEtErreurDansLOrdre) {
     });
 }
 
-TEST(Console, InvitesVisiblesAvantLAttente) {
-    // Chaque texte doit paraître sans que rien d'autre ne soit envoyé.
-    DossierTemporaire d;
-    d.ecrire(ARTICLES, CATALOGUE);
-    d.ecrire(CLIENTS, "7 2.5 0\n");
-    Execution r = dialoguer(d.chemin, {
-                                          {INVITE_CHOIX, "x\n"},
-                                          {ERREUR_CHOIX + INVITE_CHOIX, "2 7\n"},
-                                          {QUESTION_BUDGET, "1\n"},
-                                          {INVITE_BUDGET, "abc\n"},
-                                          {ERREUR_BUDGET, "5\n"},
-                                          {INVITE_VOLUME, "1\n"},
-                                          {INVITE_CHARGE, "1\n"},
-                                          {INVITE_MENU, "6\n"},
-                                          {ERREUR_MENU, "9\n"},
-                                      });
-    EXPECT_EQ(r.statut, 0);
-    EXPECT_EQ(r.sortie, ECRAN_CHOIX + INVITE_CHOIX + ERREUR_CHOIX + INVITE_CHOIX + CHOIX_CLIENT +
-                            INVITE_NUMERO + QUESTION_BUDGET + INVITE_BUDGET + ERREUR_BUDGET +
-                            INVITE_VOLUME + INVITE_CHARGE + MENU + INVITE_MENU + ERREUR_MENU +
-                            "Prix total à payer: 0.00 euros\nBudget : 5.00 euros\n" + AU_REVOIR);
-    EXPECT_EQ(r.erreur, "");
+// Chaque texte attendu doit paraître sans que rien d'autre ne soit envoyé.
+OptionsExecution dialogue(std::vector<Etape> etapes) {
+    OptionsExecution options;
+    options.etapes = std::move(etapes);
+    return options;
+}
 
-    DossierTemporaire inconnu;
-    inconnu.ecrire(ARTICLES, CATALOGUE);
-    inconnu.ecrire(CLIENTS, "7 2.5 0\n");
-    r = dialoguer(inconnu.chemin, {{INVITE_CHOIX, "2\n"},
-                                   {INVITE_NUMERO, "5\n"},
-                                   {ERREUR_NUMERO, "x\n"},
-                                   {ERREUR_NUMERO, "7\n"},
-                                   {QUESTION_BUDGET, "0\n"},
-                                   {INVITE_VOLUME, "1,5\n"},
-                                   {ERREUR_CHARGE, "1\n"},
-                                   {INVITE_MENU, "9\n"}});
-    EXPECT_EQ(r.statut, 0);
-    EXPECT_EQ(r.sortie, DEBUT_CLIENT + INVITE_NUMERO + ERREUR_NUMERO + ERREUR_NUMERO + REGLAGES +
-                            ERREUR_CHARGE + MENU + INVITE_MENU + CAISSE_VIDE + AU_REVOIR);
+TEST(Console, InvitesVisiblesAvantLAttente) {
+    jouer({
+        {.nom = "refus et relances",
+         .fichiers = donnees("7 2.5 0\n"),
+         .sortie = ECRAN_CHOIX + INVITE_CHOIX + ERREUR_CHOIX + INVITE_CHOIX + CHOIX_CLIENT +
+                   INVITE_NUMERO + QUESTION_BUDGET + INVITE_BUDGET + ERREUR_BUDGET + INVITE_VOLUME +
+                   INVITE_CHARGE + MENU + INVITE_MENU + ERREUR_MENU + CAISSE_VIDE +
+                   "Budget : 5.00 euros\n" + AU_REVOIR,
+         .apres = registre("7 2.50 0\n"),
+         .options = dialogue({
+             {INVITE_CHOIX, "x\n"},
+             {ERREUR_CHOIX + INVITE_CHOIX, "2 7\n"},
+             {QUESTION_BUDGET, "1\n"},
+             {INVITE_BUDGET, "abc\n"},
+             {ERREUR_BUDGET, "5\n"},
+             {INVITE_VOLUME, "1\n"},
+             {INVITE_CHARGE, "1\n"},
+             {INVITE_MENU, "6\n"},
+             {ERREUR_MENU, "9\n"},
+         })},
+        {.nom = "numéros inconnus, charge refusée",
+         .fichiers = donnees("7 2.5 0\n"),
+         .sortie = DEBUT_CLIENT + INVITE_NUMERO + ERREUR_NUMERO + ERREUR_NUMERO + REGLAGES +
+                   ERREUR_CHARGE + MENU + INVITE_MENU + CAISSE_VIDE + AU_REVOIR,
+         .apres = registre("7 2.50 0\n"),
+         .options = dialogue({
+             {INVITE_CHOIX, "2\n"},
+             {INVITE_NUMERO, "5\n"},
+             {ERREUR_NUMERO, "x\n"},
+             {ERREUR_NUMERO, "7\n"},
+             {QUESTION_BUDGET, "0\n"},
+             {INVITE_VOLUME, "1,5\n"},
+             {ERREUR_CHARGE, "1\n"},
+             {INVITE_MENU, "9\n"},
+         })},
+    });
 }
 
 // Le panier, son récapitulatif et la caisse. ------------------------------------------

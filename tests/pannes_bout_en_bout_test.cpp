@@ -72,9 +72,11 @@ OptionsExecution sansPrivileges() {
     return options;
 }
 
+// Au terminal, le choix 2 puis un ^D au numéro.
 OptionsExecution terminal() {
     OptionsExecution options;
     options.terminal = true;
+    options.etapes = {{INVITE_CHOIX, "2\n"}, {INVITE_NUMERO, "\x04"}};
     return options;
 }
 
@@ -102,9 +104,8 @@ TEST(Pannes, EntreeFichiersEtTerminal) {
         // confirmation du choix et l'invite suivante.
         {.nom = "avertissements sur le terminal",
          .fichiers = {{CLIENTS, "7 2.5 0\n8\n"}},
-         .entree = "2\n",
-         .sortie =
-             DEBUT_CLIENT + FICHIER_ABSENT + illisible(CLIENTS, 2) + INVITE_NUMERO + FIN_ENTREE,
+         .sortie = ECRAN_CHOIX + INVITE_CHOIX + "2\n" + CHOIX_CLIENT + FICHIER_ABSENT +
+                   illisible(CLIENTS, 2) + INVITE_NUMERO + FIN_ENTREE,
          .statut = 2,
          .options = terminal()},
     });

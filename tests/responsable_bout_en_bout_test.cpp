@@ -1,21 +1,13 @@
 // Bout en bout, interface responsable : le vrai binaire dans un dossier neuf,
 // entrée fournie d'avance (ou tapée dans un pseudo-terminal) ; sortie, erreur,
 // statut et fichiers comparés octet pour octet.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
-#include <utmp.h>
 
-#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bout_en_bout.h"
@@ -861,146 +853,61 @@ TEST(FinDeLEntree, ArretSansSauvegarde) {
     jouer(cas);
 }
 
-// Un pseudo-terminal : le programme y lit et y écrit comme devant un clavier.
-// Le côté esclave reste aussi ouvert ici, pour en lire les réglages à tout
-// moment, même après la fin du programme.
-struct Terminal {
-    int maitre = -1;
-    int esclave = -1;
-    pid_t pid = -1;
-    std::string ecran;  // tout ce qui s'est affiché : sorties du programme et écho
-    size_t vu = 0;      // l'écran déjà consommé par les étapes
-};
-
-// Attendre `attendu` à l'écran, puis faire `avant`, puis taper `tape`.
-struct Etape {
-    std::string attendu;
-    std::string tape;
-    std::function<void(const Terminal&)> avant{};
-};
-
-struct Seance {
-    std::string ecran;
-    int statut = -1;  // 128 + signal ; -1 au délai dépassé
-    bool echoFinal = false;
-};
-
-bool echoActif(const Terminal& t) {
-    termios reglages{};
-    return tcgetattr(t.esclave, &reglages) == 0 && (reglages.c_lflag & ECHO) != 0;
+// Sur un pseudo-terminal, le programme lit et écrit comme devant un clavier ;
+// l'écran montre aussi l'écho de ce qui est tapé.
+OptionsExecution auTerminal(std::vector<Etape> etapes, int signalIgnore = 0) {
+    OptionsExecution options;
+    options.terminal = true;
+    options.etapes = std::move(etapes);
+    options.signalIgnore = signalIgnore;
+    return options;
 }
 
-Terminal lancerAuTerminal(const fs::path& dossier) {
-    Terminal t;
-    if (openpty(&t.maitre, &t.esclave, nullptr, nullptr, nullptr) != 0) std::abort();
-    termios reglages{};
-    tcgetattr(t.esclave, &reglages);
-    reglages.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // "\n" reste "\n" à l'écran
-    tcsetattr(t.esclave, TCSANOW, &reglages);
-    t.pid = fork();
-    if (t.pid == 0) {
-        close(t.maitre);
-        if (login_tty(t.esclave) != 0 || chdir(dossier.c_str()) != 0) _exit(126);
-        execl(MAGASIN_BINAIRE, MAGASIN_BINAIRE, nullptr);
-        _exit(127);
-    }
-    return t;
+// Attendre `attendu`, y trouver l'écho actif ou coupé, puis taper `tape`.
+Etape avecEcho(const std::string& attendu, const std::string& tape) {
+    return {.attendu = attendu, .envoi = tape, .echo = true};
+}
+Etape sansEcho(const std::string& attendu, const std::string& tape) {
+    return {.attendu = attendu, .envoi = tape, .echo = false};
 }
 
-// Lit l'écran jusqu'à ce que `assez()` soit vrai ; faux au délai dépassé.
-template <typename Assez>
-bool lireEcran(Terminal& t, Assez assez, std::chrono::steady_clock::time_point limite) {
-    while (!assez()) {
-        if (std::chrono::steady_clock::now() >= limite) return false;
-        pollfd attente{t.maitre, POLLIN, 0};
-        if (poll(&attente, 1, 20) <= 0) continue;
-        char tampon[4096];
-        ssize_t n = read(t.maitre, tampon, sizeof tampon);
-        if (n > 0) t.ecran.append(tampon, static_cast<size_t>(n));
-    }
-    return true;
-}
-
-// Lit ce qui reste à l'écran. Le noyau passe les écritures du programme au
-// côté maître un peu plus tard : on attend qu'un court moment passe sans rien.
-void viderEcran(Terminal& t) {
-    pollfd attente{t.maitre, POLLIN, 0};
-    char tampon[4096];
-    ssize_t n;
-    while (poll(&attente, 1, 200) > 0 && (n = read(t.maitre, tampon, sizeof tampon)) > 0)
-        t.ecran.append(tampon, static_cast<size_t>(n));
-}
-
-// Joue les étapes, envoie `signalFinal` s'il y en a un, et attend la fin.
-Seance auTerminal(const fs::path& dossier, const std::vector<Etape>& etapes, int signalFinal = 0) {
-    Terminal t = lancerAuTerminal(dossier);
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    bool aTemps = true;
-    for (const Etape& e : etapes) {
-        auto trouve = [&] { return t.ecran.find(e.attendu, t.vu) != std::string::npos; };
-        aTemps = lireEcran(t, trouve, limite);
-        if (!aTemps) break;
-        t.vu = t.ecran.find(e.attendu, t.vu) + e.attendu.size();
-        if (e.avant) e.avant(t);
-        if (write(t.maitre, e.tape.data(), e.tape.size()) != static_cast<ssize_t>(e.tape.size()))
-            aTemps = false;
-    }
-    if (aTemps && signalFinal != 0) kill(t.pid, signalFinal);
-    int etat = 0;
-    if (aTemps)
-        aTemps = lireEcran(
-            t, [&] { return waitpid(t.pid, &etat, WNOHANG) == t.pid; }, limite);
-    if (!aTemps) {
-        kill(t.pid, SIGKILL);
-        waitpid(t.pid, &etat, 0);
-    }
-    viderEcran(t);
-    Seance s{t.ecran, -1, echoActif(t)};
-    if (aTemps) s.statut = WIFEXITED(etat) ? WEXITSTATUS(etat) : 128 + WTERMSIG(etat);
-    close(t.maitre);
-    close(t.esclave);
-    return s;
-}
-
-void sansEcho(const Terminal& t) { EXPECT_FALSE(echoActif(t)); }
-void avecEcho(const Terminal& t) { EXPECT_TRUE(echoActif(t)); }
+const std::string ECRAN_CONNEXION = ECRAN_CHOIX + INVITE_CHOIX + "1\n" + CHOIX_RESPONSABLE;
+// Les mots de passe ne s'affichent pas : un simple retour à la ligne à leur place.
+const std::string ECRAN_AU_MENU =
+    ECRAN_CONNEXION + INVITE_MDP + "\n" + BIENVENUE + MENU + INVITE_MENU;
 
 TEST(Terminal, MotsDePasseSansEcho) {
-    DossierTemporaire d;
-    ecrireDonnees(d);
-    Seance s = auTerminal(d.chemin, {
-                                        {INVITE_CHOIX, "1\n", avecEcho},
-                                        {INVITE_MDP, "patron\n", sansEcho},
-                                        {INVITE_MENU, "11\n", avecEcho},
-                                        {ENTREE_MDP, "0\n", avecEcho},
-                                        {INVITE_NOUVEAU, "secret\n", sansEcho},
-                                        {INVITE_CONFIRMATION, "secret\n", sansEcho},
-                                        {INVITE_DECALAGE, "5\n", avecEcho},
-                                        {INVITE_MENU, "12\n", avecEcho},
-                                    });
-    // L'écho des réponses ordinaires, un simple retour à la ligne pour les mots de passe.
-    EXPECT_EQ(s.ecran, ECRAN_CHOIX + INVITE_CHOIX + "1\n" + CHOIX_RESPONSABLE + INVITE_MDP + "\n" +
-                           BIENVENUE + MENU + INVITE_MENU + "11\n" + ENTREE_MDP + "0\n" +
-                           INVITE_NOUVEAU + "\n" + INVITE_CONFIRMATION + "\n" + INVITE_DECALAGE +
-                           "5\n" + MODIFIE + MENU + INVITE_MENU + "12\n" + SAUVEGARDES);
-    EXPECT_EQ(s.ecran.find("patron\n"), std::string::npos);  // « patron » seul est dans l'accueil
-    EXPECT_EQ(s.ecran.find("secret"), std::string::npos);
-    EXPECT_EQ(s.statut, 0);
-    EXPECT_TRUE(s.echoFinal);
-    EXPECT_EQ(d.lire(MDP), "xjhwjy 5");
+    std::vector<Fichier> changes = reecrits();
+    changes.push_back({MDP, "xjhwjy 5"});
+    jouer({
+        // Ni « patron » ni « secret » à l'écran.
+        {.nom = "connexion puis changement du mot de passe",
+         .fichiers = donnees(),
+         .sortie = ECRAN_AU_MENU + "11\n" + ENTREE_MDP + "0\n" + INVITE_NOUVEAU + "\n" +
+                   INVITE_CONFIRMATION + "\n" + INVITE_DECALAGE + "5\n" + MODIFIE + MENU +
+                   INVITE_MENU + "12\n" + SAUVEGARDES,
+         .apres = changes,
+         .options = auTerminal({
+             avecEcho(INVITE_CHOIX, "1\n"),
+             sansEcho(INVITE_MDP, "patron\n"),
+             avecEcho(INVITE_MENU, "11\n"),
+             avecEcho(ENTREE_MDP, "0\n"),
+             sansEcho(INVITE_NOUVEAU, "secret\n"),
+             sansEcho(INVITE_CONFIRMATION, "secret\n"),
+             avecEcho(INVITE_DECALAGE, "5\n"),
+             avecEcho(INVITE_MENU, "12\n"),
+         })},
+    });
 }
 
 TEST(Terminal, EchoRetabliQuandLeProgrammeSArrete) {
-    const std::vector<Etape> connexion = {{INVITE_CHOIX, "1\n"}};
-    const std::vector<Etape> changement = {{INVITE_CHOIX, "1\n"},
-                                           {INVITE_MDP, "patron\n"},
-                                           {INVITE_MENU, "11\n"},
-                                           {ENTREE_MDP, "0\n"},
-                                           {INVITE_NOUVEAU, "secret\n"}};
-    const std::string ecranConnexion = ECRAN_CHOIX + INVITE_CHOIX + "1\n" + CHOIX_RESPONSABLE;
-    const std::string ecranChangement = ecranConnexion + INVITE_MDP + "\n" + BIENVENUE + MENU +
-                                        INVITE_MENU + "11\n" + ENTREE_MDP + "0\n" + INVITE_NOUVEAU +
-                                        "\n";
+    const std::vector<Etape> connexion = {avecEcho(INVITE_CHOIX, "1\n")};
+    const std::vector<Etape> changement = {
+        avecEcho(INVITE_CHOIX, "1\n"), sansEcho(INVITE_MDP, "patron\n"),
+        avecEcho(INVITE_MENU, "11\n"), avecEcho(ENTREE_MDP, "0\n"),
+        sansEcho(INVITE_NOUVEAU, "secret\n")};
+    const std::string ecranChangement =
+        ECRAN_AU_MENU + "11\n" + ENTREE_MDP + "0\n" + INVITE_NOUVEAU + "\n";
     struct CasArret {
         std::string nom;
         std::vector<Etape> etapes;
@@ -1010,54 +917,50 @@ TEST(Terminal, EchoRetabliQuandLeProgrammeSArrete) {
     };
     const std::vector<CasArret> arrets = {
         {"fin de l'entrée", connexion, INVITE_MDP, "\x04", 0, 2,
-         ecranConnexion + INVITE_MDP + FIN_ENTREE},
-        {"SIGINT", connexion, INVITE_MDP, "", SIGINT, 128 + SIGINT, ecranConnexion + INVITE_MDP},
-        {"SIGTERM", connexion, INVITE_MDP, "", SIGTERM, 128 + SIGTERM, ecranConnexion + INVITE_MDP},
-        {"SIGHUP", connexion, INVITE_MDP, "", SIGHUP, 128 + SIGHUP, ecranConnexion + INVITE_MDP},
+         ECRAN_CONNEXION + INVITE_MDP + FIN_ENTREE},
+        {"SIGINT", connexion, INVITE_MDP, "", SIGINT, 128 + SIGINT, ECRAN_CONNEXION + INVITE_MDP},
+        {"SIGTERM", connexion, INVITE_MDP, "", SIGTERM, 128 + SIGTERM,
+         ECRAN_CONNEXION + INVITE_MDP},
+        {"SIGHUP", connexion, INVITE_MDP, "", SIGHUP, 128 + SIGHUP, ECRAN_CONNEXION + INVITE_MDP},
         {"SIGTERM à la confirmation", changement, INVITE_CONFIRMATION, "", SIGTERM, 128 + SIGTERM,
          ecranChangement + INVITE_CONFIRMATION},
     };
+    // Le lanceur vérifie qu'aucun fichier ne change et que l'écho revient à la fin.
+    std::vector<CasBoutEnBout> cas;
     for (const CasArret& c : arrets) {
-        SCOPED_TRACE(c.nom);
-        DossierTemporaire d;
-        ecrireDonnees(d);
         std::vector<Etape> etapes = c.etapes;
-        etapes.push_back({c.invite, c.tape, sansEcho});
-        Seance s = auTerminal(d.chemin, etapes, c.signal);
-        EXPECT_EQ(s.ecran, c.ecran);
-        EXPECT_EQ(s.statut, c.statut);
-        EXPECT_TRUE(s.echoFinal);
-        EXPECT_EQ(d.lire(MDP), MDP_EXEMPLE);
-        EXPECT_EQ(d.lire(ARTICLES), CATALOGUE);
+        etapes.push_back({.attendu = c.invite, .envoi = c.tape, .signal = c.signal, .echo = false});
+        cas.push_back({.nom = c.nom,
+                       .fichiers = donnees(),
+                       .sortie = c.ecran,
+                       .statut = c.statut,
+                       .options = auTerminal(etapes)});
     }
+    jouer(cas);
 }
 
 // Le terminal sert ici à agir entre deux réponses : le dossier des données
 // disparaît le temps du changement de mot de passe.
 TEST(ChangementDeMotDePasse, CreationDuTemporaireImpossible) {
-    DossierTemporaire d;
-    ecrireDonnees(d);
-    const fs::path donnee = d.chemin / "donnee";
-    const fs::path ailleurs = d.chemin / "ailleurs";
-    Seance s = auTerminal(
-        d.chemin, {
-                      {INVITE_CHOIX, "1\n"},
-                      {INVITE_MDP, "patron\n"},
-                      {INVITE_MENU, "11\n", [&](const Terminal&) { fs::rename(donnee, ailleurs); }},
-                      {ENTREE_MDP, "0\n"},
-                      {INVITE_NOUVEAU, "secret\n"},
-                      {INVITE_CONFIRMATION, "secret\n"},
-                      {INVITE_DECALAGE, "5\n"},
-                      {INVITE_MENU, "12\n", [&](const Terminal&) { fs::rename(ailleurs, donnee); }},
-                  });
-    EXPECT_EQ(s.ecran, ECRAN_CHOIX + INVITE_CHOIX + "1\n" + CHOIX_RESPONSABLE + INVITE_MDP + "\n" +
-                           BIENVENUE + MENU + INVITE_MENU + "11\n" + ENTREE_MDP + "0\n" +
-                           INVITE_NOUVEAU + "\n" + INVITE_CONFIRMATION + "\n" + INVITE_DECALAGE +
-                           "5\n" + CREATION_IMPOSSIBLE + ECHEC_CHANGEMENT + MENU + INVITE_MENU +
-                           "12\n" + SAUVEGARDES);
-    EXPECT_EQ(s.statut, 0);
-    EXPECT_EQ(d.lire(MDP), MDP_EXEMPLE);
-    EXPECT_EQ(d.contenuDonnee(), (Noms{"articles.txt", "client.txt", "mdp.txt"}));
+    auto renommer = [](const std::string& de, const std::string& vers) {
+        return [=](const fs::path& dossier) { fs::rename(dossier / de, dossier / vers); };
+    };
+    jouer({{.nom = "dossier des données absent",
+            .fichiers = donnees(),
+            .sortie = ECRAN_AU_MENU + "11\n" + ENTREE_MDP + "0\n" + INVITE_NOUVEAU + "\n" +
+                      INVITE_CONFIRMATION + "\n" + INVITE_DECALAGE + "5\n" + CREATION_IMPOSSIBLE +
+                      ECHEC_CHANGEMENT + MENU + INVITE_MENU + "12\n" + SAUVEGARDES,
+            .apres = reecrits(),
+            .options = auTerminal({
+                {INVITE_CHOIX, "1\n"},
+                {INVITE_MDP, "patron\n"},
+                {.attendu = INVITE_MENU, .envoi = "11\n", .agir = renommer("donnee", "ailleurs")},
+                {ENTREE_MDP, "0\n"},
+                {INVITE_NOUVEAU, "secret\n"},
+                {INVITE_CONFIRMATION, "secret\n"},
+                {INVITE_DECALAGE, "5\n"},
+                {.attendu = INVITE_MENU, .envoi = "12\n", .agir = renommer("ailleurs", "donnee")},
+            })}});
 }
 
 }  // namespace
