@@ -14,33 +14,11 @@
 
 namespace {
 
-const std::string SUSPENDU = "Le client est suspendu et ne peut pas utiliser l'application.\n";
-const std::string QUESTION_BUDGET =
-    "Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : ";
-const std::string ERREUR_OUI_NON = "ERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non : ";
-const std::string INVITE_BUDGET = "Entrez le budget à ne pas dépasser : ";
-const std::string ERREUR_BUDGET = "ERREUR : Veuillez entrer un budget valide (nombre positif) : ";
-const std::string INVITE_VOLUME = "Veuillez saisir la taille disponible du véhicule (en litres) : ";
-const std::string ERREUR_VOLUME =
-    "ERREUR : Veuillez entrer une taille de coffre valide (en litres) : ";
-const std::string INVITE_CHARGE = "Veuillez saisir la charge maximale autorisée (en kg) : ";
-const std::string ERREUR_CHARGE = "ERREUR : Veuillez entrer une charge maximale valide (en kg) : ";
-
-const std::string MENU = BONJOUR + CADRE +
-                         "|| Que voulez-vous faire ?\t\t\t\t\t||\n"
-                         "||\t1 : Afficher le récapitulatif du panier.\t \t||\n"
-                         "||\t2 : Ajouter un article au panier.   \t\t\t||\n"
-                         "||\t3 : Supprimer un article du panier. \t\t\t||\n"
-                         "||\t4 : Modifier la quantité d'un article du panier. \t||\n"
-                         "||\t5 : Réinitialiser le panier.\t\t\t\t||\n"
-                         "||\t9 : Quitter.\t\t\t\t\t\t||\n" +
-                         CADRE;
-const std::string ERREUR_MENU = "ERREUR : Veuillez entrer un choix valide : ";
+const std::string& MENU = MENU_CLIENT;
+const std::string& ERREUR_MENU = ERREUR_MENU_CLIENT;
 
 // Une visite ordinaire : client 7, sans budget, volume 1, charge 1, puis quitter.
 const std::string VISITE = "2\n7\n0\n1\n1\n9\n";
-const std::string DEBUT_CLIENT = ECRAN_CHOIX + INVITE_CHOIX + CHOIX_CLIENT;
-const std::string REGLAGES = QUESTION_BUDGET + INVITE_VOLUME + INVITE_CHARGE;
 const std::string AU_MENU = DEBUT_CLIENT + INVITE_NUMERO + REGLAGES + MENU + INVITE_MENU;
 // La caisse d'un panier vide, sans budget.
 const std::string CAISSE_VIDE = "Prix total à payer: 0.00 euros\n";
@@ -517,49 +495,12 @@ TEST(Console, InvitesVisiblesAvantLAttente) {
 
 // Le panier, son récapitulatif et la caisse. ------------------------------------------
 
-const std::string INVITE_REFERENCE = "Entrez la référence de l'article : ";
-const std::string ERREUR_REFERENCE = "ERREUR : Veuillez entrer une référence valide (nombre) : ";
-const std::string INCONNUE_CATALOGUE =
-    "ERREUR : Article non trouvé. Veuillez entrer une référence valide : ";
-const std::string INVITE_QUANTITE = "Entrez la quantité : ";
-const std::string ERREUR_QUANTITE = "ERREUR : Veuillez entrer une quantité valide (nombre) : ";
-const std::string INVITE_RETRAIT = "Entrez la référence de l'article à supprimer : ";
-const std::string INCONNUE_RETRAIT =
-    "Article non trouvé dans le panier. Veuillez entrer une référence valide : ";
-// Sans espace ni saut de ligne : la suite s'écrit sur la même ligne.
-const std::string INCONNUE_CHANGEMENT =
-    "Article non trouvé dans le panier. Veuillez entrer une référence valide.";
-const std::string RETIRE = "Article supprimé du panier avec succès.\n";
-const std::string CHANGEE = "Quantité modifiée avec succès.\n";
-const std::string VIDE = "Le panier a été réinitialisé.\n";
-const std::string PANIER_VIDE = "Le panier est vide.\n";
-const std::string PANIER_PLEIN = "ERREUR : Le panier est plein, impossible d'ajouter un article.\n";
-
-const std::string QUESTION_DEDUCTION =
-    "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ";
-const std::string INVITE_MONTANT = "Entrez le montant à déduire de votre cagnotte : ";
-const std::string ERREUR_MONTANT = "ERREUR : Veuillez entrer un montant valide (nombre) : ";
-const std::string IMPAYABLE =
-    "Vous ne pourrez pas payer. De plus vous n'avez pas assez dans votre cagnotte pour la déduire "
-    "et payer\n";
-const std::string PAYABLE =
-    "Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte pour payer.\n";
-const std::string TROP_PEU =
-    "ERREUR : Vous devez déduire suffisamment pour payer l'intégralité du montant dû.\n";
-const std::string DEDUIT =
-    "Montant déduit de la cagnotte avec succès.\nLe montant a été déduit de votre cagnotte.\n";
-const std::string INSUFFISANTE = "Cagnotte insuffisante. Impossible de déduire la cagnotte.\n";
-
 // 2^127, le plus grand float fini, et ce qu'en font les calculs de la cagnotte (en %.2f).
 const std::string P127 = "170141183460469231731687303715884105728.00";
 const std::string FMAX = "340282346638528859811704183484516925440.00";
 const std::string FMAX_MOINS_CREDIT = "323268224236000015908201368323478257664.00";  // de 2^127
 const std::string CREDIT_P127 = "17014118599577043218814610670929051648.00";
 
-// Valeurs unitaires d'un article, telles qu'affichées.
-struct Unites {
-    std::string ref, poids, volume, prix;
-};
 const Unites A10{"10", "2.00", "3.00", "10.00"};
 const Unites A20{"20", "0.50", "0.25", "1.50"};
 const Unites A30{"30", "1.00", "1.00", "0.00"};
@@ -571,48 +512,6 @@ const Unites A53{"53", "0.00", "0.00", "1000000015047466219876688855040.00"};  /
 const std::string CATALOGUE_PANIER =
     "10 2 3 10\n20 0.5 0.25 1.5\n30 1 1 0\n77 0 0 7.77\n"
     "50 0x1p127 0 0\n51 0 0x1p127 0\n52 0 0 0x1p127\n53 0 0 1e30\n";
-
-// Le récapitulatif d'un ajout : tout y concerne la ligne ajoutée, sauf le contenu du
-// panier (chaque référence suivie d'une espace) et la cagnotte.
-struct Recap {
-    std::string contenu;
-    Unites article;
-    std::string qte, poids, volume, prix, cagnotte, volumeRestant, chargeRestante;
-};
-
-std::string recap(const Recap& r) {
-    const Unites& a = r.article;
-    return "Contenu du panier : " + r.contenu + "\nRéférence : " + a.ref + "\nQuantité : " + r.qte +
-           "\nRécap :\n"
-           "Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot   Cagnotte\n" +
-           a.ref + "   " + r.qte + "     " + a.poids + "        " + a.volume + "      " + a.prix +
-           "     " + r.poids + "           " + r.volume + "      " + r.prix + "      " +
-           r.cagnotte + "\nPrix total à payer: " + r.prix +
-           " euros\nCagnotte totale : " + r.cagnotte + " euros\nVolume utilise : " + r.volume +
-           " litres\nVolume restant : " + r.volumeRestant + " litres\nCharge Actuelle: " + r.poids +
-           " kg\nCharge restante: " + r.chargeRestante + " kg\n";
-}
-
-// Les dépassements d'une ligne seule (vide : pas de dépassement).
-std::string depassementsAjout(const std::string& charge, const std::string& volume,
-                              const std::string& budget) {
-    std::string texte;
-    if (!charge.empty()) texte += "\tDépassement de la charge autorisée de " + charge + " kg \n";
-    if (!volume.empty()) texte += "\tDépassement du volume autorisé de " + volume + " litres \n";
-    if (!budget.empty()) texte += "\tDépassement du budget autorisé de " + budget + " euros \n";
-    return texte.empty() ? texte : "Attention : \n" + texte + "\n";
-}
-
-// Les avertissements cumulés du récapitulatif et de la caisse.
-std::string chargeDepassee(const std::string& x) {
-    return "Dépassement de la charge autorisée de " + x + " kg.\n";
-}
-std::string volumeDepasse(const std::string& x) {
-    return "Dépassement du volume autorisé de " + x + " litres.\n";
-}
-std::string budgetDepasse(const std::string& x) {
-    return "Dépassement du budget autorisé de " + x + " euros.\n";
-}
 
 // Le récapitulatif du panier ; `lignes` : ses lignes telles qu'affichées.
 struct Resume {
@@ -637,15 +536,6 @@ std::string ligneResume(const Unites& a, const std::string& qte, const std::stri
                         const std::string& volume, const std::string& prix) {
     return a.ref + "\t " + qte + "\t " + a.poids + "\t " + a.volume + "\t " + a.prix + "\t " +
            poids + "\t " + volume + "\t " + prix + "\n";
-}
-
-std::string aPayer(const std::string& total) { return "Prix total à payer: " + total + " euros\n"; }
-std::string budgetAffiche(const std::string& budget) { return "Budget : " + budget + " euros\n"; }
-std::string cagnotteAffichee(const std::string& c) {
-    return "Montant de votre cagnotte " + c + "\n";
-}
-std::string minimum(const std::string& x) {
-    return "Montant minimum à déduire pour payer : " + x + "\n";
 }
 
 // Ce qui est tapé et ce qui s'affiche : les réglages, ou un choix du menu et son dialogue.

@@ -18,23 +18,12 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string& MENU = MENU_RESPONSABLE;
-const std::string ERREUR_MENU = "Veuillez entrer un choix valide : ";
-const std::string CHOIX_ZERO = "Veuillez entrer un choix valide ! \n";
+const std::string& ERREUR_MENU = ERREUR_MENU_RESPONSABLE;
 const std::string ARTICLES_SAUVES = "Sauvegarde des articles effectuée.\n";
 const std::string CLIENTS_SAUVES = "Sauvegarde des clients effectuée.\n";
 const std::string SAUVEGARDES = ARTICLES_SAUVES + CLIENTS_SAUVES + AU_REVOIR;
 
-// Le changement de mot de passe (choix 11).
-const std::string ERREUR_OUI_NON_MDP = "/!/ Entrez une valeur valide /!/";
-const std::string QUITTE_MDP = "\t Vous quittez le menu de modification du mot de passe.\n";
-const std::string TROP_LONG = "\t /!/ Mot de passe trop long /!/ \n";
-const std::string ERREUR_DECALAGE = "\t Veuillez entrer un nombre valide : ";
-const std::string MODIFIE = "\t Mot de passe modifié !\n";
-const std::string DIFFERENTS = "\tLes mot de passe ne sont pas identiques !\n";
-
-const std::string CONNEXION = ECRAN_CHOIX + INVITE_CHOIX + CHOIX_RESPONSABLE + INVITE_MDP;
-const std::string AU_MENU = CONNEXION + BIENVENUE + MENU + INVITE_MENU;
-const std::string ENTRE = "1\npatron\n";
+const std::string& AU_MENU = AU_MENU_RESPONSABLE;
 
 // Mis en forme à la main : la sauvegarde les réécrit à ses formats.
 const std::string CATALOGUE = "101 35 25 8.9\n  102\t2.5 3 12.99";
@@ -390,68 +379,6 @@ std::string listeClients(const Clients& clients) {
 }
 
 std::string unClient(const ClientTexte& c) { return ENTETE_CLIENTS + ligneClient(c); }
-
-// Les écrans du catalogue.
-const std::string Q_RECHERCHE = "\tQuelle est la référence de l'article à rechercher ?\n";
-const std::string E_RECHERCHE = "\tEntrez une référence valide\n";
-const std::string INTROUVABLE = "\t Article introuvable\n";
-const std::string Q_AJOUT_REF = "\t Entrez la ref du nouveau produit\n";
-const std::string E_AJOUT_REF = "\t Veuillez entrer une référence valide.\n";
-const std::string Q_AJOUT_POIDS = "\t Entrez le poids du nouveau produit\n";
-const std::string E_AJOUT_POIDS = "\t Veuillez entrer un poids valide.\n";
-const std::string Q_AJOUT_VOLUME = "\t Entrez le volume du nouveau produit\n";
-const std::string E_AJOUT_VOLUME = "\t Veuillez entrer un volume valide.\n";
-const std::string Q_AJOUT_PRIX = "\t Entrez le prix du nouveau produit\n";
-const std::string E_AJOUT_PRIX = "\t Veuillez entrer un prix valide.\n";
-const std::string QUESTIONS_AJOUT = Q_AJOUT_REF + Q_AJOUT_POIDS + Q_AJOUT_VOLUME + Q_AJOUT_PRIX;
-const std::string PLEIN = "Tableau plein !";
-const std::string ARTICLE_EXISTANT = "\t /!/ Article déjà existant. /!/ \n";
-const std::string Q_SUPPRESSION =
-    "\t Quelle est la référence de l'article que vous voulez supprimer ?\n";
-const std::string NON_TROUVE = "\t Article non trouvé.\n";
-const std::string Q_MODIF_REF =
-    "\t Quelle est la référence de l'article que vous voulez modifier ?\n";
-const std::string E_MODIF_REF = "\t Veuillez entrer une référence correcte !\n";
-const std::string Q_MODIF_POIDS = "\t Quel est le nouveau poids à entrer ?\n";
-const std::string E_MODIF_POIDS = "\t Veuillez entrer un poids correct !\n";
-const std::string Q_MODIF_VOLUME = "\t Quel est le nouveau volume à entrer ?\n";
-const std::string E_MODIF_VOLUME = "\t Veuillez entrer un volume correct !\n";
-const std::string Q_MODIF_PRIX = "\t Quel est le nouveau prix à entrer ?\n";
-const std::string E_MODIF_PRIX = "\t Veuillez entrer un prix correct !\n";
-const std::string QUESTIONS_MODIF = Q_MODIF_REF + Q_MODIF_POIDS + Q_MODIF_VOLUME + Q_MODIF_PRIX;
-
-// Les écrans des clients.
-const std::string Q_UN_CLIENT = "\tVeuillez entrer le numéro du client à rechercher\n";
-const std::string E_UN_CLIENT = "\t Veuillez entrez un numéro valide !\n";
-const std::string CLIENT_INTROUVABLE = "\t Client introuvable\n";
-const std::string Q_NOUVEAU_CLIENT = "\t Veuillez entrer le numéro du nouveau client\n";
-const std::string E_NOUVEAU_CLIENT = "Entrez un numéro valide !\n";
-const std::string CLIENT_EXISTANT = "\t /!/ Client déjà existant. /!/\n";
-const std::string Q_NUMERO = "\tEntrez le numéro du client : ";
-const std::string E_NUMERO = "\t Entrez une valeur valide ! \n";
-const std::string Q_SUSPENDRE =
-    "\t La cagnotte du client n'est pas suspendu, voulez-vous le suspendre ?\n"
-    " ( Oui = 0 / Non = 1 )\n ";
-const std::string E_OUI_NON = "\t Veuillez entrer un choix valide ! \n";
-const std::string SUSPENDUE = "\t La cagnotte est maintenant suspendu\n";
-const std::string REACTIVEE = "\t La cagnotte n'est plus suspendu\n";
-const std::string PAS_CHANGEE = "\t La cagnotte n'a pas été changé. Au revoir ! \n";
-const std::string Q_SUPPRIMER_CLIENT =
-    "\tÊtes-vous sur de vouloir supprimer ce client ? ( Oui = 0 / Non = 1 )\n";
-
-std::string questionActiver(const std::string& num) {
-    return "\t La cagnotte du client " + num +
-           " est suspendue, voulez-vous l'activer à nouveau ?\n ( Oui = 0 / Non = 1 )\n";
-}
-std::string clientAbsent(const std::string& num) {
-    return "\t Le client " + num + " n'a pas été trouvé. \n";
-}
-std::string clientGarde(const std::string& num) {
-    return "\t Le client " + num + " n'a pas été supprimé.\n";
-}
-std::string clientSupprime(const std::string& num) {
-    return "Le client " + num + " a été supprimé.\n";
-}
 
 // Un écran suivi du menu, qui revient après chaque choix.
 std::string puisMenu(const std::string& ecran) { return ecran + MENU + INVITE_MENU; }
