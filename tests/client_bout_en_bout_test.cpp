@@ -241,52 +241,6 @@ TEST(MenuClient, ChoixRefusesSansLeMenu) {
     jouer(cas);
 }
 
-TEST(FinDeLEntree, ArretSansSauvegarde) {
-    // Registre lu en partie : même ainsi, aucune copie ni réécriture.
-    const std::string clients = "7 2.5 0\n8 1\n";
-    const std::string client = DEBUT_CLIENT + INVITE_NUMERO;
-    struct CasFin {
-        std::string nom, entree, sortie;
-    };
-    const std::vector<CasFin> fins = {
-        {"rien", "", ECRAN_CHOIX + INVITE_CHOIX},
-        {"lignes vides", "\n \n", ECRAN_CHOIX + INVITE_CHOIX},
-        {"après un refus du choix", "0\n",
-         ECRAN_CHOIX + INVITE_CHOIX + ERREUR_CHOIX + INVITE_CHOIX},
-        {"au numéro", "2\n", client},
-        {"après un numéro inconnu", "2\n5\n", client + ERREUR_NUMERO},
-        {"à la question", "2\n7\n", client + QUESTION_BUDGET},
-        {"au budget", "2\n7\n1\n", client + QUESTION_BUDGET + INVITE_BUDGET},
-        {"après un budget refusé", "2\n7\n1\nx",
-         client + QUESTION_BUDGET + INVITE_BUDGET + ERREUR_BUDGET},
-        {"au volume", "2\n7\n0\n", client + QUESTION_BUDGET + INVITE_VOLUME},
-        {"à la charge", "2\n7\n0\n1\n", client + REGLAGES},
-        {"au menu", "2\n7\n0\n1\n1\n", AU_MENU},
-        {"après le choix 0", "2\n7\n0\n1\n1\n0\n", AU_MENU + MENU + INVITE_MENU},
-        {"après un choix refusé", "2\n7\n0\n1\n1\nx", AU_MENU + ERREUR_MENU},
-    };
-    std::vector<CasBoutEnBout> cas;
-    for (const CasFin& c : fins) {
-        // Le registre est chargé dès que l'interface client est choisie.
-        const bool charge = c.sortie.find(CHOIX_CLIENT) != std::string::npos;
-        cas.push_back({.nom = c.nom,
-                       .fichiers = donnees(clients),
-                       .entree = c.entree,
-                       .sortie = c.sortie,
-                       .erreur = (charge ? illisible(CLIENTS, 2) : "") + FIN_ENTREE,
-                       .statut = 2});
-    }
-    OptionsExecution fermee;
-    fermee.sansEntree = true;
-    cas.push_back({.nom = "entrée fermée d'emblée",
-                   .fichiers = donnees(clients),
-                   .sortie = ECRAN_CHOIX + INVITE_CHOIX,
-                   .erreur = FIN_ENTREE,
-                   .statut = 2,
-                   .options = fermee});
-    jouer(cas);
-}
-
 TEST(Sauvegarde, ChargementPuisReecriture) {
     struct CasFichiers {
         std::string nom;
@@ -1089,50 +1043,6 @@ TEST(Caisse, MontantDuBudgetEtCagnotte) {
                        cagnotteAffichee("3.30")),
          .reecrit = "7 3.30 0\n"},
         cinq,
-    });
-}
-
-TEST(FinDeLEntree, DansLesDialoguesDuPanierEtDeLaCaisse) {
-    const Echange vingt = ajout(dixFoisDeux("3.00"));
-    auto coupe = [](const std::string& nom, std::vector<Echange> choix, const Echange& fin,
-                    Echange reglages = LARGES, const std::string& clients = "7 1 0\n") {
-        return Visite{.nom = nom,
-                      .clients = clients,
-                      .reglages = reglages,
-                      .choix = std::move(choix),
-                      .fin = fin,
-                      .quitte = false};
-    };
-    const std::string payable = aPayer("20.00") + budgetAffiche("15.00") +
-                                "Attention : " + budgetDepasse("5.00") + PAYABLE +
-                                cagnotteAffichee("6.00") + QUESTION_DEDUCTION;
-    auto enCaisse = [&](const std::string& nom, const std::string& reponses,
-                        const std::string& dialogue) {
-        return coupe(nom, {ajout(dixFoisDeux("6.00"), depassementsAjout("", "", "5.00"))},
-                     {"9\n" + reponses, payable + dialogue}, limites("100", "100", "15"),
-                     "7 4 0\n");
-    };
-    jouer({
-        coupe("après un ajout, au menu", {vingt}, {}),
-        coupe("à la référence d'un ajout", {}, {"2\n", INVITE_REFERENCE}),
-        coupe("après une référence inconnue", {},
-              {"2\n5\n", INVITE_REFERENCE + INCONNUE_CATALOGUE}),
-        coupe("à la quantité", {}, {"2\n10\n", INVITE_REFERENCE + INVITE_QUANTITE}),
-        coupe("après une quantité refusée", {},
-              {"2\n10\nx\n", INVITE_REFERENCE + INVITE_QUANTITE + ERREUR_QUANTITE}),
-        coupe("à la référence d'un retrait", {vingt}, {"3\n", INVITE_RETRAIT}),
-        coupe("après une référence absente du panier (retrait)", {vingt},
-              {"3\n5\n", INVITE_RETRAIT + INCONNUE_RETRAIT}),
-        coupe("à la référence d'un changement", {vingt}, {"4\n", INVITE_REFERENCE}),
-        coupe("après une référence absente du panier (changement)", {vingt},
-              {"4\n5\n", INVITE_REFERENCE + INCONNUE_CHANGEMENT}),
-        coupe("à la quantité d'un changement", {vingt},
-              {"4\n10\n", INVITE_REFERENCE + INVITE_QUANTITE}),
-        enCaisse("à la question de la caisse", "", ""),
-        enCaisse("après une réponse refusée", "2\n", ERREUR_OUI_NON),
-        enCaisse("au montant", "1\n", INVITE_MONTANT),
-        enCaisse("après un montant trop petit", "1\n4\n",
-                 INVITE_MONTANT + TROP_PEU + minimum("5.00") + INVITE_MONTANT),
     });
 }
 

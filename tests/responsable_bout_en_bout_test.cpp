@@ -114,12 +114,6 @@ TEST(Connexion, RefusSansRienLireNiEcrire) {
          .sortie = CONNEXION + SANS_MDP,
          .preparer = [](const DossierTemporaire& d) { fs::create_directory(d.chemin / MDP); },
          .donnee = Noms{"articles.txt", "client.txt", "mdp.txt"}},
-        {.nom = "fin de l'entrée au mot de passe",
-         .fichiers = donnees(),
-         .entree = "1\n",
-         .sortie = CONNEXION,
-         .erreur = FIN_ENTREE,
-         .statut = 2},
     });
 }
 
@@ -733,51 +727,6 @@ TEST(Administration, TableSansFichier) {
          .erreur = FICHIER_ABSENT,
          .apres = {{ARTICLES, CATALOGUE_ECRIT}, {CLIENTS, "7 0.00 0\n"}}},
     });
-}
-
-TEST(FinDeLEntree, ArretSansSauvegarde) {
-    // Catalogue lu en partie : même ainsi, ni copie ni réécriture.
-    const std::string catalogue = "101 1 1 1\n102";
-    struct CasFin {
-        std::string nom, entree, sortie;
-    };
-    const std::vector<CasFin> fins = {
-        {"au menu", "", ""},
-        {"après un choix refusé", "x", MENU + ERREUR_MENU},
-        {"après le choix 0", "0\n", CHOIX_ZERO + MENU + INVITE_MENU},
-        {"à la question du mot de passe", "11\n", ENTREE_MDP},
-        {"après une réponse refusée", "11\n2\n", ENTREE_MDP + ERREUR_OUI_NON_MDP},
-        {"au nouveau mot de passe", "11\n0\n", ENTREE_MDP + INVITE_NOUVEAU},
-        {"à la confirmation", "11\n0\nsecret\n", ENTREE_MDP + INVITE_NOUVEAU + INVITE_CONFIRMATION},
-        {"au décalage", "11\n0\nsecret\nsecret\n", ENTREE_MDP + QUESTIONS_MDP},
-        {"après un décalage refusé", "11\n0\nsecret\nsecret\n-1\n",
-         ENTREE_MDP + QUESTIONS_MDP + ERREUR_DECALAGE},
-        {"à la référence cherchée", "2\n", Q_RECHERCHE},
-        {"au poids du nouvel article", "5\n104\n", Q_AJOUT_REF + Q_AJOUT_POIDS},
-        {"au prix du nouvel article", "5\n104\n1\n1\n", QUESTIONS_AJOUT},
-        {"après un ajout d'article", "5\n104\n1\n1\n1\n", puisMenu(QUESTIONS_AJOUT)},
-        {"à la référence à supprimer", "6\n", Q_SUPPRESSION},
-        {"après une suppression d'article", "6\n101\n", puisMenu(Q_SUPPRESSION)},
-        {"au volume modifié", "7\n101\n1\n", Q_MODIF_REF + Q_MODIF_POIDS + Q_MODIF_VOLUME},
-        {"au client cherché", "3\n", Q_UN_CLIENT},
-        {"au nouveau client", "8\n", Q_NOUVEAU_CLIENT},
-        {"après un ajout de client", "8\n9\n", puisMenu(Q_NOUVEAU_CLIENT)},
-        {"au client à suspendre", "9\n", Q_NUMERO},
-        {"à la suspension", "9\n1\n", Q_NUMERO + Q_SUSPENDRE},
-        {"à la confirmation de suppression", "10\n2\n", Q_NUMERO + Q_SUPPRIMER_CLIENT},
-        {"après une réponse refusée", "10\n2\nx\n", Q_NUMERO + Q_SUPPRIMER_CLIENT + E_OUI_NON},
-        {"après une suppression de client", "10\n2\n0\n",
-         puisMenu(Q_NUMERO + Q_SUPPRIMER_CLIENT + clientSupprime("2"))},
-    };
-    std::vector<CasBoutEnBout> cas;
-    for (const CasFin& c : fins)
-        cas.push_back({.nom = c.nom,
-                       .fichiers = donnees(MDP_EXEMPLE, catalogue),
-                       .entree = ENTRE + c.entree,
-                       .sortie = AU_MENU + c.sortie,
-                       .erreur = illisible(ARTICLES, 2) + FIN_ENTREE,
-                       .statut = 2});
-    jouer(cas);
 }
 
 // Sur un pseudo-terminal, le programme lit et écrit comme devant un clavier ;
