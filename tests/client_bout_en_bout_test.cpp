@@ -393,6 +393,14 @@ TEST(Console, SortieEtErreurDansLOrdre) {
                    REGLAGES + MENU + INVITE_MENU + FIN_ENTREE,
          .statut = 2,
          .options = fusionnee()},
+        // Catalogue présent : aucun rapport « fopen » ne vide la sortie avant
+        // l'avertissement, qui doit le faire lui-même.
+        {.nom = "avertissement du chargement en premier sur l'erreur",
+         .fichiers = donnees("7 2.5 0\n8\n"),
+         .entree = "2\n",
+         .sortie = DEBUT_CLIENT + illisible(CLIENTS, 2) + INVITE_NUMERO + FIN_ENTREE,
+         .statut = 2,
+         .options = fusionnee()},
         {.nom = "échec de la sauvegarde avant l'au revoir",
          .fichiers = donnees("7 2.5 0\n"),
          .entree = VISITE,
@@ -411,6 +419,16 @@ OptionsExecution dialogue(std::vector<Etape> etapes) {
 
 TEST(Console, InvitesVisiblesAvantLAttente) {
     jouer({
+        // L'erreur d'un jeton refusé paraît avant que le reste de sa ligne n'arrive.
+        {.nom = "jeton refusé, sa ligne pas encore finie",
+         .fichiers = donnees("7 2.5 0\n"),
+         .sortie = ECRAN_CHOIX + INVITE_CHOIX + ERREUR_CHOIX + INVITE_CHOIX + CHOIX_CLIENT +
+                   INVITE_NUMERO + REGLAGES + MENU + INVITE_MENU + CAISSE_VIDE + AU_REVOIR,
+         .apres = registre("7 2.50 0\n"),
+         .options = dialogue({
+             {INVITE_CHOIX, "x "},
+             {ERREUR_CHOIX, "reste de la ligne\n2\n7\n0\n1\n1\n9\n"},
+         })},
         {.nom = "refus et relances",
          .fichiers = donnees("7 2.5 0\n"),
          .sortie = ECRAN_CHOIX + INVITE_CHOIX + ERREUR_CHOIX + INVITE_CHOIX + CHOIX_CLIENT +
@@ -1021,6 +1039,10 @@ TEST(Caisse, MontantDuBudgetEtCagnotte) {
         deduction("montant égal au dépassement", "1\n5\n", INVITE_MONTANT + DEDUIT, "1.00"),
         deduction("montant sous le dépassement, redemandé", "1\n4\n5\n",
                   INVITE_MONTANT + TROP_PEU + minimum("5.00") + INVITE_MONTANT + DEDUIT, "1.00"),
+        deduction("deux montants sous le dépassement, redemandé chaque fois", "1\n4\n3\n5\n",
+                  INVITE_MONTANT + TROP_PEU + minimum("5.00") + INVITE_MONTANT + TROP_PEU +
+                      minimum("5.00") + INVITE_MONTANT + DEDUIT,
+                  "1.00"),
         deduction("montant entre dépassement et cagnotte", "1\n5.5\n", INVITE_MONTANT + DEDUIT,
                   "0.50"),
         deduction("montant égal à la cagnotte", "1\n6\n", INVITE_MONTANT + DEDUIT, "0.00"),
