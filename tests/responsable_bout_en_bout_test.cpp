@@ -73,6 +73,10 @@ TEST(Connexion, UnSeulEssai) {
         {"mot puis blancs", "sdwurq \n", ENTRE, false},
         {"décalage qui n'est pas un nombre", "sdwurq x", ENTRE, false},
         {"décalage d'abord", "3 sdwurq", ENTRE, false},
+        // Sans décalage lu, aucun décalage ne s'applique : le mot stocké lui-même est refusé.
+        {"sans décalage, le mot stocké tapé", "sdwurq", "1\nsdwurq\n", false},
+        {"décalage qui n'est pas un nombre, le mot stocké tapé", "sdwurq x", "1\nsdwurq\n", false},
+        {"décalage d'abord, le premier mot tapé", "3 sdwurq", "1\n3\n", false},
         {"plusieurs blancs", "sdwurq   3", ENTRE, true},
         {"retour à la ligne entre les deux", "sdwurq\n3", ENTRE, true},
         {"retour à la ligne final", "sdwurq 3\n", ENTRE, true},
@@ -578,6 +582,19 @@ TEST(Clients, Ajout) {
          .entree = "8\n2\n",
          .sortie = puisMenu(Q_NOUVEAU_CLIENT),
          .erreur = CLIENT_EXISTANT},
+        // La première ligne est à l'indice 0 : un test « indice > 0 » la croirait absente.
+        {.nom = "numéro de la première ligne",
+         .entree = "8\n1\n",
+         .sortie = puisMenu(Q_NOUVEAU_CLIENT),
+         .erreur = CLIENT_EXISTANT},
+        // La ligne libérée garde une copie de l'ancienne dernière (12.50, suspendue) :
+        // le nouveau client ne doit rien en hériter.
+        {.nom = "après une suppression : cagnotte 0.00, état 0",
+         .clients = {C1, C3, C2},
+         .entree = "10\n1\n0\n8\n9\n",
+         .sortie = puisMenu(Q_NUMERO + Q_SUPPRIMER_CLIENT + clientSupprime("1")) +
+                   puisMenu(Q_NOUVEAU_CLIENT),
+         .clientsApres = Clients{C3, C2, nouveau}},
         {.nom = "numéros refusés, le reste de la ligne perdu",
          .entree = "8\n0\n-4 9\nx\n9\n",
          .sortie =
