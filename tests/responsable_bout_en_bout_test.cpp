@@ -790,6 +790,29 @@ TEST(Terminal, MotsDePasseSansEcho) {
              avecEcho(INVITE_DECALAGE, "5\n"),
              avecEcho(INVITE_MENU, "12\n"),
          })},
+        // Tapé avant l'invite, le mot de passe s'affiche en écho mais reste à lire :
+        // couper l'écho ne vide pas ce qui attend.
+        {.nom = "choix et mot de passe tapés d'un coup",
+         .fichiers = donnees(),
+         .sortie = ECRAN_CHOIX + INVITE_CHOIX + "1\npatron\n" + CHOIX_RESPONSABLE + INVITE_MDP +
+                   "\n" + BIENVENUE + MENU + INVITE_MENU + "12\n" + SAUVEGARDES,
+         .apres = reecrits(),
+         .options = auTerminal({
+             avecEcho(INVITE_CHOIX, "1\npatron\n"),
+             avecEcho(INVITE_MENU, "12\n"),
+         })},
+        // Ignoré au lancement (nohup), SIGINT le reste pendant la lecture sans écho.
+        {.nom = "SIGINT ignoré dès le lancement",
+         .fichiers = donnees(),
+         .sortie = ECRAN_AU_MENU + "12\n" + SAUVEGARDES,
+         .apres = reecrits(),
+         .options = auTerminal(
+             {
+                 avecEcho(INVITE_CHOIX, "1\n"),
+                 {.attendu = INVITE_MDP, .envoi = "patron\n", .signal = SIGINT, .echo = false},
+                 avecEcho(INVITE_MENU, "12\n"),
+             },
+             SIGINT)},
     });
 }
 
