@@ -28,6 +28,15 @@ std::vector<std::string> donneeAttendue(const CasBoutEnBout& c) {
     return noms;
 }
 
+// L'écho attendu aux étapes qui le disent ; à la fin, celui du départ (actif).
+void verifierEcho(const std::vector<Etape>& etapes, const Execution& r) {
+    for (size_t i = 0; i < etapes.size() && i < r.echoAuxEtapes.size(); ++i) {
+        if (!etapes[i].echo) continue;
+        EXPECT_EQ(*etapes[i].echo, r.echoAuxEtapes[i]) << "écho à : " << etapes[i].attendu;
+    }
+    EXPECT_TRUE(r.echoFinal) << "écho non rétabli à la fin";
+}
+
 void jouerUn(const CasBoutEnBout& c) {
     SCOPED_TRACE(c.nom);
     DossierTemporaire d;
@@ -47,6 +56,7 @@ void jouerUn(const CasBoutEnBout& c) {
         }
     }
     EXPECT_EQ(donneeAttendue(c), d.contenuDonnee());
+    if (c.options.terminal) verifierEcho(c.options.etapes, r);
     if (c.verifier) c.verifier(d);
 }
 

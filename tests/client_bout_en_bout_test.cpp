@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bout_en_bout.h"
@@ -13,33 +14,11 @@
 
 namespace {
 
-const std::string SUSPENDU = "Le client est suspendu et ne peut pas utiliser l'application.\n";
-const std::string QUESTION_BUDGET =
-    "Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : ";
-const std::string ERREUR_OUI_NON = "ERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non : ";
-const std::string INVITE_BUDGET = "Entrez le budget à ne pas dépasser : ";
-const std::string ERREUR_BUDGET = "ERREUR : Veuillez entrer un budget valide (nombre positif) : ";
-const std::string INVITE_VOLUME = "Veuillez saisir la taille disponible du véhicule (en litres) : ";
-const std::string ERREUR_VOLUME =
-    "ERREUR : Veuillez entrer une taille de coffre valide (en litres) : ";
-const std::string INVITE_CHARGE = "Veuillez saisir la charge maximale autorisée (en kg) : ";
-const std::string ERREUR_CHARGE = "ERREUR : Veuillez entrer une charge maximale valide (en kg) : ";
-
-const std::string MENU = BONJOUR + CADRE +
-                         "|| Que voulez-vous faire ?\t\t\t\t\t||\n"
-                         "||\t1 : Afficher le récapitulatif du panier.\t \t||\n"
-                         "||\t2 : Ajouter un article au panier.   \t\t\t||\n"
-                         "||\t3 : Supprimer un article du panier. \t\t\t||\n"
-                         "||\t4 : Modifier la quantité d'un article du panier. \t||\n"
-                         "||\t5 : Réinitialiser le panier.\t\t\t\t||\n"
-                         "||\t9 : Quitter.\t\t\t\t\t\t||\n" +
-                         CADRE;
-const std::string ERREUR_MENU = "ERREUR : Veuillez entrer un choix valide : ";
+const std::string& MENU = MENU_CLIENT;
+const std::string& ERREUR_MENU = ERREUR_MENU_CLIENT;
 
 // Une visite ordinaire : client 7, sans budget, volume 1, charge 1, puis quitter.
 const std::string VISITE = "2\n7\n0\n1\n1\n9\n";
-const std::string DEBUT_CLIENT = ECRAN_CHOIX + INVITE_CHOIX + CHOIX_CLIENT;
-const std::string REGLAGES = QUESTION_BUDGET + INVITE_VOLUME + INVITE_CHARGE;
 const std::string AU_MENU = DEBUT_CLIENT + INVITE_NUMERO + REGLAGES + MENU + INVITE_MENU;
 // La caisse d'un panier vide, sans budget.
 const std::string CAISSE_VIDE = "Prix total à payer: 0.00 euros\n";
@@ -238,7 +217,7 @@ TEST(Reglages, BudgetVolumeCharge) {
     jouer(cas);
 }
 
-TEST(Menu, ChoixRefusesSansLeMenu) {
+TEST(MenuClient, ChoixRefusesSansLeMenu) {
     struct CasMenu {
         std::string nom, entree, sortie;
     };
@@ -259,52 +238,6 @@ TEST(Menu, ChoixRefusesSansLeMenu) {
              .entree = "2\n7\n0\n1\n1\n" + c.entree,
              .sortie = DEBUT_CLIENT + INVITE_NUMERO + REGLAGES + c.sortie + CAISSE_VIDE + AU_REVOIR,
              .apres = registre("7 2.50 0\n")});
-    jouer(cas);
-}
-
-TEST(FinDeLEntree, ArretSansSauvegarde) {
-    // Registre lu en partie : même ainsi, aucune copie ni réécriture.
-    const std::string clients = "7 2.5 0\n8 1\n";
-    const std::string client = DEBUT_CLIENT + INVITE_NUMERO;
-    struct CasFin {
-        std::string nom, entree, sortie;
-    };
-    const std::vector<CasFin> fins = {
-        {"rien", "", ECRAN_CHOIX + INVITE_CHOIX},
-        {"lignes vides", "\n \n", ECRAN_CHOIX + INVITE_CHOIX},
-        {"après un refus du choix", "0\n",
-         ECRAN_CHOIX + INVITE_CHOIX + ERREUR_CHOIX + INVITE_CHOIX},
-        {"au numéro", "2\n", client},
-        {"après un numéro inconnu", "2\n5\n", client + ERREUR_NUMERO},
-        {"à la question", "2\n7\n", client + QUESTION_BUDGET},
-        {"au budget", "2\n7\n1\n", client + QUESTION_BUDGET + INVITE_BUDGET},
-        {"après un budget refusé", "2\n7\n1\nx",
-         client + QUESTION_BUDGET + INVITE_BUDGET + ERREUR_BUDGET},
-        {"au volume", "2\n7\n0\n", client + QUESTION_BUDGET + INVITE_VOLUME},
-        {"à la charge", "2\n7\n0\n1\n", client + REGLAGES},
-        {"au menu", "2\n7\n0\n1\n1\n", AU_MENU},
-        {"après le choix 0", "2\n7\n0\n1\n1\n0\n", AU_MENU + MENU + INVITE_MENU},
-        {"après un choix refusé", "2\n7\n0\n1\n1\nx", AU_MENU + ERREUR_MENU},
-    };
-    std::vector<CasBoutEnBout> cas;
-    for (const CasFin& c : fins) {
-        // Le registre est chargé dès que l'interface client est choisie.
-        const bool charge = c.sortie.find(CHOIX_CLIENT) != std::string::npos;
-        cas.push_back({.nom = c.nom,
-                       .fichiers = donnees(clients),
-                       .entree = c.entree,
-                       .sortie = c.sortie,
-                       .erreur = (charge ? illisible(CLIENTS, 2) : "") + FIN_ENTREE,
-                       .statut = 2});
-    }
-    OptionsExecution fermee;
-    fermee.sansEntree = true;
-    cas.push_back({.nom = "entrée fermée d'emblée",
-                   .fichiers = donnees(clients),
-                   .sortie = ECRAN_CHOIX + INVITE_CHOIX,
-                   .erreur = FIN_ENTREE,
-                   .statut = 2,
-                   .options = fermee});
     jouer(cas);
 }
 
@@ -465,6 +398,14 @@ TEST(Console, SortieEtErreurDansLOrdre) {
                    REGLAGES + MENU + INVITE_MENU + FIN_ENTREE,
          .statut = 2,
          .options = fusionnee()},
+        // Catalogue présent : aucun rapport « fopen » ne vide la sortie avant
+        // l'avertissement, qui doit le faire lui-même.
+        {.nom = "avertissement du chargement en premier sur l'erreur",
+         .fichiers = donnees("7 2.5 0\n8\n"),
+         .entree = "2\n",
+         .sortie = DEBUT_CLIENT + illisible(CLIENTS, 2) + INVITE_NUMERO + FIN_ENTREE,
+         .statut = 2,
+         .options = fusionnee()},
         {.nom = "échec de la sauvegarde avant l'au revoir",
          .fichiers = donnees("7 2.5 0\n"),
          .entree = VISITE,
@@ -474,79 +415,62 @@ TEST(Console, SortieEtErreurDansLOrdre) {
     });
 }
 
-TEST(Console, InvitesVisiblesAvantLAttente) {
-    // Chaque texte doit paraître sans que rien d'autre ne soit envoyé.
-    DossierTemporaire d;
-    d.ecrire(ARTICLES, CATALOGUE);
-    d.ecrire(CLIENTS, "7 2.5 0\n");
-    Execution r = dialoguer(d.chemin, {
-                                          {INVITE_CHOIX, "x\n"},
-                                          {ERREUR_CHOIX + INVITE_CHOIX, "2 7\n"},
-                                          {QUESTION_BUDGET, "1\n"},
-                                          {INVITE_BUDGET, "abc\n"},
-                                          {ERREUR_BUDGET, "5\n"},
-                                          {INVITE_VOLUME, "1\n"},
-                                          {INVITE_CHARGE, "1\n"},
-                                          {INVITE_MENU, "6\n"},
-                                          {ERREUR_MENU, "9\n"},
-                                      });
-    EXPECT_EQ(r.statut, 0);
-    EXPECT_EQ(r.sortie, ECRAN_CHOIX + INVITE_CHOIX + ERREUR_CHOIX + INVITE_CHOIX + CHOIX_CLIENT +
-                            INVITE_NUMERO + QUESTION_BUDGET + INVITE_BUDGET + ERREUR_BUDGET +
-                            INVITE_VOLUME + INVITE_CHARGE + MENU + INVITE_MENU + ERREUR_MENU +
-                            "Prix total à payer: 0.00 euros\nBudget : 5.00 euros\n" + AU_REVOIR);
-    EXPECT_EQ(r.erreur, "");
+// Chaque texte attendu doit paraître sans que rien d'autre ne soit envoyé.
+OptionsExecution dialogue(std::vector<Etape> etapes) {
+    OptionsExecution options;
+    options.etapes = std::move(etapes);
+    return options;
+}
 
-    DossierTemporaire inconnu;
-    inconnu.ecrire(ARTICLES, CATALOGUE);
-    inconnu.ecrire(CLIENTS, "7 2.5 0\n");
-    r = dialoguer(inconnu.chemin, {{INVITE_CHOIX, "2\n"},
-                                   {INVITE_NUMERO, "5\n"},
-                                   {ERREUR_NUMERO, "x\n"},
-                                   {ERREUR_NUMERO, "7\n"},
-                                   {QUESTION_BUDGET, "0\n"},
-                                   {INVITE_VOLUME, "1,5\n"},
-                                   {ERREUR_CHARGE, "1\n"},
-                                   {INVITE_MENU, "9\n"}});
-    EXPECT_EQ(r.statut, 0);
-    EXPECT_EQ(r.sortie, DEBUT_CLIENT + INVITE_NUMERO + ERREUR_NUMERO + ERREUR_NUMERO + REGLAGES +
-                            ERREUR_CHARGE + MENU + INVITE_MENU + CAISSE_VIDE + AU_REVOIR);
+TEST(Console, InvitesVisiblesAvantLAttente) {
+    jouer({
+        // L'erreur d'un jeton refusé paraît avant que le reste de sa ligne n'arrive.
+        {.nom = "jeton refusé, sa ligne pas encore finie",
+         .fichiers = donnees("7 2.5 0\n"),
+         .sortie = ECRAN_CHOIX + INVITE_CHOIX + ERREUR_CHOIX + INVITE_CHOIX + CHOIX_CLIENT +
+                   INVITE_NUMERO + REGLAGES + MENU + INVITE_MENU + CAISSE_VIDE + AU_REVOIR,
+         .apres = registre("7 2.50 0\n"),
+         .options = dialogue({
+             {INVITE_CHOIX, "x "},
+             {ERREUR_CHOIX, "reste de la ligne\n2\n7\n0\n1\n1\n9\n"},
+         })},
+        {.nom = "refus et relances",
+         .fichiers = donnees("7 2.5 0\n"),
+         .sortie = ECRAN_CHOIX + INVITE_CHOIX + ERREUR_CHOIX + INVITE_CHOIX + CHOIX_CLIENT +
+                   INVITE_NUMERO + QUESTION_BUDGET + INVITE_BUDGET + ERREUR_BUDGET + INVITE_VOLUME +
+                   INVITE_CHARGE + MENU + INVITE_MENU + ERREUR_MENU + CAISSE_VIDE +
+                   "Budget : 5.00 euros\n" + AU_REVOIR,
+         .apres = registre("7 2.50 0\n"),
+         .options = dialogue({
+             {INVITE_CHOIX, "x\n"},
+             {ERREUR_CHOIX + INVITE_CHOIX, "2 7\n"},
+             {QUESTION_BUDGET, "1\n"},
+             {INVITE_BUDGET, "abc\n"},
+             {ERREUR_BUDGET, "5\n"},
+             {INVITE_VOLUME, "1\n"},
+             {INVITE_CHARGE, "1\n"},
+             {INVITE_MENU, "6\n"},
+             {ERREUR_MENU, "9\n"},
+         })},
+        {.nom = "numéros inconnus, charge refusée",
+         .fichiers = donnees("7 2.5 0\n"),
+         .sortie = DEBUT_CLIENT + INVITE_NUMERO + ERREUR_NUMERO + ERREUR_NUMERO + REGLAGES +
+                   ERREUR_CHARGE + MENU + INVITE_MENU + CAISSE_VIDE + AU_REVOIR,
+         .apres = registre("7 2.50 0\n"),
+         .options = dialogue({
+             {INVITE_CHOIX, "2\n"},
+             {INVITE_NUMERO, "5\n"},
+             {ERREUR_NUMERO, "x\n"},
+             {ERREUR_NUMERO, "7\n"},
+             {QUESTION_BUDGET, "0\n"},
+             {INVITE_VOLUME, "1,5\n"},
+             {ERREUR_CHARGE, "1\n"},
+             {INVITE_MENU, "9\n"},
+         })},
+    });
 }
 
 // Le panier, son récapitulatif et la caisse. ------------------------------------------
-
-const std::string INVITE_REFERENCE = "Entrez la référence de l'article : ";
-const std::string ERREUR_REFERENCE = "ERREUR : Veuillez entrer une référence valide (nombre) : ";
-const std::string INCONNUE_CATALOGUE =
-    "ERREUR : Article non trouvé. Veuillez entrer une référence valide : ";
-const std::string INVITE_QUANTITE = "Entrez la quantité : ";
-const std::string ERREUR_QUANTITE = "ERREUR : Veuillez entrer une quantité valide (nombre) : ";
-const std::string INVITE_RETRAIT = "Entrez la référence de l'article à supprimer : ";
-const std::string INCONNUE_RETRAIT =
-    "Article non trouvé dans le panier. Veuillez entrer une référence valide : ";
-// Sans espace ni saut de ligne : la suite s'écrit sur la même ligne.
-const std::string INCONNUE_CHANGEMENT =
-    "Article non trouvé dans le panier. Veuillez entrer une référence valide.";
-const std::string RETIRE = "Article supprimé du panier avec succès.\n";
-const std::string CHANGEE = "Quantité modifiée avec succès.\n";
-const std::string VIDE = "Le panier a été réinitialisé.\n";
-const std::string PANIER_VIDE = "Le panier est vide.\n";
-const std::string PANIER_PLEIN = "ERREUR : Le panier est plein, impossible d'ajouter un article.\n";
-
-const std::string QUESTION_DEDUCTION =
-    "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ";
-const std::string INVITE_MONTANT = "Entrez le montant à déduire de votre cagnotte : ";
-const std::string ERREUR_MONTANT = "ERREUR : Veuillez entrer un montant valide (nombre) : ";
-const std::string IMPAYABLE =
-    "Vous ne pourrez pas payer. De plus vous n'avez pas assez dans votre cagnotte pour la déduire "
-    "et payer\n";
-const std::string PAYABLE =
-    "Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte pour payer.\n";
-const std::string TROP_PEU =
-    "ERREUR : Vous devez déduire suffisamment pour payer l'intégralité du montant dû.\n";
-const std::string DEDUIT =
-    "Montant déduit de la cagnotte avec succès.\nLe montant a été déduit de votre cagnotte.\n";
-const std::string INSUFFISANTE = "Cagnotte insuffisante. Impossible de déduire la cagnotte.\n";
 
 // 2^127, le plus grand float fini, et ce qu'en font les calculs de la cagnotte (en %.2f).
 const std::string P127 = "170141183460469231731687303715884105728.00";
@@ -554,10 +478,6 @@ const std::string FMAX = "340282346638528859811704183484516925440.00";
 const std::string FMAX_MOINS_CREDIT = "323268224236000015908201368323478257664.00";  // de 2^127
 const std::string CREDIT_P127 = "17014118599577043218814610670929051648.00";
 
-// Valeurs unitaires d'un article, telles qu'affichées.
-struct Unites {
-    std::string ref, poids, volume, prix;
-};
 const Unites A10{"10", "2.00", "3.00", "10.00"};
 const Unites A20{"20", "0.50", "0.25", "1.50"};
 const Unites A30{"30", "1.00", "1.00", "0.00"};
@@ -569,48 +489,6 @@ const Unites A53{"53", "0.00", "0.00", "1000000015047466219876688855040.00"};  /
 const std::string CATALOGUE_PANIER =
     "10 2 3 10\n20 0.5 0.25 1.5\n30 1 1 0\n77 0 0 7.77\n"
     "50 0x1p127 0 0\n51 0 0x1p127 0\n52 0 0 0x1p127\n53 0 0 1e30\n";
-
-// Le récapitulatif d'un ajout : tout y concerne la ligne ajoutée, sauf le contenu du
-// panier (chaque référence suivie d'une espace) et la cagnotte.
-struct Recap {
-    std::string contenu;
-    Unites article;
-    std::string qte, poids, volume, prix, cagnotte, volumeRestant, chargeRestante;
-};
-
-std::string recap(const Recap& r) {
-    const Unites& a = r.article;
-    return "Contenu du panier : " + r.contenu + "\nRéférence : " + a.ref + "\nQuantité : " + r.qte +
-           "\nRécap :\n"
-           "Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot   Cagnotte\n" +
-           a.ref + "   " + r.qte + "     " + a.poids + "        " + a.volume + "      " + a.prix +
-           "     " + r.poids + "           " + r.volume + "      " + r.prix + "      " +
-           r.cagnotte + "\nPrix total à payer: " + r.prix +
-           " euros\nCagnotte totale : " + r.cagnotte + " euros\nVolume utilise : " + r.volume +
-           " litres\nVolume restant : " + r.volumeRestant + " litres\nCharge Actuelle: " + r.poids +
-           " kg\nCharge restante: " + r.chargeRestante + " kg\n";
-}
-
-// Les dépassements d'une ligne seule (vide : pas de dépassement).
-std::string depassementsAjout(const std::string& charge, const std::string& volume,
-                              const std::string& budget) {
-    std::string texte;
-    if (!charge.empty()) texte += "\tDépassement de la charge autorisée de " + charge + " kg \n";
-    if (!volume.empty()) texte += "\tDépassement du volume autorisé de " + volume + " litres \n";
-    if (!budget.empty()) texte += "\tDépassement du budget autorisé de " + budget + " euros \n";
-    return texte.empty() ? texte : "Attention : \n" + texte + "\n";
-}
-
-// Les avertissements cumulés du récapitulatif et de la caisse.
-std::string chargeDepassee(const std::string& x) {
-    return "Dépassement de la charge autorisée de " + x + " kg.\n";
-}
-std::string volumeDepasse(const std::string& x) {
-    return "Dépassement du volume autorisé de " + x + " litres.\n";
-}
-std::string budgetDepasse(const std::string& x) {
-    return "Dépassement du budget autorisé de " + x + " euros.\n";
-}
 
 // Le récapitulatif du panier ; `lignes` : ses lignes telles qu'affichées.
 struct Resume {
@@ -635,15 +513,6 @@ std::string ligneResume(const Unites& a, const std::string& qte, const std::stri
                         const std::string& volume, const std::string& prix) {
     return a.ref + "\t " + qte + "\t " + a.poids + "\t " + a.volume + "\t " + a.prix + "\t " +
            poids + "\t " + volume + "\t " + prix + "\n";
-}
-
-std::string aPayer(const std::string& total) { return "Prix total à payer: " + total + " euros\n"; }
-std::string budgetAffiche(const std::string& budget) { return "Budget : " + budget + " euros\n"; }
-std::string cagnotteAffichee(const std::string& c) {
-    return "Montant de votre cagnotte " + c + "\n";
-}
-std::string minimum(const std::string& x) {
-    return "Montant minimum à déduire pour payer : " + x + "\n";
 }
 
 // Ce qui est tapé et ce qui s'affiche : les réglages, ou un choix du menu et son dialogue.
@@ -721,7 +590,7 @@ Recap dixFoisDeux(const std::string& cagnotte) {
     return {"10 ", A10, "2", "4.00", "6.00", "20.00", cagnotte, "94.00", "96.00"};
 }
 
-TEST(Menu, ChoixSurPanierVide) {
+TEST(MenuClient, ChoixSurPanierVide) {
     // Rien n'est lu aux choix 3 et 4 : le reste de la ligne va au menu.
     jouer({{.nom = "3, 4, 5 puis 1",
             .choix = {{"3 4 5 1\n", PANIER_VIDE},
@@ -1175,6 +1044,10 @@ TEST(Caisse, MontantDuBudgetEtCagnotte) {
         deduction("montant égal au dépassement", "1\n5\n", INVITE_MONTANT + DEDUIT, "1.00"),
         deduction("montant sous le dépassement, redemandé", "1\n4\n5\n",
                   INVITE_MONTANT + TROP_PEU + minimum("5.00") + INVITE_MONTANT + DEDUIT, "1.00"),
+        deduction("deux montants sous le dépassement, redemandé chaque fois", "1\n4\n3\n5\n",
+                  INVITE_MONTANT + TROP_PEU + minimum("5.00") + INVITE_MONTANT + TROP_PEU +
+                      minimum("5.00") + INVITE_MONTANT + DEDUIT,
+                  "1.00"),
         deduction("montant entre dépassement et cagnotte", "1\n5.5\n", INVITE_MONTANT + DEDUIT,
                   "0.50"),
         deduction("montant égal à la cagnotte", "1\n6\n", INVITE_MONTANT + DEDUIT, "0.00"),
@@ -1197,50 +1070,6 @@ TEST(Caisse, MontantDuBudgetEtCagnotte) {
                        cagnotteAffichee("3.30")),
          .reecrit = "7 3.30 0\n"},
         cinq,
-    });
-}
-
-TEST(FinDeLEntree, DansLesDialoguesDuPanierEtDeLaCaisse) {
-    const Echange vingt = ajout(dixFoisDeux("3.00"));
-    auto coupe = [](const std::string& nom, std::vector<Echange> choix, const Echange& fin,
-                    Echange reglages = LARGES, const std::string& clients = "7 1 0\n") {
-        return Visite{.nom = nom,
-                      .clients = clients,
-                      .reglages = reglages,
-                      .choix = std::move(choix),
-                      .fin = fin,
-                      .quitte = false};
-    };
-    const std::string payable = aPayer("20.00") + budgetAffiche("15.00") +
-                                "Attention : " + budgetDepasse("5.00") + PAYABLE +
-                                cagnotteAffichee("6.00") + QUESTION_DEDUCTION;
-    auto enCaisse = [&](const std::string& nom, const std::string& reponses,
-                        const std::string& dialogue) {
-        return coupe(nom, {ajout(dixFoisDeux("6.00"), depassementsAjout("", "", "5.00"))},
-                     {"9\n" + reponses, payable + dialogue}, limites("100", "100", "15"),
-                     "7 4 0\n");
-    };
-    jouer({
-        coupe("après un ajout, au menu", {vingt}, {}),
-        coupe("à la référence d'un ajout", {}, {"2\n", INVITE_REFERENCE}),
-        coupe("après une référence inconnue", {},
-              {"2\n5\n", INVITE_REFERENCE + INCONNUE_CATALOGUE}),
-        coupe("à la quantité", {}, {"2\n10\n", INVITE_REFERENCE + INVITE_QUANTITE}),
-        coupe("après une quantité refusée", {},
-              {"2\n10\nx\n", INVITE_REFERENCE + INVITE_QUANTITE + ERREUR_QUANTITE}),
-        coupe("à la référence d'un retrait", {vingt}, {"3\n", INVITE_RETRAIT}),
-        coupe("après une référence absente du panier (retrait)", {vingt},
-              {"3\n5\n", INVITE_RETRAIT + INCONNUE_RETRAIT}),
-        coupe("à la référence d'un changement", {vingt}, {"4\n", INVITE_REFERENCE}),
-        coupe("après une référence absente du panier (changement)", {vingt},
-              {"4\n5\n", INVITE_REFERENCE + INCONNUE_CHANGEMENT}),
-        coupe("à la quantité d'un changement", {vingt},
-              {"4\n10\n", INVITE_REFERENCE + INVITE_QUANTITE}),
-        enCaisse("à la question de la caisse", "", ""),
-        enCaisse("après une réponse refusée", "2\n", ERREUR_OUI_NON),
-        enCaisse("au montant", "1\n", INVITE_MONTANT),
-        enCaisse("après un montant trop petit", "1\n4\n",
-                 INVITE_MONTANT + TROP_PEU + minimum("5.00") + INVITE_MONTANT),
     });
 }
 

@@ -16,7 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string CATALOGUE = "1 0.5 2 3.25\n";
-const std::string DEBUT_CLIENT = ECRAN_CHOIX + INVITE_CHOIX + CHOIX_CLIENT;
 
 // Le dossier ouvert à tous, pour un programme lancé en nobody, et `nom` écrit
 // puis rendu illisible. Hors de la liste des fichiers du cas : hors de root, le
@@ -72,9 +71,11 @@ OptionsExecution sansPrivileges() {
     return options;
 }
 
+// Au terminal, le choix 2 puis un ^D au numéro.
 OptionsExecution terminal() {
     OptionsExecution options;
     options.terminal = true;
+    options.etapes = {{INVITE_CHOIX, "2\n"}, {INVITE_NUMERO, "\x04"}};
     return options;
 }
 
@@ -102,9 +103,8 @@ TEST(Pannes, EntreeFichiersEtTerminal) {
         // confirmation du choix et l'invite suivante.
         {.nom = "avertissements sur le terminal",
          .fichiers = {{CLIENTS, "7 2.5 0\n8\n"}},
-         .entree = "2\n",
-         .sortie =
-             DEBUT_CLIENT + FICHIER_ABSENT + illisible(CLIENTS, 2) + INVITE_NUMERO + FIN_ENTREE,
+         .sortie = ECRAN_CHOIX + INVITE_CHOIX + "2\n" + CHOIX_CLIENT + FICHIER_ABSENT +
+                   illisible(CLIENTS, 2) + INVITE_NUMERO + FIN_ENTREE,
          .statut = 2,
          .options = terminal()},
     });
@@ -113,15 +113,13 @@ TEST(Pannes, EntreeFichiersEtTerminal) {
 TEST(Pannes, DonneesDuResponsable) {
     const std::vector<Fichier> donnees = {
         {ARTICLES, CATALOGUE}, {CLIENTS, "7 2.5 0\n"}, {MDP, MDP_EXEMPLE}};
-    const std::string connexion = ECRAN_CHOIX + INVITE_CHOIX + CHOIX_RESPONSABLE + INVITE_MDP;
-    const std::string auMenu = connexion + BIENVENUE + MENU_RESPONSABLE + INVITE_MENU;
     // Ni le catalogue ni le registre ne peuvent être remplacés : aucune ligne de succès.
     const std::string sauvegardesRefusees =
         "\n Problème ouverture ficher\nfopen: Permission denied\n";
     jouer({
         {.nom = "sans dossier donnee, le responsable n'entre pas",
          .entree = "1\npatron\n12\n",
-         .sortie = connexion + SANS_MDP,
+         .sortie = CONNEXION + SANS_MDP,
          .preparer = supprimerDonnee,
          .verifier = donneeToujoursAbsent},
         {.nom = "sans dossier donnee, aucun client n'entre",
@@ -134,7 +132,7 @@ TEST(Pannes, DonneesDuResponsable) {
         {.nom = "mot de passe refusé à l'utilisateur",
          .fichiers = {{ARTICLES, CATALOGUE}, {CLIENTS, "7 2.5 0\n"}},
          .entree = "1\npatron\n12\n",
-         .sortie = connexion + SANS_MDP,
+         .sortie = CONNEXION + SANS_MDP,
          .options = sansPrivileges(),
          .preparer = refuser(MDP, MDP_EXEMPLE),
          .verifier = intact(MDP, MDP_EXEMPLE),
@@ -142,7 +140,7 @@ TEST(Pannes, DonneesDuResponsable) {
         {.nom = "donnee en lecture seule : le choix 12 ne remplace rien",
          .fichiers = donnees,
          .entree = "1\npatron\n12\n",
-         .sortie = auMenu + AU_REVOIR,
+         .sortie = AU_MENU_RESPONSABLE + AU_REVOIR,
          .erreur = sauvegardesRefusees,
          .statut = 3,
          .options = sansPrivileges(),
@@ -151,8 +149,8 @@ TEST(Pannes, DonneesDuResponsable) {
         {.nom = "donnee en lecture seule : le mot de passe reste l'ancien",
          .fichiers = donnees,
          .entree = "1\npatron\n11\n0\nsecret\nsecret\n5\n12\n",
-         .sortie = auMenu + ENTREE_MDP + QUESTIONS_MDP + ECHEC_CHANGEMENT + MENU_RESPONSABLE +
-                   INVITE_MENU + AU_REVOIR,
+         .sortie = AU_MENU_RESPONSABLE + ENTREE_MDP + QUESTIONS_MDP + ECHEC_CHANGEMENT +
+                   MENU_RESPONSABLE + INVITE_MENU + AU_REVOIR,
          .erreur = CREATION_IMPOSSIBLE + sauvegardesRefusees,
          .statut = 3,
          .options = sansPrivileges(),

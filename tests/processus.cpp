@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr auto DELAI = std::chrono::seconds(20);  // des dialogues
 // Au-delà, le programme boucle sans doute : on l'arrête comme au délai plutôt que
 // d'épuiser la mémoire du test.
 constexpr size_t SORTIE_MAX = 16 << 20;
@@ -39,6 +38,7 @@ struct Enfant {
     int entree = -1;  // on y écrit
     int sortie = -1;  // on y lit
     int erreur = -1;  // on y lit ; -1 si fusionnée
+    int maitre = -1;  // le pseudo-terminal, gardé ouvert pour en lire les réglages
 };
 
 // La suite de l'enfant, ses trois descripteurs en place.
@@ -51,6 +51,7 @@ struct Enfant {
         if (fd < 0 || dup2(fd, 0) < 0) _exit(126);
         close(fd);
     }
+    if (options.signalIgnore != 0) signal(options.signalIgnore, SIG_IGN);
     if (options.fichiersInterdits) {
         signal(SIGXFSZ, SIG_IGN);
         rlimit limite{0, 0};
@@ -79,15 +80,17 @@ struct Enfant {
     lancerProgramme(dossier, options);
 }
 
-// Le pseudo-terminal : on écrit l'entrée sur un double du maître, on lit sur le
-// maître la sortie et l'erreur mêlées, dans l'ordre où le programme les écrit.
+// Le pseudo-terminal : on écrit l'entrée sur un double du maître et on lit sur
+// un autre la sortie et l'erreur mêlées, dans l'ordre où le programme les
+// écrit. Le parent ne garde pas l'esclave : une fois le programme fini, plus
+// personne ne le tient ouvert et la lecture du maître échoue (EIO), ce qui
+// marque la fin de l'écran.
 Enfant demarrerTerminal(const std::filesystem::path& dossier, const OptionsExecution& options) {
     int maitre = -1, esclave = -1;
     if (openpty(&maitre, &esclave, nullptr, nullptr, nullptr) != 0) std::abort();
     termios reglages{};
     if (tcgetattr(esclave, &reglages) != 0) std::abort();
-    reglages.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    reglages.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    reglages.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // "\n" reste "\n" à l'écran
     if (tcsetattr(esclave, TCSANOW, &reglages) != 0) std::abort();
     Enfant enfant;
     enfant.pid = fork();
@@ -97,8 +100,15 @@ Enfant demarrerTerminal(const std::filesystem::path& dossier, const OptionsExecu
     }
     close(esclave);
     enfant.entree = dup(maitre);
-    enfant.sortie = maitre;
+    enfant.sortie = dup(maitre);
+    enfant.maitre = maitre;
     return enfant;
+}
+
+// Côté maître, tcgetattr donne les réglages de l'esclave, même après sa fermeture.
+bool echoActif(int maitre) {
+    termios reglages{};
+    return tcgetattr(maitre, &reglages) == 0 && (reglages.c_lflag & ECHO) != 0;
 }
 
 Enfant demarrer(const std::filesystem::path& dossier, const OptionsExecution& options) {
@@ -176,6 +186,23 @@ int attendreFin(pid_t pid, bool aTemps) {
     return 128 + WTERMSIG(etat);
 }
 
+// Joue les étapes ; faux si le texte de l'une d'elles ne paraît pas à temps.
+bool jouerEtapes(Enfant& enfant, const std::filesystem::path& dossier,
+                 const std::vector<Etape>& etapes, Execution& resultat,
+                 std::chrono::steady_clock::time_point limite) {
+    size_t vu = 0;  // la sortie déjà consommée par les étapes précédentes
+    for (const Etape& e : etapes) {
+        auto trouve = [&] { return resultat.sortie.find(e.attendu, vu) != std::string::npos; };
+        if (!recevoir(enfant, resultat, trouve, limite) || !trouve()) return false;
+        vu = resultat.sortie.find(e.attendu, vu) + e.attendu.size();
+        if (enfant.maitre >= 0) resultat.echoAuxEtapes.push_back(echoActif(enfant.maitre));
+        if (e.signal != 0) kill(enfant.pid, e.signal);
+        if (e.agir) e.agir(dossier);
+        envoyer(enfant, e.envoi);
+    }
+    return true;
+}
+
 }  // namespace
 
 Execution executer(const std::filesystem::path& dossier, const std::string& entree,
@@ -183,37 +210,16 @@ Execution executer(const std::filesystem::path& dossier, const std::string& entr
     signal(SIGPIPE, SIG_IGN);
     Enfant enfant = demarrer(dossier, options);
     auto limite = std::chrono::steady_clock::now() + options.delai;
-    // Fermer le maître d'un terminal n'est pas une fin d'entrée : le ^D l'est.
-    envoyer(enfant, options.terminal ? entree + "\x04" : entree);
-    fermer(enfant.entree);
     Execution resultat;
-    bool aTemps = recevoir(enfant, resultat, [] { return false; }, limite);
+    envoyer(enfant, entree);
+    bool aTemps = jouerEtapes(enfant, dossier, options.etapes, resultat, limite);
+    fermer(enfant.entree);
+    auto jamais = [] { return false; };  // lire jusqu'à la fermeture de la sortie
+    if (aTemps) aTemps = recevoir(enfant, resultat, jamais, limite);
     fermer(enfant.sortie);
     fermer(enfant.erreur);
-    resultat.statut = attendreFin(enfant.pid, aTemps);
-    return resultat;
-}
-
-Execution dialoguer(const std::filesystem::path& dossier,
-                    const std::vector<std::pair<std::string, std::string>>& echanges) {
-    signal(SIGPIPE, SIG_IGN);
-    Enfant enfant = demarrer(dossier, {});
-    auto limite = std::chrono::steady_clock::now() + DELAI;
-    Execution resultat;
-    bool aTemps = true;
-    size_t vu = 0;  // la sortie déjà consommée par les échanges précédents
-    for (const auto& echange : echanges) {
-        const std::string& attendu = echange.first;
-        auto trouve = [&] { return resultat.sortie.find(attendu, vu) != std::string::npos; };
-        aTemps = recevoir(enfant, resultat, trouve, limite) && trouve();
-        if (!aTemps) break;
-        vu = resultat.sortie.find(attendu, vu) + attendu.size();
-        envoyer(enfant, echange.second);
-    }
-    fermer(enfant.entree);
-    if (aTemps) aTemps = recevoir(enfant, resultat, [] { return false; }, limite);
-    fermer(enfant.sortie);
-    fermer(enfant.erreur);
+    if (enfant.maitre >= 0) resultat.echoFinal = echoActif(enfant.maitre);
+    fermer(enfant.maitre);
     resultat.statut = attendreFin(enfant.pid, aTemps);
     return resultat;
 }

@@ -1,19 +1,39 @@
 // Lancement du vrai binaire pour les tests de bout en bout : un dossier
-// temporaire neuf, une entrée fournie d'avance, sorties et statut capturés.
+// temporaire neuf, une entrée fournie d'avance ou au fil d'un dialogue, sorties
+// et statut capturés ; ou un pseudo-terminal, comme devant un clavier.
 #pragma once
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "dossier_temporaire.h"
+// Une étape d'un dialogue : attendre un texte sur la sortie, puis agir.
+struct Etape {
+    // Cherché dans la sortie après le texte de l'étape précédente, sans que rien
+    // d'autre ne soit envoyé : il doit paraître de lui-même.
+    std::string attendu;
+    std::string envoi{};  // puis écrit sur l'entrée, d'un seul coup
+    // Avant l'envoi : un signal pour le programme (0 : aucun), une action sur
+    // le dossier de travail (renommer donnee/...).
+    int signal = 0;
+    std::function<void(const std::filesystem::path&)> agir{};
+    // Terminal : l'écho attendu à ce moment (vérifié par le lanceur de bout en bout).
+    std::optional<bool> echo{};
+};
 
 struct Execution {
-    std::string sortie;  // sortie standard
-    std::string erreur;  // erreur standard (vide quand fusionnee)
-    int statut = -1;     // code de sortie ; 128 + signal ; -1 si délai ou taille dépassés
+    std::string sortie;  // sortie standard ; sur un terminal, tout l'écran, écho compris
+    std::string erreur;  // erreur standard (vide quand fusionnée ou sur un terminal)
+    // Code de sortie ; 128 + signal ; -1 si le délai ou la taille sont dépassés,
+    // ou si le texte d'une étape n'a jamais paru.
+    int statut = -1;
+    // Terminal : l'écho à chaque étape atteinte, et une fois le terminal fermé.
+    std::vector<bool> echoAuxEtapes{};
+    bool echoFinal = false;
 };
 
 struct OptionsExecution {
@@ -25,22 +45,23 @@ struct OptionsExecution {
     // Lancé en nobody:nogroup (setpriv) quand les tests tournent en root, pour
     // qui les droits des fichiers ne comptent pas.
     bool sansPrivileges = false;
-    // Entrée, sortie et erreur sur un même pseudo-terminal, sans écho ni
-    // traduction des fins de ligne ; l'entrée est suivie d'un ^D, qui en est la
-    // fin si elle finit par un retour à la ligne.
+    // Entrée, sortie et erreur sur un même pseudo-terminal, l'écho actif comme
+    // sous un shell, les fins de ligne non traduites ; l'écran est lu jusqu'à ce
+    // que le terminal se ferme, à la fin du programme. Fermer l'entrée n'y est
+    // pas une fin : un ^D ("\x04") en début de ligne l'est. L'écho d'une entrée
+    // donnée d'avance se placerait au hasard dans l'écran : on y joue des étapes.
     bool terminal = false;
+    // Après l'entrée, les étapes du dialogue, dans l'ordre ; puis l'entrée est fermée.
+    std::vector<Etape> etapes{};
+    // Ce signal arrive ignoré au programme, comme sous nohup (0 : aucun).
+    int signalIgnore = 0;
     std::chrono::milliseconds delai{20000};  // au-delà, le programme est tué (statut -1)
     // Variables d'environnement de plus pour le programme (nom, valeur).
     std::vector<std::pair<std::string, std::string>> environnement{};
 };
 
-// Lance le programme dans `dossier`, lui donne `entree` puis ferme son entrée.
-// Le lanceur de la variable MAGASIN_LANCEUR (par ex. « valgrind -q ») le précède.
+// Lance le programme dans `dossier`, lui donne `entree`, joue les étapes, puis
+// ferme son entrée et attend sa fin. Le lanceur de la variable MAGASIN_LANCEUR
+// (par ex. « valgrind -q ») le précède.
 Execution executer(const std::filesystem::path& dossier, const std::string& entree,
                    const OptionsExecution& options = {});
-
-// Dialogue : pour chaque paire, attend que la sortie accumulée contienne le
-// texte attendu (sans rien envoyer d'autre), puis envoie la réponse. Un texte
-// jamais vu dans le délai fait échouer l'exécution (statut -1).
-Execution dialoguer(const std::filesystem::path& dossier,
-                    const std::vector<std::pair<std::string, std::string>>& echanges);

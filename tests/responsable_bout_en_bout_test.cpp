@@ -1,21 +1,13 @@
 // Bout en bout, interface responsable : le vrai binaire dans un dossier neuf,
 // entrée fournie d'avance (ou tapée dans un pseudo-terminal) ; sortie, erreur,
 // statut et fichiers comparés octet pour octet.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
-#include <utmp.h>
 
-#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bout_en_bout.h"
@@ -26,23 +18,12 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string& MENU = MENU_RESPONSABLE;
-const std::string ERREUR_MENU = "Veuillez entrer un choix valide : ";
-const std::string CHOIX_ZERO = "Veuillez entrer un choix valide ! \n";
+const std::string& ERREUR_MENU = ERREUR_MENU_RESPONSABLE;
 const std::string ARTICLES_SAUVES = "Sauvegarde des articles effectuée.\n";
 const std::string CLIENTS_SAUVES = "Sauvegarde des clients effectuée.\n";
 const std::string SAUVEGARDES = ARTICLES_SAUVES + CLIENTS_SAUVES + AU_REVOIR;
 
-// Le changement de mot de passe (choix 11).
-const std::string ERREUR_OUI_NON_MDP = "/!/ Entrez une valeur valide /!/";
-const std::string QUITTE_MDP = "\t Vous quittez le menu de modification du mot de passe.\n";
-const std::string TROP_LONG = "\t /!/ Mot de passe trop long /!/ \n";
-const std::string ERREUR_DECALAGE = "\t Veuillez entrer un nombre valide : ";
-const std::string MODIFIE = "\t Mot de passe modifié !\n";
-const std::string DIFFERENTS = "\tLes mot de passe ne sont pas identiques !\n";
-
-const std::string CONNEXION = ECRAN_CHOIX + INVITE_CHOIX + CHOIX_RESPONSABLE + INVITE_MDP;
-const std::string AU_MENU = CONNEXION + BIENVENUE + MENU + INVITE_MENU;
-const std::string ENTRE = "1\npatron\n";
+const std::string& AU_MENU = AU_MENU_RESPONSABLE;
 
 // Mis en forme à la main : la sauvegarde les réécrit à ses formats.
 const std::string CATALOGUE = "101 35 25 8.9\n  102\t2.5 3 12.99";
@@ -92,6 +73,10 @@ TEST(Connexion, UnSeulEssai) {
         {"mot puis blancs", "sdwurq \n", ENTRE, false},
         {"décalage qui n'est pas un nombre", "sdwurq x", ENTRE, false},
         {"décalage d'abord", "3 sdwurq", ENTRE, false},
+        // Sans décalage lu, aucun décalage ne s'applique : le mot stocké lui-même est refusé.
+        {"sans décalage, le mot stocké tapé", "sdwurq", "1\nsdwurq\n", false},
+        {"décalage qui n'est pas un nombre, le mot stocké tapé", "sdwurq x", "1\nsdwurq\n", false},
+        {"décalage d'abord, le premier mot tapé", "3 sdwurq", "1\n3\n", false},
         {"plusieurs blancs", "sdwurq   3", ENTRE, true},
         {"retour à la ligne entre les deux", "sdwurq\n3", ENTRE, true},
         {"retour à la ligne final", "sdwurq 3\n", ENTRE, true},
@@ -133,16 +118,10 @@ TEST(Connexion, RefusSansRienLireNiEcrire) {
          .sortie = CONNEXION + SANS_MDP,
          .preparer = [](const DossierTemporaire& d) { fs::create_directory(d.chemin / MDP); },
          .donnee = Noms{"articles.txt", "client.txt", "mdp.txt"}},
-        {.nom = "fin de l'entrée au mot de passe",
-         .fichiers = donnees(),
-         .entree = "1\n",
-         .sortie = CONNEXION,
-         .erreur = FIN_ENTREE,
-         .statut = 2},
     });
 }
 
-TEST(Menu, ChoixValideDeZeroADouze) {
+TEST(MenuResponsable, ChoixValideDeZeroADouze) {
     struct CasMenu {
         std::string nom, entree, sortie;
     };
@@ -400,68 +379,6 @@ std::string listeClients(const Clients& clients) {
 
 std::string unClient(const ClientTexte& c) { return ENTETE_CLIENTS + ligneClient(c); }
 
-// Les écrans du catalogue.
-const std::string Q_RECHERCHE = "\tQuelle est la référence de l'article à rechercher ?\n";
-const std::string E_RECHERCHE = "\tEntrez une référence valide\n";
-const std::string INTROUVABLE = "\t Article introuvable\n";
-const std::string Q_AJOUT_REF = "\t Entrez la ref du nouveau produit\n";
-const std::string E_AJOUT_REF = "\t Veuillez entrer une référence valide.\n";
-const std::string Q_AJOUT_POIDS = "\t Entrez le poids du nouveau produit\n";
-const std::string E_AJOUT_POIDS = "\t Veuillez entrer un poids valide.\n";
-const std::string Q_AJOUT_VOLUME = "\t Entrez le volume du nouveau produit\n";
-const std::string E_AJOUT_VOLUME = "\t Veuillez entrer un volume valide.\n";
-const std::string Q_AJOUT_PRIX = "\t Entrez le prix du nouveau produit\n";
-const std::string E_AJOUT_PRIX = "\t Veuillez entrer un prix valide.\n";
-const std::string QUESTIONS_AJOUT = Q_AJOUT_REF + Q_AJOUT_POIDS + Q_AJOUT_VOLUME + Q_AJOUT_PRIX;
-const std::string PLEIN = "Tableau plein !";
-const std::string ARTICLE_EXISTANT = "\t /!/ Article déjà existant. /!/ \n";
-const std::string Q_SUPPRESSION =
-    "\t Quelle est la référence de l'article que vous voulez supprimer ?\n";
-const std::string NON_TROUVE = "\t Article non trouvé.\n";
-const std::string Q_MODIF_REF =
-    "\t Quelle est la référence de l'article que vous voulez modifier ?\n";
-const std::string E_MODIF_REF = "\t Veuillez entrer une référence correcte !\n";
-const std::string Q_MODIF_POIDS = "\t Quel est le nouveau poids à entrer ?\n";
-const std::string E_MODIF_POIDS = "\t Veuillez entrer un poids correct !\n";
-const std::string Q_MODIF_VOLUME = "\t Quel est le nouveau volume à entrer ?\n";
-const std::string E_MODIF_VOLUME = "\t Veuillez entrer un volume correct !\n";
-const std::string Q_MODIF_PRIX = "\t Quel est le nouveau prix à entrer ?\n";
-const std::string E_MODIF_PRIX = "\t Veuillez entrer un prix correct !\n";
-const std::string QUESTIONS_MODIF = Q_MODIF_REF + Q_MODIF_POIDS + Q_MODIF_VOLUME + Q_MODIF_PRIX;
-
-// Les écrans des clients.
-const std::string Q_UN_CLIENT = "\tVeuillez entrer le numéro du client à rechercher\n";
-const std::string E_UN_CLIENT = "\t Veuillez entrez un numéro valide !\n";
-const std::string CLIENT_INTROUVABLE = "\t Client introuvable\n";
-const std::string Q_NOUVEAU_CLIENT = "\t Veuillez entrer le numéro du nouveau client\n";
-const std::string E_NOUVEAU_CLIENT = "Entrez un numéro valide !\n";
-const std::string CLIENT_EXISTANT = "\t /!/ Client déjà existant. /!/\n";
-const std::string Q_NUMERO = "\tEntrez le numéro du client : ";
-const std::string E_NUMERO = "\t Entrez une valeur valide ! \n";
-const std::string Q_SUSPENDRE =
-    "\t La cagnotte du client n'est pas suspendu, voulez-vous le suspendre ?\n"
-    " ( Oui = 0 / Non = 1 )\n ";
-const std::string E_OUI_NON = "\t Veuillez entrer un choix valide ! \n";
-const std::string SUSPENDUE = "\t La cagnotte est maintenant suspendu\n";
-const std::string REACTIVEE = "\t La cagnotte n'est plus suspendu\n";
-const std::string PAS_CHANGEE = "\t La cagnotte n'a pas été changé. Au revoir ! \n";
-const std::string Q_SUPPRIMER_CLIENT =
-    "\tÊtes-vous sur de vouloir supprimer ce client ? ( Oui = 0 / Non = 1 )\n";
-
-std::string questionActiver(const std::string& num) {
-    return "\t La cagnotte du client " + num +
-           " est suspendue, voulez-vous l'activer à nouveau ?\n ( Oui = 0 / Non = 1 )\n";
-}
-std::string clientAbsent(const std::string& num) {
-    return "\t Le client " + num + " n'a pas été trouvé. \n";
-}
-std::string clientGarde(const std::string& num) {
-    return "\t Le client " + num + " n'a pas été supprimé.\n";
-}
-std::string clientSupprime(const std::string& num) {
-    return "Le client " + num + " a été supprimé.\n";
-}
-
 // Un écran suivi du menu, qui revient après chaque choix.
 std::string puisMenu(const std::string& ecran) { return ecran + MENU + INVITE_MENU; }
 
@@ -666,6 +583,19 @@ TEST(Clients, Ajout) {
          .entree = "8\n2\n",
          .sortie = puisMenu(Q_NOUVEAU_CLIENT),
          .erreur = CLIENT_EXISTANT},
+        // La première ligne est à l'indice 0 : un test « indice > 0 » la croirait absente.
+        {.nom = "numéro de la première ligne",
+         .entree = "8\n1\n",
+         .sortie = puisMenu(Q_NOUVEAU_CLIENT),
+         .erreur = CLIENT_EXISTANT},
+        // La ligne libérée garde une copie de l'ancienne dernière (12.50, suspendue) :
+        // le nouveau client ne doit rien en hériter.
+        {.nom = "après une suppression : cagnotte 0.00, état 0",
+         .clients = {C1, C3, C2},
+         .entree = "10\n1\n0\n8\n9\n",
+         .sortie = puisMenu(Q_NUMERO + Q_SUPPRIMER_CLIENT + clientSupprime("1")) +
+                   puisMenu(Q_NOUVEAU_CLIENT),
+         .clientsApres = Clients{C3, C2, nouveau}},
         {.nom = "numéros refusés, le reste de la ligne perdu",
          .entree = "8\n0\n-4 9\nx\n9\n",
          .sortie =
@@ -817,191 +747,84 @@ TEST(Administration, TableSansFichier) {
     });
 }
 
-TEST(FinDeLEntree, ArretSansSauvegarde) {
-    // Catalogue lu en partie : même ainsi, ni copie ni réécriture.
-    const std::string catalogue = "101 1 1 1\n102";
-    struct CasFin {
-        std::string nom, entree, sortie;
-    };
-    const std::vector<CasFin> fins = {
-        {"au menu", "", ""},
-        {"après un choix refusé", "x", MENU + ERREUR_MENU},
-        {"après le choix 0", "0\n", CHOIX_ZERO + MENU + INVITE_MENU},
-        {"à la question du mot de passe", "11\n", ENTREE_MDP},
-        {"après une réponse refusée", "11\n2\n", ENTREE_MDP + ERREUR_OUI_NON_MDP},
-        {"au nouveau mot de passe", "11\n0\n", ENTREE_MDP + INVITE_NOUVEAU},
-        {"à la confirmation", "11\n0\nsecret\n", ENTREE_MDP + INVITE_NOUVEAU + INVITE_CONFIRMATION},
-        {"au décalage", "11\n0\nsecret\nsecret\n", ENTREE_MDP + QUESTIONS_MDP},
-        {"après un décalage refusé", "11\n0\nsecret\nsecret\n-1\n",
-         ENTREE_MDP + QUESTIONS_MDP + ERREUR_DECALAGE},
-        {"à la référence cherchée", "2\n", Q_RECHERCHE},
-        {"au poids du nouvel article", "5\n104\n", Q_AJOUT_REF + Q_AJOUT_POIDS},
-        {"au prix du nouvel article", "5\n104\n1\n1\n", QUESTIONS_AJOUT},
-        {"après un ajout d'article", "5\n104\n1\n1\n1\n", puisMenu(QUESTIONS_AJOUT)},
-        {"à la référence à supprimer", "6\n", Q_SUPPRESSION},
-        {"après une suppression d'article", "6\n101\n", puisMenu(Q_SUPPRESSION)},
-        {"au volume modifié", "7\n101\n1\n", Q_MODIF_REF + Q_MODIF_POIDS + Q_MODIF_VOLUME},
-        {"au client cherché", "3\n", Q_UN_CLIENT},
-        {"au nouveau client", "8\n", Q_NOUVEAU_CLIENT},
-        {"après un ajout de client", "8\n9\n", puisMenu(Q_NOUVEAU_CLIENT)},
-        {"au client à suspendre", "9\n", Q_NUMERO},
-        {"à la suspension", "9\n1\n", Q_NUMERO + Q_SUSPENDRE},
-        {"à la confirmation de suppression", "10\n2\n", Q_NUMERO + Q_SUPPRIMER_CLIENT},
-        {"après une réponse refusée", "10\n2\nx\n", Q_NUMERO + Q_SUPPRIMER_CLIENT + E_OUI_NON},
-        {"après une suppression de client", "10\n2\n0\n",
-         puisMenu(Q_NUMERO + Q_SUPPRIMER_CLIENT + clientSupprime("2"))},
-    };
-    std::vector<CasBoutEnBout> cas;
-    for (const CasFin& c : fins)
-        cas.push_back({.nom = c.nom,
-                       .fichiers = donnees(MDP_EXEMPLE, catalogue),
-                       .entree = ENTRE + c.entree,
-                       .sortie = AU_MENU + c.sortie,
-                       .erreur = illisible(ARTICLES, 2) + FIN_ENTREE,
-                       .statut = 2});
-    jouer(cas);
+// Sur un pseudo-terminal, le programme lit et écrit comme devant un clavier ;
+// l'écran montre aussi l'écho de ce qui est tapé.
+OptionsExecution auTerminal(std::vector<Etape> etapes, int signalIgnore = 0) {
+    OptionsExecution options;
+    options.terminal = true;
+    options.etapes = std::move(etapes);
+    options.signalIgnore = signalIgnore;
+    return options;
 }
 
-// Un pseudo-terminal : le programme y lit et y écrit comme devant un clavier.
-// Le côté esclave reste aussi ouvert ici, pour en lire les réglages à tout
-// moment, même après la fin du programme.
-struct Terminal {
-    int maitre = -1;
-    int esclave = -1;
-    pid_t pid = -1;
-    std::string ecran;  // tout ce qui s'est affiché : sorties du programme et écho
-    size_t vu = 0;      // l'écran déjà consommé par les étapes
-};
-
-// Attendre `attendu` à l'écran, puis faire `avant`, puis taper `tape`.
-struct Etape {
-    std::string attendu;
-    std::string tape;
-    std::function<void(const Terminal&)> avant{};
-};
-
-struct Seance {
-    std::string ecran;
-    int statut = -1;  // 128 + signal ; -1 au délai dépassé
-    bool echoFinal = false;
-};
-
-bool echoActif(const Terminal& t) {
-    termios reglages{};
-    return tcgetattr(t.esclave, &reglages) == 0 && (reglages.c_lflag & ECHO) != 0;
+// Attendre `attendu`, y trouver l'écho actif ou coupé, puis taper `tape`.
+Etape avecEcho(const std::string& attendu, const std::string& tape) {
+    return {.attendu = attendu, .envoi = tape, .echo = true};
+}
+Etape sansEcho(const std::string& attendu, const std::string& tape) {
+    return {.attendu = attendu, .envoi = tape, .echo = false};
 }
 
-Terminal lancerAuTerminal(const fs::path& dossier) {
-    Terminal t;
-    if (openpty(&t.maitre, &t.esclave, nullptr, nullptr, nullptr) != 0) std::abort();
-    termios reglages{};
-    tcgetattr(t.esclave, &reglages);
-    reglages.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // "\n" reste "\n" à l'écran
-    tcsetattr(t.esclave, TCSANOW, &reglages);
-    t.pid = fork();
-    if (t.pid == 0) {
-        close(t.maitre);
-        if (login_tty(t.esclave) != 0 || chdir(dossier.c_str()) != 0) _exit(126);
-        execl(MAGASIN_BINAIRE, MAGASIN_BINAIRE, nullptr);
-        _exit(127);
-    }
-    return t;
-}
-
-// Lit l'écran jusqu'à ce que `assez()` soit vrai ; faux au délai dépassé.
-template <typename Assez>
-bool lireEcran(Terminal& t, Assez assez, std::chrono::steady_clock::time_point limite) {
-    while (!assez()) {
-        if (std::chrono::steady_clock::now() >= limite) return false;
-        pollfd attente{t.maitre, POLLIN, 0};
-        if (poll(&attente, 1, 20) <= 0) continue;
-        char tampon[4096];
-        ssize_t n = read(t.maitre, tampon, sizeof tampon);
-        if (n > 0) t.ecran.append(tampon, static_cast<size_t>(n));
-    }
-    return true;
-}
-
-// Lit ce qui reste à l'écran. Le noyau passe les écritures du programme au
-// côté maître un peu plus tard : on attend qu'un court moment passe sans rien.
-void viderEcran(Terminal& t) {
-    pollfd attente{t.maitre, POLLIN, 0};
-    char tampon[4096];
-    ssize_t n;
-    while (poll(&attente, 1, 200) > 0 && (n = read(t.maitre, tampon, sizeof tampon)) > 0)
-        t.ecran.append(tampon, static_cast<size_t>(n));
-}
-
-// Joue les étapes, envoie `signalFinal` s'il y en a un, et attend la fin.
-Seance auTerminal(const fs::path& dossier, const std::vector<Etape>& etapes, int signalFinal = 0) {
-    Terminal t = lancerAuTerminal(dossier);
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    bool aTemps = true;
-    for (const Etape& e : etapes) {
-        auto trouve = [&] { return t.ecran.find(e.attendu, t.vu) != std::string::npos; };
-        aTemps = lireEcran(t, trouve, limite);
-        if (!aTemps) break;
-        t.vu = t.ecran.find(e.attendu, t.vu) + e.attendu.size();
-        if (e.avant) e.avant(t);
-        if (write(t.maitre, e.tape.data(), e.tape.size()) != static_cast<ssize_t>(e.tape.size()))
-            aTemps = false;
-    }
-    if (aTemps && signalFinal != 0) kill(t.pid, signalFinal);
-    int etat = 0;
-    if (aTemps)
-        aTemps = lireEcran(
-            t, [&] { return waitpid(t.pid, &etat, WNOHANG) == t.pid; }, limite);
-    if (!aTemps) {
-        kill(t.pid, SIGKILL);
-        waitpid(t.pid, &etat, 0);
-    }
-    viderEcran(t);
-    Seance s{t.ecran, -1, echoActif(t)};
-    if (aTemps) s.statut = WIFEXITED(etat) ? WEXITSTATUS(etat) : 128 + WTERMSIG(etat);
-    close(t.maitre);
-    close(t.esclave);
-    return s;
-}
-
-void sansEcho(const Terminal& t) { EXPECT_FALSE(echoActif(t)); }
-void avecEcho(const Terminal& t) { EXPECT_TRUE(echoActif(t)); }
+const std::string ECRAN_CONNEXION = ECRAN_CHOIX + INVITE_CHOIX + "1\n" + CHOIX_RESPONSABLE;
+// Les mots de passe ne s'affichent pas : un simple retour à la ligne à leur place.
+const std::string ECRAN_AU_MENU =
+    ECRAN_CONNEXION + INVITE_MDP + "\n" + BIENVENUE + MENU + INVITE_MENU;
 
 TEST(Terminal, MotsDePasseSansEcho) {
-    DossierTemporaire d;
-    ecrireDonnees(d);
-    Seance s = auTerminal(d.chemin, {
-                                        {INVITE_CHOIX, "1\n", avecEcho},
-                                        {INVITE_MDP, "patron\n", sansEcho},
-                                        {INVITE_MENU, "11\n", avecEcho},
-                                        {ENTREE_MDP, "0\n", avecEcho},
-                                        {INVITE_NOUVEAU, "secret\n", sansEcho},
-                                        {INVITE_CONFIRMATION, "secret\n", sansEcho},
-                                        {INVITE_DECALAGE, "5\n", avecEcho},
-                                        {INVITE_MENU, "12\n", avecEcho},
-                                    });
-    // L'écho des réponses ordinaires, un simple retour à la ligne pour les mots de passe.
-    EXPECT_EQ(s.ecran, ECRAN_CHOIX + INVITE_CHOIX + "1\n" + CHOIX_RESPONSABLE + INVITE_MDP + "\n" +
-                           BIENVENUE + MENU + INVITE_MENU + "11\n" + ENTREE_MDP + "0\n" +
-                           INVITE_NOUVEAU + "\n" + INVITE_CONFIRMATION + "\n" + INVITE_DECALAGE +
-                           "5\n" + MODIFIE + MENU + INVITE_MENU + "12\n" + SAUVEGARDES);
-    EXPECT_EQ(s.ecran.find("patron\n"), std::string::npos);  // « patron » seul est dans l'accueil
-    EXPECT_EQ(s.ecran.find("secret"), std::string::npos);
-    EXPECT_EQ(s.statut, 0);
-    EXPECT_TRUE(s.echoFinal);
-    EXPECT_EQ(d.lire(MDP), "xjhwjy 5");
+    std::vector<Fichier> changes = reecrits();
+    changes.push_back({MDP, "xjhwjy 5"});
+    jouer({
+        // Ni « patron » ni « secret » à l'écran.
+        {.nom = "connexion puis changement du mot de passe",
+         .fichiers = donnees(),
+         .sortie = ECRAN_AU_MENU + "11\n" + ENTREE_MDP + "0\n" + INVITE_NOUVEAU + "\n" +
+                   INVITE_CONFIRMATION + "\n" + INVITE_DECALAGE + "5\n" + MODIFIE + MENU +
+                   INVITE_MENU + "12\n" + SAUVEGARDES,
+         .apres = changes,
+         .options = auTerminal({
+             avecEcho(INVITE_CHOIX, "1\n"),
+             sansEcho(INVITE_MDP, "patron\n"),
+             avecEcho(INVITE_MENU, "11\n"),
+             avecEcho(ENTREE_MDP, "0\n"),
+             sansEcho(INVITE_NOUVEAU, "secret\n"),
+             sansEcho(INVITE_CONFIRMATION, "secret\n"),
+             avecEcho(INVITE_DECALAGE, "5\n"),
+             avecEcho(INVITE_MENU, "12\n"),
+         })},
+        // Tapé avant l'invite, le mot de passe s'affiche en écho mais reste à lire :
+        // couper l'écho ne vide pas ce qui attend.
+        {.nom = "choix et mot de passe tapés d'un coup",
+         .fichiers = donnees(),
+         .sortie = ECRAN_CHOIX + INVITE_CHOIX + "1\npatron\n" + CHOIX_RESPONSABLE + INVITE_MDP +
+                   "\n" + BIENVENUE + MENU + INVITE_MENU + "12\n" + SAUVEGARDES,
+         .apres = reecrits(),
+         .options = auTerminal({
+             avecEcho(INVITE_CHOIX, "1\npatron\n"),
+             avecEcho(INVITE_MENU, "12\n"),
+         })},
+        // Ignoré au lancement (nohup), SIGINT le reste pendant la lecture sans écho.
+        {.nom = "SIGINT ignoré dès le lancement",
+         .fichiers = donnees(),
+         .sortie = ECRAN_AU_MENU + "12\n" + SAUVEGARDES,
+         .apres = reecrits(),
+         .options = auTerminal(
+             {
+                 avecEcho(INVITE_CHOIX, "1\n"),
+                 {.attendu = INVITE_MDP, .envoi = "patron\n", .signal = SIGINT, .echo = false},
+                 avecEcho(INVITE_MENU, "12\n"),
+             },
+             SIGINT)},
+    });
 }
 
 TEST(Terminal, EchoRetabliQuandLeProgrammeSArrete) {
-    const std::vector<Etape> connexion = {{INVITE_CHOIX, "1\n"}};
-    const std::vector<Etape> changement = {{INVITE_CHOIX, "1\n"},
-                                           {INVITE_MDP, "patron\n"},
-                                           {INVITE_MENU, "11\n"},
-                                           {ENTREE_MDP, "0\n"},
-                                           {INVITE_NOUVEAU, "secret\n"}};
-    const std::string ecranConnexion = ECRAN_CHOIX + INVITE_CHOIX + "1\n" + CHOIX_RESPONSABLE;
-    const std::string ecranChangement = ecranConnexion + INVITE_MDP + "\n" + BIENVENUE + MENU +
-                                        INVITE_MENU + "11\n" + ENTREE_MDP + "0\n" + INVITE_NOUVEAU +
-                                        "\n";
+    const std::vector<Etape> connexion = {avecEcho(INVITE_CHOIX, "1\n")};
+    const std::vector<Etape> changement = {
+        avecEcho(INVITE_CHOIX, "1\n"), sansEcho(INVITE_MDP, "patron\n"),
+        avecEcho(INVITE_MENU, "11\n"), avecEcho(ENTREE_MDP, "0\n"),
+        sansEcho(INVITE_NOUVEAU, "secret\n")};
+    const std::string ecranChangement =
+        ECRAN_AU_MENU + "11\n" + ENTREE_MDP + "0\n" + INVITE_NOUVEAU + "\n";
     struct CasArret {
         std::string nom;
         std::vector<Etape> etapes;
@@ -1011,54 +834,50 @@ TEST(Terminal, EchoRetabliQuandLeProgrammeSArrete) {
     };
     const std::vector<CasArret> arrets = {
         {"fin de l'entrée", connexion, INVITE_MDP, "\x04", 0, 2,
-         ecranConnexion + INVITE_MDP + FIN_ENTREE},
-        {"SIGINT", connexion, INVITE_MDP, "", SIGINT, 128 + SIGINT, ecranConnexion + INVITE_MDP},
-        {"SIGTERM", connexion, INVITE_MDP, "", SIGTERM, 128 + SIGTERM, ecranConnexion + INVITE_MDP},
-        {"SIGHUP", connexion, INVITE_MDP, "", SIGHUP, 128 + SIGHUP, ecranConnexion + INVITE_MDP},
+         ECRAN_CONNEXION + INVITE_MDP + FIN_ENTREE},
+        {"SIGINT", connexion, INVITE_MDP, "", SIGINT, 128 + SIGINT, ECRAN_CONNEXION + INVITE_MDP},
+        {"SIGTERM", connexion, INVITE_MDP, "", SIGTERM, 128 + SIGTERM,
+         ECRAN_CONNEXION + INVITE_MDP},
+        {"SIGHUP", connexion, INVITE_MDP, "", SIGHUP, 128 + SIGHUP, ECRAN_CONNEXION + INVITE_MDP},
         {"SIGTERM à la confirmation", changement, INVITE_CONFIRMATION, "", SIGTERM, 128 + SIGTERM,
          ecranChangement + INVITE_CONFIRMATION},
     };
+    // Le lanceur vérifie qu'aucun fichier ne change et que l'écho revient à la fin.
+    std::vector<CasBoutEnBout> cas;
     for (const CasArret& c : arrets) {
-        SCOPED_TRACE(c.nom);
-        DossierTemporaire d;
-        ecrireDonnees(d);
         std::vector<Etape> etapes = c.etapes;
-        etapes.push_back({c.invite, c.tape, sansEcho});
-        Seance s = auTerminal(d.chemin, etapes, c.signal);
-        EXPECT_EQ(s.ecran, c.ecran);
-        EXPECT_EQ(s.statut, c.statut);
-        EXPECT_TRUE(s.echoFinal);
-        EXPECT_EQ(d.lire(MDP), MDP_EXEMPLE);
-        EXPECT_EQ(d.lire(ARTICLES), CATALOGUE);
+        etapes.push_back({.attendu = c.invite, .envoi = c.tape, .signal = c.signal, .echo = false});
+        cas.push_back({.nom = c.nom,
+                       .fichiers = donnees(),
+                       .sortie = c.ecran,
+                       .statut = c.statut,
+                       .options = auTerminal(etapes)});
     }
+    jouer(cas);
 }
 
 // Le terminal sert ici à agir entre deux réponses : le dossier des données
 // disparaît le temps du changement de mot de passe.
 TEST(ChangementDeMotDePasse, CreationDuTemporaireImpossible) {
-    DossierTemporaire d;
-    ecrireDonnees(d);
-    const fs::path donnee = d.chemin / "donnee";
-    const fs::path ailleurs = d.chemin / "ailleurs";
-    Seance s = auTerminal(
-        d.chemin, {
-                      {INVITE_CHOIX, "1\n"},
-                      {INVITE_MDP, "patron\n"},
-                      {INVITE_MENU, "11\n", [&](const Terminal&) { fs::rename(donnee, ailleurs); }},
-                      {ENTREE_MDP, "0\n"},
-                      {INVITE_NOUVEAU, "secret\n"},
-                      {INVITE_CONFIRMATION, "secret\n"},
-                      {INVITE_DECALAGE, "5\n"},
-                      {INVITE_MENU, "12\n", [&](const Terminal&) { fs::rename(ailleurs, donnee); }},
-                  });
-    EXPECT_EQ(s.ecran, ECRAN_CHOIX + INVITE_CHOIX + "1\n" + CHOIX_RESPONSABLE + INVITE_MDP + "\n" +
-                           BIENVENUE + MENU + INVITE_MENU + "11\n" + ENTREE_MDP + "0\n" +
-                           INVITE_NOUVEAU + "\n" + INVITE_CONFIRMATION + "\n" + INVITE_DECALAGE +
-                           "5\n" + CREATION_IMPOSSIBLE + ECHEC_CHANGEMENT + MENU + INVITE_MENU +
-                           "12\n" + SAUVEGARDES);
-    EXPECT_EQ(s.statut, 0);
-    EXPECT_EQ(d.lire(MDP), MDP_EXEMPLE);
-    EXPECT_EQ(d.contenuDonnee(), (Noms{"articles.txt", "client.txt", "mdp.txt"}));
+    auto renommer = [](const std::string& de, const std::string& vers) {
+        return [=](const fs::path& dossier) { fs::rename(dossier / de, dossier / vers); };
+    };
+    jouer({{.nom = "dossier des données absent",
+            .fichiers = donnees(),
+            .sortie = ECRAN_AU_MENU + "11\n" + ENTREE_MDP + "0\n" + INVITE_NOUVEAU + "\n" +
+                      INVITE_CONFIRMATION + "\n" + INVITE_DECALAGE + "5\n" + CREATION_IMPOSSIBLE +
+                      ECHEC_CHANGEMENT + MENU + INVITE_MENU + "12\n" + SAUVEGARDES,
+            .apres = reecrits(),
+            .options = auTerminal({
+                {INVITE_CHOIX, "1\n"},
+                {INVITE_MDP, "patron\n"},
+                {.attendu = INVITE_MENU, .envoi = "11\n", .agir = renommer("donnee", "ailleurs")},
+                {ENTREE_MDP, "0\n"},
+                {INVITE_NOUVEAU, "secret\n"},
+                {INVITE_CONFIRMATION, "secret\n"},
+                {INVITE_DECALAGE, "5\n"},
+                {.attendu = INVITE_MENU, .envoi = "12\n", .agir = renommer("ailleurs", "donnee")},
+            })}});
 }
 
 }  // namespace
