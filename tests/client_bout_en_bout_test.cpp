@@ -185,13 +185,16 @@ TEST(Reglages, BudgetVolumeCharge) {
         {"0x10", "16.00"},
         {"1e38", "99999996802856924650656260769173209088.00"},
         {"3.4028235677973362e38", "340282346638528859811704183484516925440.00"},
+        {"1e-45", "0.00"},  // le plus petit float positif : encore un budget
     };
     for (const auto& [budget, affiche] : acceptes)
         reglages.push_back(
             {std::string("budget ") + budget, "1\n" + std::string(budget) + "\n1\n1\n",
              QUESTION_BUDGET + INVITE_BUDGET + INVITE_VOLUME + INVITE_CHARGE, affiche});
     for (const char* budget : {"0", "-3", "-0", "inf", "-inf", "infinity", "nan", "nan(1)", "1e300",
-                               "1e39", "3.4028235677973366e38", "abc", ",5"})
+                               "1e39", "3.4028235677973366e38", "abc", ",5",
+                               // 0 une fois ramenés à 32 bits : ce ne serait plus un budget.
+                               "1e-50", "1e-46"})
         reglages.push_back(
             {std::string("budget refusé ") + budget, "1\n" + std::string(budget) + "\n5\n1\n1\n",
              QUESTION_BUDGET + INVITE_BUDGET + ERREUR_BUDGET + INVITE_VOLUME + INVITE_CHARGE,
@@ -599,6 +602,34 @@ TEST(MenuClient, ChoixSurPanierVide) {
                       {"", resume({"", {}, "0.00", "1.00", "0.00", "0.00"})}},
             .fin = caisse(CAISSE_VIDE),
             .reecrit = "7 1.00 0\n"}});
+}
+
+// Sans article chargé, l'ajout le dit et ne lit rien : le reste de la ligne va au menu.
+TEST(MenuClient, AjoutSansCatalogue) {
+    struct CasCatalogue {
+        std::string nom;
+        std::optional<std::string> catalogue;
+        std::string erreur;
+    };
+    const std::vector<CasCatalogue> catalogues = {
+        {"catalogue vide", "", ""},
+        {"catalogue absent", std::nullopt, FICHIER_ABSENT},
+        {"catalogue illisible dès le premier article", "ref poids volume prix\n",
+         illisible(ARTICLES, 1)},
+    };
+    std::vector<CasBoutEnBout> cas;
+    for (const CasCatalogue& c : catalogues) {
+        CasBoutEnBout v = casVisite(
+            {.nom = c.nom,
+             .choix = {{"2 1\n", "Le catalogue est vide.\n"},
+                       {"", resume({"", {}, "0.00", "1.00", "0.00", "0.00"})}},
+             .fin = caisse(CAISSE_VIDE),
+             .reecrit = "7 1.00 0\n"});
+        v.fichiers = donnees("7 1 0\n", c.catalogue);
+        v.erreur = c.erreur;
+        cas.push_back(v);
+    }
+    jouer(cas);
 }
 
 TEST(Panier, DialogueDAjout) {
