@@ -110,6 +110,28 @@ TEST(Pannes, EntreeFichiersEtTerminal) {
     });
 }
 
+// Une sortie standard qui refuse d'écrire : dit sur l'erreur standard, statut 4, et
+// le dialogue s'arrête à la première attente, sans rien sauvegarder.
+TEST(Pannes, SortieStandardRefusee) {
+    OptionsExecution pleine;
+    pleine.sortieVers = "/dev/full";
+    const std::string refus = "Écriture impossible sur la sortie standard : No space left on device\n";
+    jouer({
+        {.nom = "visite client",
+         .fichiers = {{ARTICLES, CATALOGUE}, {CLIENTS, "7 2.5 0\n"}},
+         .entree = "2\n7\n0\n1\n1\n2\n1\n1\n9\n",
+         .erreur = refus,
+         .statut = 4,
+         .options = pleine},
+        {.nom = "visite responsable",
+         .fichiers = {{ARTICLES, CATALOGUE}, {CLIENTS, "7 2.5 0\n"}, {MDP, MDP_EXEMPLE}},
+         .entree = "1\npatron\n8\n9\n12\n",
+         .erreur = refus,
+         .statut = 4,
+         .options = pleine},
+    });
+}
+
 TEST(Pannes, DonneesDuResponsable) {
     const std::vector<Fichier> donnees = {
         {ARTICLES, CATALOGUE}, {CLIENTS, "7 2.5 0\n"}, {MDP, MDP_EXEMPLE}};

@@ -51,6 +51,11 @@ struct Enfant {
         if (fd < 0 || dup2(fd, 0) < 0) _exit(126);
         close(fd);
     }
+    if (!options.sortieVers.empty()) {
+        int fd = open(options.sortieVers.c_str(), O_WRONLY);
+        if (fd < 0 || dup2(fd, 1) < 0) _exit(126);
+        close(fd);
+    }
     if (options.signalIgnore != 0) signal(options.signalIgnore, SIG_IGN);
     if (options.fichiersInterdits) {
         signal(SIGXFSZ, SIG_IGN);

@@ -42,6 +42,8 @@ struct OptionsExecution {
     bool sansEntree = false;         // entrée standard fermée d'emblée (/dev/null)
     // Entrée standard ouverte sur ce chemin (relatif au dossier) au lieu du tube.
     std::string entreeDepuis{};
+    // Sortie standard ouverte sur ce chemin (/dev/full...) au lieu du tube.
+    std::string sortieVers{};
     // Lancé en nobody:nogroup (setpriv) quand les tests tournent en root, pour
     // qui les droits des fichiers ne comptent pas.
     bool sansPrivileges = false;
