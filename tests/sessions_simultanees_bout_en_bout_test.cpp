@@ -1,0 +1,121 @@
+// Bout en bout, plusieurs sessions sur un même dossier donnee/ : une session
+// tenue ouverte pendant que d'autres chargent, changent et sauvegardent, puis
+// sauvegarde à son tour. Rien de ce qu'une session a sauvegardé ne se perd.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bout_en_bout.h"
+#include "textes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string CATALOGUE =
+    "\t 101\t  35.00\t 25.00\t 8.90\n"
+    "\t 102\t  25.00\t 40.00\t 6.50\n"
+    "\t 103\t  12.00\t 45.00\t 29.90\n";
+const std::string REGISTRE = "1 0.00 0\n2 12.50 0\n4 37.80 0\n";
+
+// Une session jouée jusqu'au bout pendant qu'une autre attend ; elle doit finir
+// normalement, sans rien dire sur l'erreur standard.
+void jouerPendant(const fs::path& dossier, const std::string& entree,
+                  const std::vector<Etape>& etapes = {}) {
+    OptionsExecution options;
+    options.etapes = etapes;
+    const Execution r = executer(dossier, entree, options);
+    EXPECT_EQ(r.statut, 0) << entree << r.sortie;
+    EXPECT_EQ(r.erreur, "") << entree;
+    EXPECT_NE(r.sortie.find(AU_REVOIR), std::string::npos) << entree;
+}
+
+// Une visite sans budget, limites larges, qui ajoute `ref` × `quantite`.
+std::string achat(int client, int ref, int quantite) {
+    return "2\n" + std::to_string(client) + "\n0\n1000\n1000\n2\n" + std::to_string(ref) + "\n" +
+           std::to_string(quantite) + "\n";
+}
+
+// Le responsable se connecte et attend au menu. Pendant ce temps :
+// - une visite du client 1 achète 101 × 10 (crédit 8.90) et attend au menu ;
+//   pendant qu'elle attend, une autre visite du client 1 achète 102 × 4 (2.60)
+//   et sauvegarde, et une visite du client 4 (37.80) achète 103 (2.99), avec un
+//   budget de 10, et paie les 19.90 de dépassement par sa cagnotte ;
+// - la première visite du client 1 sauvegarde.
+// Puis le responsable ajoute le client 55, suspend le client 2 et sauvegarde.
+TEST(SessionsSimultanees, RienNeSePerd) {
+    DossierTemporaire d;
+    d.ecrire(ARTICLES, CATALOGUE);
+    d.ecrire(CLIENTS, REGISTRE);
+    d.ecrire(MDP, MDP_EXEMPLE);
+    const auto autresVisites = [](const fs::path& dossier) {
+        jouerPendant(dossier, achat(1, 102, 4) + "9\n");
+        jouerPendant(dossier, "2\n4\n1\n10\n1000\n1000\n2\n103\n1\n9\n1\n19.90\n");
+    };
+    const auto premiereVisite = [&](const fs::path& dossier) {
+        jouerPendant(dossier, achat(1, 101, 10),
+                     {{.attendu = "Charge restante", .envoi = "9\n", .agir = autresVisites}});
+    };
+    OptionsExecution responsable;
+    responsable.etapes = {
+        {.attendu = INVITE_MENU, .envoi = "8\n55\n9\n2\n0\n12\n", .agir = premiereVisite}};
+    const Execution r = executer(d.chemin, ENTRE, responsable);
+    EXPECT_EQ(r.statut, 0) << r.sortie;
+    EXPECT_EQ(r.erreur, "");
+    EXPECT_EQ(d.lire(CLIENTS), "1 11.50 0\n2 12.50 1\n4 20.89 0\n55 0.00 0\n");
+    EXPECT_EQ(d.lire(ARTICLES), CATALOGUE);
+    EXPECT_EQ(d.contenuDonnee(), (std::vector<std::string>{"articles.txt", "client.txt", "mdp.txt"}));
+}
+
+// Ce que la sauvegarde ne peut appliquer au fichier tel qu'une autre session l'a
+// laissé est dit sur l'erreur standard ; la ligne du fichier reste telle quelle.
+TEST(SessionsSimultanees, CeQuiNePeutSAppliquerEstSignale) {
+    const std::string cent = lignesClients(1, 100);
+    struct Cas {
+        std::string nom;
+        std::string entree;      // jusqu'à l'attente
+        std::string attendu;     // un texte qui paraît une fois les fichiers chargés
+        std::string ailleurs;    // le registre qu'une autre session écrit alors
+        std::string suite;       // la fin de la session
+        std::string erreur;
+        int statut;
+        std::string registre;    // après la sauvegarde
+    } cas[] = {
+        {"client supprimé pendant sa visite", achat(4, 103, 1), "Charge restante",
+         "1 0.00 0\n2 12.50 0\n", "9\n",
+         "donnee/client.txt : client 4 supprimé par une autre session, non enregistré : "
+         "cagnotte +2.99.\n",
+         0, "1 0.00 0\n2 12.50 0\n"},
+        {"client ajouté des deux côtés", ENTRE + "8\n7\n", Q_NOUVEAU_CLIENT,
+         REGISTRE + "7 3.00 1\n", "12\n",
+         "donnee/client.txt : client 7 ajouté aussi par une autre session, non enregistré : "
+         "cagnotte 0.00, état 0.\n",
+         0, REGISTRE + "7 3.00 1\n"},
+        {"plus de 100 lignes : les premières, statut 3", ENTRE + "8\n101\n", Q_NOUVEAU_CLIENT,
+         cent, "12\n",
+         "donnee/client.txt : client 101 au-delà de 100 lignes, non enregistré : cagnotte 0.00, "
+         "état 0.\n",
+         3, cent},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        DossierTemporaire d;
+        d.ecrire(ARTICLES, CATALOGUE);
+        d.ecrire(CLIENTS, REGISTRE);
+        d.ecrire(MDP, MDP_EXEMPLE);
+        OptionsExecution options;
+        options.etapes = {{.attendu = c.attendu,
+                           .envoi = c.suite,
+                           .agir = [&](const fs::path&) { d.ecrire(CLIENTS, c.ailleurs); }}};
+        const Execution r = executer(d.chemin, c.entree, options);
+        EXPECT_EQ(r.statut, c.statut);
+        EXPECT_EQ(r.erreur, c.erreur);
+        EXPECT_EQ(d.lire(CLIENTS), c.registre);
+        EXPECT_EQ(d.contenuDonnee(),
+                  (std::vector<std::string>{"articles.txt", "client.txt", "mdp.txt"}));
+    }
+}
+
+}  // namespace
