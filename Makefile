@@ -1,10 +1,11 @@
 # Les commandes du README : make run, make test, make bench.
 # build/ est la construction optimisée (make run, installation, make bench) ;
-# les tests ont la leur, build-test/, en Debug. Une fois tout à jour, make run
-# ne dit rien de la construction : Ninja n'entre dans aucun dossier et son
-# « no work to do » est filtré. --fresh reconfigure un dossier laissé par un
-# autre générateur.
-.PHONY: run test bench build
+# les tests ont la leur, build-test/, en Debug ; make test-release (pour
+# l'intégration continue) les construit optimisés dans build-release-tests/ et
+# leur fait jouer build/magasin. Une fois tout à jour, make run ne dit rien de
+# la construction : Ninja n'entre dans aucun dossier et son « no work to do »
+# est filtré. --fresh reconfigure un dossier laissé par un autre générateur.
+.PHONY: run test test-release bench build
 
 SHELL := /bin/bash
 
@@ -23,6 +24,9 @@ test:
 	@test -f build-test/build.ninja || cmake --preset default --fresh
 	cmake --build --preset default
 	ctest --preset default
+
+test-release: build
+	cmake --workflow --preset release-tests
 
 # Hors des tests : de longues sessions rejouées par le binaire optimisé.
 bench: build
