@@ -33,6 +33,12 @@ bench: build
 	@cmake --build --preset release --target banc | { grep -v '^ninja: no work to do\.$$' || true; }; \
 	    exit $${PIPESTATUS[0]}
 	@build/banc build/magasin 10000 100000
+
+# Met les sources C++ à la forme de .clang-format ; bash .ci/format vérifie.
+.PHONY: format
+format:
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i
+
 # Campagne de fuzzing AFL++, hors des tests : make fuzz [SECONDES=600] [COEURS=4].
 .PHONY: fuzz
 SECONDES ?= 120
