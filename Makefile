@@ -16,8 +16,12 @@ build:
 
 # Le dossier de travail run/ est préparé depuis l'exemple la première fois
 # seulement : les lancements suivants gardent ce que les précédents ont sauvé.
+# git ne garde pas les droits d'un fichier : le mot de passe d'exemple et sa
+# copie sont remis lisibles par leur seul propriétaire à chaque lancement.
 run: build
+	@chmod 600 exemple/donnee/mdp.txt
 	@test -d run/donnee || { mkdir -p run && cp -R exemple/donnee run/donnee; }
+	@test ! -f run/donnee/mdp.txt || chmod 600 run/donnee/mdp.txt
 	@cd run && ../build/magasin
 
 test:
