@@ -18,11 +18,26 @@ build:
 # seulement : les lancements suivants gardent ce que les précédents ont sauvé.
 # git ne garde pas les droits d'un fichier : le mot de passe d'exemple et sa
 # copie sont remis lisibles par leur seul propriétaire à chaque lancement.
+#
+# Un statut autre que 0 est dit en une ligne, sur l'erreur standard. Au
+# terminal, make run finit ensuite sans erreur : cette ligne tient lieu du
+# « make: *** [...] Error N » que make écrirait. L'entrée venue d'un fichier ou
+# d'un tube, c'est un script qui lit le statut : make run échoue alors.
 run: build
 	@chmod 600 exemple/donnee/mdp.txt
 	@test -d run/donnee || { mkdir -p run && cp -R exemple/donnee run/donnee; }
 	@test ! -f run/donnee/mdp.txt || chmod 600 run/donnee/mdp.txt
-	@cd run && ../build/magasin
+	@cd run && ../build/magasin; statut=$$?; \
+	    case $$statut in \
+	        0) exit 0 ;; \
+	        1) cause="client suspendu" ;; \
+	        2) cause="fin de l'entrée avant la fin du dialogue, rien n'est sauvegardé" ;; \
+	        3) cause="une sauvegarde a échoué, l'ancien fichier est intact" ;; \
+	        4) cause="écriture impossible sur la sortie standard" ;; \
+	        *) cause="arrêt par le signal $$((statut - 128))" ;; \
+	    esac; \
+	    echo "(fin du programme : statut $$statut, $$cause)" >&2; \
+	    test -t 0 || exit $$statut
 
 test:
 	@test -f build-test/build.ninja || cmake --preset default --fresh
