@@ -34,7 +34,8 @@ run: build
 	        2) cause="fin de l'entrée avant la fin du dialogue, rien n'est sauvegardé" ;; \
 	        3) cause="une sauvegarde a échoué, l'ancien fichier est intact" ;; \
 	        4) cause="écriture impossible sur la sortie standard" ;; \
-	        *) cause="arrêt par le signal $$((statut - 128))" ;; \
+	        *) cause="statut inconnu"; \
+	           ((statut <= 128)) || cause="arrêt par le signal $$((statut - 128))" ;; \
 	    esac; \
 	    echo "(fin du programme : statut $$statut, $$cause)" >&2; \
 	    test -t 0 || exit $$statut
