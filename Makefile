@@ -1,4 +1,5 @@
-# Les commandes du README : make run, make test, make bench.
+# Les commandes du README : make run, make test, make bench ; et, pour
+# l'intégration continue, make test-release et make format.
 # build/ est la construction optimisée (make run, installation, make bench) ;
 # les tests ont la leur, build-test/, en Debug ; make test-release (pour
 # l'intégration continue) les construit optimisés dans build-release-tests/ et
