@@ -1,10 +1,12 @@
-# Les commandes du README : make run, make test, make bench.
+# Les commandes du README : make run, make test, make bench ; et, pour
+# l'intégration continue, make test-release et make format.
 # build/ est la construction optimisée (make run, installation, make bench) ;
-# les tests ont la leur, build-test/, en Debug. Une fois tout à jour, make run
-# ne dit rien de la construction : Ninja n'entre dans aucun dossier et son
-# « no work to do » est filtré. --fresh reconfigure un dossier laissé par un
-# autre générateur.
-.PHONY: run test bench build
+# les tests ont la leur, build-test/, en Debug ; make test-release (pour
+# l'intégration continue) les construit optimisés dans build-release-tests/ et
+# leur fait jouer build/magasin. Une fois tout à jour, make run ne dit rien de
+# la construction : Ninja n'entre dans aucun dossier et son « no work to do »
+# est filtré. --fresh reconfigure un dossier laissé par un autre générateur.
+.PHONY: run test test-release bench build
 
 SHELL := /bin/bash
 
@@ -15,20 +17,49 @@ build:
 
 # Le dossier de travail run/ est préparé depuis l'exemple la première fois
 # seulement : les lancements suivants gardent ce que les précédents ont sauvé.
+# git ne garde pas les droits d'un fichier : le mot de passe d'exemple et sa
+# copie sont remis lisibles par leur seul propriétaire à chaque lancement.
+#
+# Un statut autre que 0 est dit en une ligne, sur l'erreur standard. Au
+# terminal, make run finit ensuite sans erreur : cette ligne tient lieu du
+# « make: *** [...] Error N » que make écrirait. L'entrée venue d'un fichier ou
+# d'un tube, c'est un script qui lit le statut : make run échoue alors.
 run: build
+	@chmod 600 exemple/donnee/mdp.txt
 	@test -d run/donnee || { mkdir -p run && cp -R exemple/donnee run/donnee; }
-	@cd run && ../build/magasin
+	@test ! -f run/donnee/mdp.txt || chmod 600 run/donnee/mdp.txt
+	@cd run && ../build/magasin; statut=$$?; \
+	    case $$statut in \
+	        0) exit 0 ;; \
+	        1) cause="client suspendu" ;; \
+	        2) cause="fin de l'entrée avant la fin du dialogue, rien n'est sauvegardé" ;; \
+	        3) cause="une sauvegarde a échoué, l'ancien fichier est intact" ;; \
+	        4) cause="écriture impossible sur la sortie standard" ;; \
+	        *) cause="statut inconnu"; \
+	           ((statut <= 128)) || cause="arrêt par le signal $$((statut - 128))" ;; \
+	    esac; \
+	    echo "(fin du programme : statut $$statut, $$cause)" >&2; \
+	    test -t 0 || exit $$statut
 
 test:
 	@test -f build-test/build.ninja || cmake --preset default --fresh
 	cmake --build --preset default
 	ctest --preset default
 
+test-release: build
+	cmake --workflow --preset release-tests
+
 # Hors des tests : de longues sessions rejouées par le binaire optimisé.
 bench: build
 	@cmake --build --preset release --target banc | { grep -v '^ninja: no work to do\.$$' || true; }; \
 	    exit $${PIPESTATUS[0]}
 	@build/banc build/magasin 10000 100000
+
+# Met les sources C++ à la forme de .clang-format ; bash .ci/format vérifie.
+.PHONY: format
+format:
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i
+
 # Campagne de fuzzing AFL++, hors des tests : make fuzz [SECONDES=600] [COEURS=4].
 .PHONY: fuzz
 SECONDES ?= 120

@@ -1,6 +1,8 @@
 // Banc d'essai de make bench : rejoue de longues sessions scriptées, sortie vers
-// /dev/null, et donne pour chacune le débit, le temps CPU par tour et la mémoire
-// maximale du programme.
+// /dev/null, et donne pour chacune le débit, le temps CPU par tour, la mémoire
+// maximale du programme et le nombre de lancements ; puis, pour chaque genre de
+// session, le rapport des temps par tour du dernier au premier nombre de tours,
+// et un verdict.
 //
 // Usage : banc <binaire magasin> [nombre de tours...]   (par défaut 10000 100000)
 #include <fcntl.h>
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -164,36 +167,115 @@ Mesure jouer(const char* binaire, const Session& session, long tours) {
     return mesure;
 }
 
-// La machine est partagée : de sept lancements on garde le temps CPU le
-// plus bas, et la mémoire la plus haute.
-constexpr int REPETITIONS = 7;
+// Une ligne du tableau : ses lancements jusqu'ici.
+struct Ligne {
+    long tours;
+    Mesure retenue;  // le lancement au temps CPU le plus bas
+    long kioMax;     // la plus haute de tous les lancements
+    int statut;      // le premier statut autre que 0, sinon 0
+    // Le temps CPU retenu après chaque lancement : meilleurs[i] après le (i + 1)-ième.
+    std::vector<double> meilleurs;
+};
 
-Mesure meilleure(const char* binaire, const Session& session, long tours) {
-    Mesure retenue = jouer(binaire, session, tours);
-    for (int i = 1; i < REPETITIONS; ++i) {
-        Mesure m = jouer(binaire, session, tours);
-        long kioMax = std::max(retenue.kioMax, m.kioMax);
-        int statut = retenue.statut != 0 ? retenue.statut : m.statut;
-        if (m.secondesCpu < retenue.secondesCpu) retenue = m;
-        retenue.kioMax = kioMax;
-        retenue.statut = statut;
-    }
-    return retenue;
+void jouerUneFois(const char* binaire, const Session& session, Ligne& ligne) {
+    Mesure m = jouer(binaire, session, ligne.tours);
+    if (ligne.meilleurs.empty() || m.secondesCpu < ligne.retenue.secondesCpu) ligne.retenue = m;
+    ligne.kioMax = std::max(ligne.kioMax, m.kioMax);
+    if (ligne.statut == 0) ligne.statut = m.statut;
+    ligne.meilleurs.push_back(ligne.retenue.secondesCpu);
 }
 
 // Le temps CPU par tour ne compte pas le démarrage (exec, chargement des
 // fichiers), mesuré par une session sans tour : sinon il baisserait avec N.
-void afficher(const char* genre, long tours, const Mesure& m, const Mesure& demarrage) {
-    double cpuTours = std::max(0.0, m.secondesCpu - demarrage.secondesCpu);
-    std::printf("%-12s %8ld %12.0f %14.2f %16.2f", genre, tours, tours / m.secondes,
-                cpuTours * 1e6 / static_cast<double>(tours), m.kioMax / 1024.0);
-    if (m.statut != 0) std::printf("   (statut %d)", m.statut);
+// Rend celui d'après le (k + 1)-ième lancement de chaque ligne.
+double microsParTour(const Ligne& ligne, const Ligne& demarrage, size_t k) {
+    double cpuTours = std::max(0.0, ligne.meilleurs[k] - demarrage.meilleurs[k]);
+    return cpuTours * 1e6 / static_cast<double>(ligne.tours);
+}
+
+// La machine est partagée : un lancement isolé peut s'écarter de moitié, et
+// une charge voisine durer quelques secondes. Les lignes d'une session (le
+// démarrage, puis chaque nombre de tours) sont donc jouées à tour de rôle, si
+// bien qu'une charge passagère pèse sur toutes, et rejouées jusqu'à ce que le
+// temps CPU par tour de chacune soit stable : il n'a pas bougé de plus de
+// ECART_STABLE pendant la seconde moitié des lancements.
+constexpr size_t LANCEMENTS_MIN = 6;
+constexpr size_t LANCEMENTS_MAX = 400;
+constexpr double ECART_STABLE = 0.01;
+constexpr double SECONDES_MIN = 4.0;
+constexpr double SECONDES_MAX = 60.0;
+
+bool stable(const Ligne& ligne, const Ligne& demarrage) {
+    size_t n = ligne.meilleurs.size();
+    if (n < LANCEMENTS_MIN) return false;
+    double avant = microsParTour(ligne, demarrage, n / 2 - 1);
+    return std::abs(microsParTour(ligne, demarrage, n - 1) - avant) <= avant * ECART_STABLE;
+}
+
+// Rend les lignes de la session : d'abord le démarrage (0 tour), puis une par nombre de tours.
+std::vector<Ligne> mesurer(const char* binaire, const Session& session,
+                           const std::vector<long>& nombres) {
+    std::vector<Ligne> lignes{{0, {}, 0, 0, {}}};
+    for (long tours : nombres) lignes.push_back({tours, {}, 0, 0, {}});
+    auto debut = std::chrono::steady_clock::now();
+    for (;;) {
+        for (Ligne& ligne : lignes) jouerUneFois(binaire, session, ligne);
+        double ecoule =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
+        bool stables = std::all_of(lignes.begin() + 1, lignes.end(),
+                                   [&](const Ligne& ligne) { return stable(ligne, lignes[0]); });
+        bool echec = std::any_of(lignes.begin(), lignes.end(),
+                                 [](const Ligne& ligne) { return ligne.statut != 0; });
+        if ((stables && ecoule >= SECONDES_MIN) || echec ||
+            lignes[0].meilleurs.size() >= LANCEMENTS_MAX || ecoule >= SECONDES_MAX)
+            return lignes;
+    }
+}
+
+void afficher(const char* genre, const Ligne& ligne, double micros) {
+    std::printf("%-12s %8ld %12.0f %14.2f %16.2f %11zu", genre, ligne.tours,
+                static_cast<double>(ligne.tours) / ligne.retenue.secondes, micros,
+                ligne.kioMax / 1024.0, ligne.meilleurs.size());
+    if (ligne.statut != 0) std::printf("   (statut %d)", ligne.statut);
     std::printf("\n");
     std::fflush(stdout);
 }
 
+// Le temps CPU par tour doit rester le même, à 10 % près, du premier au dernier
+// nombre de tours, et la mémoire rester sous 2 Mo.
+constexpr double ECART_MAX = 0.10;
+constexpr double MO_MAX = 2.0;
+
+struct Rapport {
+    const char* genre;
+    double rapport;  // µs par tour au dernier nombre de tours / au premier
+};
+
+void afficherVerdict(const std::vector<Rapport>& rapports, long premier, long dernier,
+                     double moMax) {
+    std::printf("\nrapport des µs CPU/tour, %ld tours / %ld tours :\n", dernier, premier);
+    std::string ecarts;
+    for (const Rapport& r : rapports) {
+        std::printf("%-12s %8.2f\n", r.genre, r.rapport);
+        // Écrit ainsi, le test compte aussi un rapport NaN pour un écart.
+        if (!(std::abs(r.rapport - 1) <= ECART_MAX)) {
+            char texte[64];
+            std::snprintf(texte, sizeof texte, "%s%s %.2f", ecarts.empty() ? " (" : ", ", r.genre,
+                          r.rapport);
+            ecarts += texte;
+        }
+    }
+    if (!ecarts.empty()) ecarts += ")";
+    std::printf("verdict : µs CPU/tour constant à %.0f %% près : %s%s ; ", ECART_MAX * 100,
+                ecarts.empty() ? "oui" : "non", ecarts.c_str());
+    std::printf("mémoire sous %.0f Mo : %s (au plus %.2f Mo)\n", MO_MAX,
+                moMax < MO_MAX ? "oui" : "non", moMax);
+}
+
 }  // namespace
 
+// Statut 1 si une session n'a pas fini normalement ; un verdict défavorable ne
+// change pas le statut : sur une machine partagée, il peut venir d'une autre charge.
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage : %s <binaire> [tours...]\n", argv[0]);
@@ -202,21 +284,31 @@ int main(int argc, char** argv) {
     // Le programme est lancé dans son dossier de travail : chemin absolu.
     const std::string binaire = std::filesystem::absolute(argv[1]).string();
     std::vector<long> nombres;
-    for (int i = 2; i < argc; ++i) nombres.push_back(std::strtol(argv[i], nullptr, 10));
+    for (int i = 2; i < argc; ++i) {
+        long n = std::strtol(argv[i], nullptr, 10);
+        if (n > 0) nombres.push_back(n);
+    }
     if (nombres.empty()) nombres = {10000, 100000};
     signal(SIGPIPE, SIG_IGN);
     // Largeurs en octets : µ et é en prennent deux.
-    std::printf("%-12s %8s %12s %15s %17s\n", "genre", "tours", "tours/s", "µs CPU/tour",
-                "mémoire max (Mo)");
+    std::printf("%-12s %8s %12s %15s %17s %11s\n", "genre", "tours", "tours/s", "µs CPU/tour",
+                "mémoire max (Mo)", "lancements");
     int statut = 0;
+    double moMax = 0;
+    std::vector<Rapport> rapports;
     for (const Session& session : {sessionClient(), sessionResponsable()}) {
-        Mesure demarrage = meilleure(binaire.c_str(), session, 0);
-        for (long tours : nombres) {
-            if (tours <= 0) continue;
-            Mesure m = meilleure(binaire.c_str(), session, tours);
-            afficher(session.genre, tours, m, demarrage);
-            if (m.statut != 0 || demarrage.statut != 0) statut = 1;
+        std::vector<Ligne> lignes = mesurer(binaire.c_str(), session, nombres);
+        std::vector<double> micros;
+        for (size_t i = 1; i < lignes.size(); ++i) {
+            micros.push_back(microsParTour(lignes[i], lignes[0], lignes[0].meilleurs.size() - 1));
+            afficher(session.genre, lignes[i], micros.back());
+            moMax = std::max(moMax, lignes[i].kioMax / 1024.0);
         }
+        for (const Ligne& ligne : lignes) {
+            if (ligne.statut != 0) statut = 1;
+        }
+        rapports.push_back({session.genre, micros.back() / micros.front()});
     }
+    if (nombres.size() > 1) afficherVerdict(rapports, nombres.front(), nombres.back(), moMax);
     return statut;
 }

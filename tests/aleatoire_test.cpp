@@ -150,7 +150,7 @@ std::string entierFichier(Hasard& h, int32_t valeur) {
 std::string decimalFichier(Hasard& h) {
     int64_t d = entre(h, 0, 99);
     if (d < 3) return "0";
-    if (d < 6) return "-" + decimalPositif(h);
+    if (d < 6) return '-' + decimalPositif(h);
     if (d < 8) return "3e38";
     return decimalPositif(h);
 }
@@ -640,7 +640,7 @@ TEST(SessionsAleatoires, RespectentLesInvariants) {
     int montres = 0;
     std::string graines;
     for (const auto& [graine, rapport] : r.echecs) {
-        graines += " " + std::to_string(graine);
+        graines += ' ' + std::to_string(graine);
         if (montres++ < RAPPORTS_MAX) ADD_FAILURE() << rapport;
     }
     EXPECT_TRUE(r.echecs.empty()) << r.echecs.size() << " graines échouées :" << graines;

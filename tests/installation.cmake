@@ -9,6 +9,15 @@ function(comparer attendu obtenu)
   endif()
 endfunction()
 
+# Les droits d'un fichier, en octal (644).
+function(verifierDroits fichier attendus)
+  execute_process(COMMAND stat -c %a "${fichier}" OUTPUT_VARIABLE droits
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT droits STREQUAL attendus)
+    message(FATAL_ERROR "${fichier} : droits ${droits} au lieu de ${attendus}")
+  endif()
+endfunction()
+
 set(prefixe "${TRAVAIL}/prefixe")
 file(REMOVE_RECURSE "${TRAVAIL}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${ARBRE}" --prefix "${prefixe}"
@@ -29,9 +38,19 @@ foreach(nom articles.txt client.txt mdp.txt)
   comparer("${SOURCES}/exemple/donnee/${nom}" "${prefixe}/share/magasin/donnee/${nom}")
 endforeach()
 
+# Le mot de passe n'est lisible que par son propriétaire, installé puis copié
+# comme le dit le README.
+verifierDroits("${prefixe}/share/magasin/donnee/mdp.txt" 600)
+file(MAKE_DIRECTORY "${TRAVAIL}/magasin")
+execute_process(COMMAND cp -R "${prefixe}/share/magasin/donnee" "${TRAVAIL}/magasin/"
+                RESULT_VARIABLE statut)
+if(NOT statut EQUAL 0)
+  message(FATAL_ERROR "cp -R a échoué : ${statut}")
+endif()
+verifierDroits("${TRAVAIL}/magasin/donnee/mdp.txt" 600)
+
 # Le client 2 de l'exemple, sans budget, quitte aussitôt : le registre est relu
 # puis réécrit tel quel.
-file(COPY "${prefixe}/share/magasin/donnee" DESTINATION "${TRAVAIL}/magasin")
 file(WRITE "${TRAVAIL}/entree.txt" "2\n2\n0\n1\n1\n9\n")
 execute_process(COMMAND "${prefixe}/bin/magasin" WORKING_DIRECTORY "${TRAVAIL}/magasin"
                 INPUT_FILE "${TRAVAIL}/entree.txt" OUTPUT_VARIABLE sortie
