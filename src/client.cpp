@@ -10,8 +10,7 @@
 #include "table.h"
 
 int32_t charger_clients(Colonne<int32_t>& numClient, Colonne<float>& cagnotte,
-                        Colonne<int32_t>& etat, int32_t capacite, bool& garderCopie,
-                        bool avertir) {
+                        Colonne<int32_t>& etat, int32_t capacite, bool& garderCopie, bool avertir) {
     Client c{};
     return chargerTable(
         CHEMIN_CLIENTS, capacite, garderCopie,

@@ -81,8 +81,8 @@ bool copierOctets(const std::string& source, const char* nomSource,
         if (entree >= 0) close(entree);
         return false;
     }
-    const int sortie = open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                            etat.st_mode & 07777);
+    const int sortie =
+        open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, etat.st_mode & 07777);
     const char* enCause = destination.c_str();
     bool copie = sortie >= 0;
     char tampon[8192];

@@ -141,8 +141,7 @@ Argument argument(const char* texte);
 Argument argument(const std::string& texte);
 
 bool ecrire(std::FILE* flux, std::string_view format, const Argument* arguments, size_t nombre);
-void ajouter(std::string& texte, std::string_view format, const Argument* arguments,
-             size_t nombre);
+void ajouter(std::string& texte, std::string_view format, const Argument* arguments, size_t nombre);
 
 }  // namespace format_interne
 

@@ -69,9 +69,9 @@ void configurer_session_client(const Colonne<int32_t>& numClients, const Colonne
     volumeDisponible = saisieRelance<float>(
         "Veuillez saisir la taille disponible du véhicule (en litres) : ", positif<float>,
         "ERREUR : Veuillez entrer une taille de coffre valide (en litres) : ");
-    chargeMax =
-        saisieRelance<float>("Veuillez saisir la charge maximale autorisée (en kg) : ", positif<float>,
-                             "ERREUR : Veuillez entrer une charge maximale valide (en kg) : ");
+    chargeMax = saisieRelance<float>(
+        "Veuillez saisir la charge maximale autorisée (en kg) : ", positif<float>,
+        "ERREUR : Veuillez entrer une charge maximale valide (en kg) : ");
 }
 
 void affiche_client() {
@@ -190,10 +190,9 @@ void afficheRecapAjout(int32_t ref, int32_t quantite, const Valeurs& unites, con
     afficher("Référence : %d\nQuantité : %d\n", ref, quantite);
     std::puts("Récap :");
     std::puts("Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot   Cagnotte");
-    afficher(
-        "%d   %d     %.2f        %.2f      %.2f     %.2f           %.2f      %.2f      %.2f\n", ref,
-        quantite, unites.poids, unites.volume, unites.prix, ligne.poids, ligne.volume, ligne.prix,
-        cagnotte);
+    afficher("%d   %d     %.2f        %.2f      %.2f     %.2f           %.2f      %.2f      %.2f\n",
+             ref, quantite, unites.poids, unites.volume, unites.prix, ligne.poids, ligne.volume,
+             ligne.prix, cagnotte);
     afficher("Prix total à payer: %.2f euros\n", ligne.prix);
     afficher("Cagnotte totale : %.2f euros\n", cagnotte);
     afficher("Volume utilise : %.2f litres\n", ligne.volume);
@@ -202,19 +201,18 @@ void afficheRecapAjout(int32_t ref, int32_t quantite, const Valeurs& unites, con
     afficher("Charge restante: %.2f kg\n", chargeMax - ligne.poids);
 }
 
-
 // Les limites que les totaux dépassent après une ligne, dans l'ordre charge, volume, budget.
 void ajouterDepassementsCumules(std::string& texte, const Valeurs& totaux, float volumeDisponible,
                                 float chargeMax, float budget) {
     if (totaux.poids > chargeMax)
         ajouterFormat(texte, "Dépassement de la charge autorisée de %.2f kg.\n",
-                             totaux.poids - chargeMax);
+                      totaux.poids - chargeMax);
     if (totaux.volume > volumeDisponible)
         ajouterFormat(texte, "Dépassement du volume autorisé de %.2f litres.\n",
-                             totaux.volume - volumeDisponible);
+                      totaux.volume - volumeDisponible);
     if (budget > 0 && totaux.prix > budget)
         ajouterFormat(texte, "Dépassement du budget autorisé de %.2f euros.\n",
-                             totaux.prix - budget);
+                      totaux.prix - budget);
 }
 
 float lireMontant() {
@@ -361,9 +359,8 @@ void affiche_recap_panier(const Colonne<int32_t>& refPanier, const Colonne<int32
         if (article < 0) continue;
         Valeurs unites = unitaires(article, poids, volume, prix);
         Valeurs ligne = valeursLigne(quantite[i], unites);
-        afficher("%d\t %d\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\n", refPanier[i],
-                    quantite[i], unites.poids, unites.volume, unites.prix, ligne.poids,
-                    ligne.volume, ligne.prix);
+        afficher("%d\t %d\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\n", refPanier[i], quantite[i],
+                 unites.poids, unites.volume, unites.prix, ligne.poids, ligne.volume, ligne.prix);
         totaux = {totaux.poids + ligne.poids, totaux.volume + ligne.volume,
                   totaux.prix + ligne.prix};
         ajouterDepassementsCumules(avertissements, totaux, volumeDisponible, chargeMax, budget);
@@ -387,7 +384,7 @@ void quitter_application(const Colonne<int32_t>& refPanier, const Colonne<int32_
         total += static_cast<float>(quantite[i]) * prix[article];
         if (budget > 0 && total > budget)
             ajouterFormat(avertissements, "Dépassement du budget autorisé de %.2f euros.\n",
-                                 total - budget);
+                          total - budget);
     }
     afficher("Prix total à payer: %.2f euros\n", total);
     if (budget <= 0) return;

@@ -13,9 +13,9 @@ struct Rappel;
 template <typename R, typename... Args>
 struct Rappel<R(Args...)> {
     template <typename F>
-        requires(!std::is_same_v<std::remove_cvref_t<F>, Rappel> &&
-                 std::is_invocable_r_v<R, F&, Args...>)
-    Rappel(F&& f)  // NOLINT : conversion voulue, comme pour un pointeur de fonction
+    requires(!std::is_same_v<std::remove_cvref_t<F>, Rappel> &&
+             std::is_invocable_r_v<R, F&, Args...>)
+        Rappel(F&& f)  // NOLINT : conversion voulue, comme pour un pointeur de fonction
         : objet(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
           appel([](void* o, Args... args) -> R {
               return (*static_cast<std::remove_reference_t<F>*>(o))(std::forward<Args>(args)...);

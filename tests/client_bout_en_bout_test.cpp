@@ -619,12 +619,12 @@ TEST(MenuClient, AjoutSansCatalogue) {
     };
     std::vector<CasBoutEnBout> cas;
     for (const CasCatalogue& c : catalogues) {
-        CasBoutEnBout v = casVisite(
-            {.nom = c.nom,
-             .choix = {{"2 1\n", "Le catalogue est vide.\n"},
-                       {"", resume({"", {}, "0.00", "1.00", "0.00", "0.00"})}},
-             .fin = caisse(CAISSE_VIDE),
-             .reecrit = "7 1.00 0\n"});
+        CasBoutEnBout v =
+            casVisite({.nom = c.nom,
+                       .choix = {{"2 1\n", "Le catalogue est vide.\n"},
+                                 {"", resume({"", {}, "0.00", "1.00", "0.00", "0.00"})}},
+                       .fin = caisse(CAISSE_VIDE),
+                       .reecrit = "7 1.00 0\n"});
         v.fichiers = donnees("7 1 0\n", c.catalogue);
         v.erreur = c.erreur;
         cas.push_back(v);

@@ -1,5 +1,7 @@
 // Les formes de saisie sur une entrée standard préparée : où vont l'invite et
 // l'erreur, ce qui est abandonné.
+#include "console.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,8 +9,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-
-#include "console.h"
 
 namespace {
 
@@ -73,8 +73,8 @@ TEST(FormesDeSaisie, DisposentInviteEtErreurSelonLaForme) {
         {"menu avant chaque essai", "13\nabc\n4\n",
          [](const std::string& e) {
              return jouer(e, [] {
-                 return saisieMenuRepete<int32_t>(menu, "inv ", [](int32_t v) { return v < 12; },
-                                                  "err ");
+                 return saisieMenuRepete<int32_t>(
+                     menu, "inv ", [](int32_t v) { return v < 12; }, "err ");
              });
          },
          "MENU\ninv MENU\nerr MENU\nerr =>4"},
@@ -89,12 +89,13 @@ TEST(FormesDeSaisie, DisposentInviteEtErreurSelonLaForme) {
 
 // Après une lecture acceptée, le reste de la ligne attend la lecture suivante.
 TEST(FormesDeSaisie, NeJettentRienApresUneLectureAcceptee) {
-    EXPECT_EQ(jouer("2 7\n", [] {
-                  int32_t a = saisieRelance<int32_t>("a ", "err ");
-                  int32_t b = saisieRelance<int32_t>("b ", "err ");
-                  viderLigne();
-                  return a * 10 + b;
-              }),
+    EXPECT_EQ(jouer("2 7\n",
+                    [] {
+                        int32_t a = saisieRelance<int32_t>("a ", "err ");
+                        int32_t b = saisieRelance<int32_t>("b ", "err ");
+                        viderLigne();
+                        return a * 10 + b;
+                    }),
               "a b =>27");
     // Un refus jette le reste de sa ligne : le 2 est perdu.
     EXPECT_EQ(jouer("7 2\n5\n1\n", [] { return saisieRelance<int32_t>("a ", unOuDeux, "err "); }),

@@ -1,11 +1,11 @@
 // Lecture des jetons : plus long début valide, reste en attente, saturation,
 // refus des valeurs non finies.
+#include "entree.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
-
-#include "entree.h"
 
 namespace {
 
@@ -15,8 +15,8 @@ std::string lectures(const std::string& entree, const std::string& genres,
                      bool jetonsEntiers = false) {
     std::string texte = entree;
     // fmemopen refuse un tampon vide.
-    std::FILE* fichier = entree.empty() ? std::fopen("/dev/null", "r")
-                                        : fmemopen(texte.data(), texte.size(), "r");
+    std::FILE* fichier =
+        entree.empty() ? std::fopen("/dev/null", "r") : fmemopen(texte.data(), texte.size(), "r");
     Flux flux{fichier, {}, 0, jetonsEntiers};
     std::string issues;
     for (char genre : genres) {
@@ -43,8 +43,10 @@ std::string lectures(const std::string& entree, const std::string& genres,
             issues += "fin";
         } else {
             issues += std::string(1, genre) + ":";
-            if (issue == Lecture::refus) issues += "refus";
-            else issues += genre == 'm' ? mot : valeur;
+            if (issue == Lecture::refus)
+                issues += "refus";
+            else
+                issues += genre == 'm' ? mot : valeur;
         }
     }
     std::fclose(fichier);
@@ -142,4 +144,3 @@ TEST(LectureJetons, UnLongJetonSeLitParMorceaux) {
 }
 
 }  // namespace
-

@@ -1,5 +1,7 @@
 // L'écriture formatée sans printf : mêmes octets que snprintf, aux valeurs limites
 // comme sur de larges balayages, et l'échec d'écriture rapporté.
+#include "format.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -11,8 +13,6 @@
 #include <limits>
 #include <string>
 #include <string_view>
-
-#include "format.h"
 
 namespace {
 

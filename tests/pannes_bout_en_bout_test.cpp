@@ -115,7 +115,8 @@ TEST(Pannes, EntreeFichiersEtTerminal) {
 TEST(Pannes, SortieStandardRefusee) {
     OptionsExecution pleine;
     pleine.sortieVers = "/dev/full";
-    const std::string refus = "Écriture impossible sur la sortie standard : No space left on device\n";
+    const std::string refus =
+        "Écriture impossible sur la sortie standard : No space left on device\n";
     jouer({
         {.nom = "visite client",
          .fichiers = {{ARTICLES, CATALOGUE}, {CLIENTS, "7 2.5 0\n"}},

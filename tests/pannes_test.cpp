@@ -149,8 +149,7 @@ TEST_F(Panne, ErreurDeLectureAuMilieuDuRegistre) {
             nb = chargerDepuis(
                 fichier, CHEMIN_CLIENTS, CAPACITE_TABLE, garderCopie,
                 [&](Flux& flux) {
-                    return lireEnregistrement(flux, client.numClient, client.cagnotte,
-                                              client.etat);
+                    return lireEnregistrement(flux, client.numClient, client.cagnotte, client.etat);
                 },
                 [&](int32_t i) { ranges = i + 1; });
         });

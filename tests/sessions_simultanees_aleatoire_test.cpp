@@ -102,9 +102,9 @@ std::vector<Execution> jouerEnsemble(const fs::path& dossier,
         const pid_t pid = fork();
         if (pid == 0) {
             const Execution r = executer(dossier, entrees[i]);
-            std::ofstream(dossier / ("sortie-" + std::to_string(i))) << r.statut << '\n'
-                                                                     << r.erreur << '\0'
-                                                                     << r.sortie;
+            std::ofstream(dossier / ("sortie-" + std::to_string(i)))
+                << r.statut << '\n'
+                << r.erreur << '\0' << r.sortie;
             _exit(0);
         }
         pids.push_back(pid);

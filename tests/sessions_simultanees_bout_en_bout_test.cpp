@@ -66,7 +66,8 @@ TEST(SessionsSimultanees, RienNeSePerd) {
     EXPECT_EQ(r.erreur, "");
     EXPECT_EQ(d.lire(CLIENTS), "1 11.50 0\n2 12.50 1\n4 20.89 0\n55 0.00 0\n");
     EXPECT_EQ(d.lire(ARTICLES), CATALOGUE);
-    EXPECT_EQ(d.contenuDonnee(), (std::vector<std::string>{"articles.txt", "client.txt", "mdp.txt"}));
+    EXPECT_EQ(d.contenuDonnee(),
+              (std::vector<std::string>{"articles.txt", "client.txt", "mdp.txt"}));
 }
 
 // Ce que la sauvegarde ne peut appliquer au fichier tel qu'une autre session l'a
@@ -75,13 +76,13 @@ TEST(SessionsSimultanees, CeQuiNePeutSAppliquerEstSignale) {
     const std::string cent = lignesClients(1, 100);
     struct Cas {
         std::string nom;
-        std::string entree;      // jusqu'à l'attente
-        std::string attendu;     // un texte qui paraît une fois les fichiers chargés
-        std::string ailleurs;    // le registre qu'une autre session écrit alors
-        std::string suite;       // la fin de la session
+        std::string entree;    // jusqu'à l'attente
+        std::string attendu;   // un texte qui paraît une fois les fichiers chargés
+        std::string ailleurs;  // le registre qu'une autre session écrit alors
+        std::string suite;     // la fin de la session
         std::string erreur;
         int statut;
-        std::string registre;    // après la sauvegarde
+        std::string registre;  // après la sauvegarde
     } cas[] = {
         {"client supprimé pendant sa visite", achat(4, 103, 1), "Charge restante",
          "1 0.00 0\n2 12.50 0\n", "9\n",
@@ -93,8 +94,8 @@ TEST(SessionsSimultanees, CeQuiNePeutSAppliquerEstSignale) {
          "donnee/client.txt : client 7 ajouté aussi par une autre session, non enregistré : "
          "cagnotte 0.00, état 0.\n",
          0, REGISTRE + "7 3.00 1\n"},
-        {"plus de 100 lignes : les premières, statut 3", ENTRE + "8\n101\n", Q_NOUVEAU_CLIENT,
-         cent, "12\n",
+        {"plus de 100 lignes : les premières, statut 3", ENTRE + "8\n101\n", Q_NOUVEAU_CLIENT, cent,
+         "12\n",
          "donnee/client.txt : client 101 au-delà de 100 lignes, non enregistré : cagnotte 0.00, "
          "état 0.\n",
          3, cent},
@@ -106,9 +107,9 @@ TEST(SessionsSimultanees, CeQuiNePeutSAppliquerEstSignale) {
         d.ecrire(CLIENTS, REGISTRE);
         d.ecrire(MDP, MDP_EXEMPLE);
         OptionsExecution options;
-        options.etapes = {{.attendu = c.attendu,
-                           .envoi = c.suite,
-                           .agir = [&](const fs::path&) { d.ecrire(CLIENTS, c.ailleurs); }}};
+        options.etapes = {{.attendu = c.attendu, .envoi = c.suite, .agir = [&](const fs::path&) {
+                               d.ecrire(CLIENTS, c.ailleurs);
+                           }}};
         const Execution r = executer(d.chemin, c.entree, options);
         EXPECT_EQ(r.statut, c.statut);
         EXPECT_EQ(r.erreur, c.erreur);

@@ -22,7 +22,7 @@ namespace {
 
 // Les chemins des données sont relatifs : chaque test entre dans un dossier neuf.
 class DansDossierNeuf : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ancien_ = fs::current_path();
         fs::current_path(dossier_.chemin);
@@ -42,7 +42,7 @@ protected:
                                   garderCopie);
     }
 
-private:
+  private:
     fs::path ancien_;
 };
 
@@ -61,13 +61,15 @@ TEST(Recherche, RendLaPremiereLigneParmiLesNPremieres) {
     struct {
         int32_t valeur, n, attendu;
     } cas[] = {
-        {5, 4, 0}, {7, 4, 1}, {9, 4, 3}, {9, 3, -1}, {8, 4, -1},
-        {5, 0, -1}, {5, -1, -1},
-        {42, 1000, -1},  // un nombre de lignes au-delà de la colonne n'y lit pas
+        {5, 4, 0},  {7, 4, 1},   {9, 4, 3},      {9, 3, -1}, {8, 4, -1},
+        {5, 0, -1}, {5, -1, -1}, {42, 1000, -1},  // un nombre de lignes au-delà de la colonne n'y
+                                                  // lit pas
     };
     for (const auto& c : cas) {
-        EXPECT_EQ(trouver_index_client(c.valeur, colonne, c.n), c.attendu) << c.valeur << "/" << c.n;
-        EXPECT_EQ(trouver_index_article(c.valeur, colonne, c.n), c.attendu) << c.valeur << "/" << c.n;
+        EXPECT_EQ(trouver_index_client(c.valeur, colonne, c.n), c.attendu)
+            << c.valeur << "/" << c.n;
+        EXPECT_EQ(trouver_index_article(c.valeur, colonne, c.n), c.attendu)
+            << c.valeur << "/" << c.n;
     }
     int32_t index = 12;
     rechercheRefArticle(colonne, 9, index, 4);
@@ -83,9 +85,9 @@ TEST(Recherche, RetirerUneLigneRemonteLesSuivantes) {
         // l'appelant décompte la ligne.
         const char* attendu;
     } cas[] = {
-        {0, 4, "2344"}, {1, 4, "1344"}, {3, 4, "1234"},
-        {4, 4, "1234"}, {-1, 4, "1234"},  // hors des lignes : rien ne bouge
-        {1, 1000, "1345"},               // jamais au-delà des colonnes
+        {0, 4, "2344"},    {1, 4, "1344"},  {3, 4, "1234"},
+        {4, 4, "1234"},    {-1, 4, "1234"},  // hors des lignes : rien ne bouge
+        {1, 1000, "1345"},                   // jamais au-delà des colonnes
     };
     for (const auto& c : cas) {
         Colonne<int32_t> refs{}, autres{};
@@ -109,7 +111,7 @@ TEST_F(DansDossierNeuf, ChargeLesClientsQuelleQueSoitLaMiseEnLigne) {
         {"1 2.5 0\n2 3 1\n", 2, false},
         {"1 2.5 0 2 3 1", 2, false},
         {"1\n2.5\n0\n2\n3\n1\n\n", 2, false},
-        {"1 2.5 0\n2 3\n", 1, true},            // dernier enregistrement incomplet
+        {"1 2.5 0\n2 3\n", 1, true},                 // dernier enregistrement incomplet
         {"Numero Cagnotte Etat\n1 2 0\n", 0, true},  // un titre arrête tout
         {"1 2 0\n2 nan 0\n3 1 0\n", 1, true},
         {"1 2 0\n2 1e39 0\n", 1, true},
