@@ -171,8 +171,12 @@ Mesure jouer(const char* binaire, const Session& session, long tours) {
 struct Ligne {
     long tours;
     Mesure retenue;  // le lancement au temps CPU le plus bas
-    long kioMax;     // la plus haute de tous les lancements
-    int statut;      // le premier statut autre que 0, sinon 0
+    // La mémoire maximale de chaque lancement. Elle varie d'un lancement à
+    // l'autre (jusqu'à 0,2 Mo) selon où les bibliothèques sont placées en
+    // mémoire ; la ligne en donne la médiane, que la plus haute de dizaines de
+    // lancements dépasserait sans que le programme y soit pour rien.
+    std::vector<long> kio;
+    int statut;  // le premier statut autre que 0, sinon 0
     // Le temps CPU retenu après chaque lancement : meilleurs[i] après le (i + 1)-ième.
     std::vector<double> meilleurs;
 };
@@ -180,7 +184,7 @@ struct Ligne {
 void jouerUneFois(const char* binaire, const Session& session, Ligne& ligne) {
     Mesure m = jouer(binaire, session, ligne.tours);
     if (ligne.meilleurs.empty() || m.secondesCpu < ligne.retenue.secondesCpu) ligne.retenue = m;
-    ligne.kioMax = std::max(ligne.kioMax, m.kioMax);
+    ligne.kio.push_back(m.kioMax);
     if (ligne.statut == 0) ligne.statut = m.statut;
     ligne.meilleurs.push_back(ligne.retenue.secondesCpu);
 }
@@ -215,8 +219,8 @@ bool stable(const Ligne& ligne, const Ligne& demarrage) {
 // Rend les lignes de la session : d'abord le démarrage (0 tour), puis une par nombre de tours.
 std::vector<Ligne> mesurer(const char* binaire, const Session& session,
                            const std::vector<long>& nombres) {
-    std::vector<Ligne> lignes{{0, {}, 0, 0, {}}};
-    for (long tours : nombres) lignes.push_back({tours, {}, 0, 0, {}});
+    std::vector<Ligne> lignes{{0, {}, {}, 0, {}}};
+    for (long tours : nombres) lignes.push_back({tours, {}, {}, 0, {}});
     auto debut = std::chrono::steady_clock::now();
     for (;;) {
         for (Ligne& ligne : lignes) jouerUneFois(binaire, session, ligne);
@@ -232,10 +236,16 @@ std::vector<Ligne> mesurer(const char* binaire, const Session& session,
     }
 }
 
+double moMedian(const Ligne& ligne) {
+    std::vector<long> kio = ligne.kio;
+    std::nth_element(kio.begin(), kio.begin() + static_cast<long>(kio.size() / 2), kio.end());
+    return static_cast<double>(kio[kio.size() / 2]) / 1024.0;
+}
+
 void afficher(const char* genre, const Ligne& ligne, double micros) {
     std::printf("%-12s %8ld %12.0f %14.2f %16.2f %11zu", genre, ligne.tours,
                 static_cast<double>(ligne.tours) / ligne.retenue.secondes, micros,
-                ligne.kioMax / 1024.0, ligne.meilleurs.size());
+                moMedian(ligne), ligne.meilleurs.size());
     if (ligne.statut != 0) std::printf("   (statut %d)", ligne.statut);
     std::printf("\n");
     std::fflush(stdout);
@@ -302,7 +312,7 @@ int main(int argc, char** argv) {
         for (size_t i = 1; i < lignes.size(); ++i) {
             micros.push_back(microsParTour(lignes[i], lignes[0], lignes[0].meilleurs.size() - 1));
             afficher(session.genre, lignes[i], micros.back());
-            moMax = std::max(moMax, lignes[i].kioMax / 1024.0);
+            moMax = std::max(moMax, moMedian(lignes[i]));
         }
         for (const Ligne& ligne : lignes) {
             if (ligne.statut != 0) statut = 1;
