@@ -244,8 +244,8 @@ double moMedian(const Ligne& ligne) {
 
 void afficher(const char* genre, const Ligne& ligne, double micros) {
     std::printf("%-12s %8ld %12.0f %14.2f %16.2f %11zu", genre, ligne.tours,
-                static_cast<double>(ligne.tours) / ligne.retenue.secondes, micros,
-                moMedian(ligne), ligne.meilleurs.size());
+                static_cast<double>(ligne.tours) / ligne.retenue.secondes, micros, moMedian(ligne),
+                ligne.meilleurs.size());
     if (ligne.statut != 0) std::printf("   (statut %d)", ligne.statut);
     std::printf("\n");
     std::fflush(stdout);
