@@ -25,10 +25,11 @@ bool lireEntree(MotSecret& secret) {
     // Coupé avant toute attente, donc avant que la sortie soit vidée : l'invite
     // n'est visible qu'une fois l'écho coupé, rien de tapé après elle ne s'affiche.
     couperEcho(suspendu);
-    if (!suspendu.coupe) return lireEntree(secret.mot);
-    bool lu = lireEntree(secret.mot);
-    remettreEcho(suspendu);
-    std::fputc('\n', stdout);
+    const bool lu = lireEntree(secret.mot);
+    if (suspendu.coupe) {
+        remettreEcho(suspendu);
+        std::fputc('\n', stdout);  // celui que le terminal n'a pas affiché
+    }
     return lu;
 }
 
