@@ -5,13 +5,26 @@
 #include "terminal.h"
 #include "types_communs.h"
 
+namespace {
+
+// Le dialogue ne peut aller plus loin : rien n'est sauvegardé. Une sortie standard
+// qui refuse d'écrire fait elle aussi échouer la lecture (personne ne verrait plus
+// les questions) ; c'est alors elle que dit le statut.
+[[noreturn]] void arreterLeDialogue(Lecture issue) {
+    if (sortieEnEchec()) terminer(SORTIE_ECHEC_ECRITURE);
+    ecrireErreur(issue == Lecture::tropLong
+                     ? "\nMot de plus de 1 Mo sur l'entrée standard : arrêt sans sauvegarde.\n"
+                     : "\nFin de l'entrée standard : arrêt sans sauvegarde.\n");
+    terminer(SORTIE_FIN_ENTREE);
+}
+
+}  // namespace
+
 template <typename T>
 bool lireEntree(T& valeur) {
     Lecture issue = lire(entreeStandard(), valeur);
-    if (issue == Lecture::fin || issue == Lecture::erreur) {
-        ecrireErreur("\nFin de l'entrée standard : arrêt sans sauvegarde.\n");
-        terminer(SORTIE_FIN_ENTREE);
-    }
+    if (issue == Lecture::fin || issue == Lecture::erreur || issue == Lecture::tropLong)
+        arreterLeDialogue(issue);
     return issue == Lecture::valeur;
 }
 

@@ -7,8 +7,10 @@
 #include <string>
 
 // Lit une valeur sur l'entrée standard ; faux si le jeton ne convient pas. À la
-// fin de l'entrée, termine le processus avec le statut 2, sans rien
-// sauvegarder. Définie pour int32_t, float, double et std::string.
+// fin de l'entrée, ou sur un mot de plus de LONGUEUR_MAX_JETON octets, termine
+// le processus avec le statut 2, sans rien sauvegarder ; si la sortie standard
+// refuse d'écrire, avec le statut 4. Définie pour int32_t, float, double et
+// std::string.
 template <typename T>
 bool lireEntree(T& valeur);
 

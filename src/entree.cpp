@@ -16,9 +16,14 @@ namespace {
 // programme attend une réponse, donc celui où tout ce qu'il a écrit doit être
 // visible. Tant que le tampon garde des réponses envoyées d'avance, rien n'est
 // vidé ; un tampon qui ne garde que la fin de ligne de la dernière réponse se
-// remplit, donc attend, aussi.
+// remplit, donc attend, aussi. Une sortie qui refuse d'écrire arrête la lecture :
+// le dialogue n'a plus de témoin, et lireEntree s'arrête avec le statut de la
+// sortie.
 ssize_t remplirEntree(void*, char* tampon, size_t taille) {
-    viderSortie();
+    if (!viderSortie()) {
+        errno = EPIPE;
+        return -1;
+    }
     ssize_t n;
     do {
         n = read(STDIN_FILENO, tampon, taille);
@@ -42,6 +47,10 @@ Lecture jetonCourant(Flux& flux) {
     } while (c != EOF && estBlanc(c));
     if (c == EOF) return std::ferror(flux.fichier) ? Lecture::erreur : Lecture::fin;
     do {
+        if (jeton.size() == LONGUEUR_MAX_JETON) {
+            oublierReste(flux);
+            return Lecture::tropLong;
+        }
         jeton.push_back(static_cast<char>(c));
         c = getc_unlocked(flux.fichier);
     } while (c != EOF && !estBlanc(c));
@@ -96,12 +105,13 @@ Flux& entreeStandard() {
 }
 
 Lecture lire(Flux& flux, int32_t& valeur) {
-    return lireNombre(flux, valeur, [](const char* debut, char** fin, int32_t& lu) {
+    const bool saturer = !flux.jetonsEntiers;
+    return lireNombre(flux, valeur, [saturer](const char* debut, char** fin, int32_t& lu) {
         long long v = std::strtoll(debut, fin, 10);  // déjà saturé à 64 bits
         constexpr long long min = std::numeric_limits<int32_t>::min();
         constexpr long long max = std::numeric_limits<int32_t>::max();
         lu = static_cast<int32_t>(v < min ? min : (v > max ? max : v));
-        return true;
+        return saturer || lu == v;
     });
 }
 

@@ -7,14 +7,21 @@
 #include <string>
 
 // Issue d'une lecture : une valeur, un jeton refusé (qui reste à lire), la fin
-// du flux, ou une erreur de lecture (errno la décrit).
-enum class Lecture { valeur, refus, fin, erreur };
+// du flux, une erreur de lecture (errno la décrit), ou un jeton plus long que
+// LONGUEUR_MAX_JETON (ni gardé ni lu plus loin).
+enum class Lecture { valeur, refus, fin, erreur, tropLong };
+
+// Le plus long jeton lu : au-delà, rien d'un dialogue ni d'un fichier de données
+// n'a de sens, et le garder ferait grandir la mémoire sans borne (une entrée
+// branchée sur /dev/zero).
+inline constexpr size_t LONGUEUR_MAX_JETON = size_t{1} << 20;
 
 // Un flux de jetons. `reste` garde un jeton dont la lecture n'a pris que le
 // début (12 dans 12abc) : sa fin, à partir de l'octet `pris`, est encore un
 // jeton pour la lecture suivante. Avec `jetonsEntiers` (un fichier de données),
 // une lecture qui ne prendrait que le début d'un jeton le refuse : « 12.00 » lu
-// comme entier signale un enregistrement abîmé au lieu de décaler les champs.
+// comme entier signale un enregistrement abîmé au lieu de décaler les champs ; un
+// entier hors des 32 bits aussi, au lieu d'être saturé.
 struct Flux {
     std::FILE* fichier;
     std::string reste;
@@ -24,7 +31,8 @@ struct Flux {
 
 // Lit le jeton suivant (séparé par des blancs) et en prend le plus long début
 // valide, selon strtol (base 10), strtof ou strtod ; un entier hors des 32 bits
-// est saturé ; une valeur décimale non finie est refusée. Le mot prend le jeton
+// est saturé (refusé avec jetonsEntiers) ; une valeur décimale non finie est
+// refusée. Le mot prend le jeton
 // entier. Sur refus, le jeton entier reste à lire.
 Lecture lire(Flux& flux, int32_t& valeur);
 Lecture lire(Flux& flux, float& valeur);

@@ -1,5 +1,6 @@
 #include "main.h"
 
+#include <csignal>
 #include <cstdio>
 
 #include "console.h"
@@ -30,4 +31,10 @@ int interfaceChoisie() {
 
 }  // namespace
 
-int main() { return statutDeFin(interfaceChoisie()); }
+int main() {
+    // Une sortie fermée (un tube sans lecteur) est un échec d'écriture comme un
+    // autre, signalé avec le statut 4, et non un signal qui tuerait le processus au
+    // milieu d'une sauvegarde ou l'écho coupé.
+    signal(SIGPIPE, SIG_IGN);
+    return statutDeFin(interfaceChoisie());
+}

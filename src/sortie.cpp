@@ -10,29 +10,35 @@
 
 namespace {
 
+// La cause du premier échec d'écriture de la sortie standard, que le statut de
+// fin dit : comme l'indicateur d'erreur du flux, elle appartient au processus.
+// -1 : un échec sans cause connue.
+int& causeEchecSortie() {
+    static int cause = 0;
+    return cause;
+}
+
 // Vrai si tout ce qui a été écrit sur la sortie standard y est arrivé. Une
 // écriture ratée plus tôt, quand le tampon était plein, laisse l'indicateur
 // d'erreur du flux : il compte aussi.
 bool sortieEcrite() {
     errno = 0;
-    return std::fflush(stdout) == 0 && !std::ferror(stdout);
+    const bool ecrite = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    if (!ecrite && causeEchecSortie() == 0) causeEchecSortie() = errno != 0 ? errno : -1;
+    return ecrite;
 }
 
 void signalerEchecSortie() {
-    const int cause = errno;
+    const int cause = causeEchecSortie();
     std::fprintf(stderr, "Écriture impossible sur la sortie standard : %s\n",
-                 cause != 0 ? std::strerror(cause) : "erreur d'écriture");
+                 cause > 0 ? std::strerror(cause) : "erreur d'écriture");
 }
 
 }  // namespace
 
-void viderSortie() {
-    if (!sortieEcrite()) {
-        signalerEchecSortie();
-        // Personne ne voit plus le dialogue : il s'arrête là, sans rien sauvegarder de plus.
-        std::exit(SORTIE_ECHEC_ECRITURE);
-    }
-}
+bool viderSortie() { return sortieEcrite(); }
+
+bool sortieEnEchec() { return std::ferror(stdout) != 0; }
 
 int statutDeFin(int statut) {
     if (sortieEcrite()) return statut;

@@ -1,19 +1,23 @@
-// Sortie du programme : quand la sortie standard est vidée, ses échecs, et les
-// écritures sur l'erreur standard.
+// Sortie du programme : quand la sortie standard est vidée, ses échecs, le statut
+// de fin, et les écritures sur l'erreur standard.
 #pragma once
 
-// Vide la sortie standard. Appelée seulement quand le programme va attendre
+// Vide la sortie standard ; faux si une écriture de la sortie standard a échoué,
+// maintenant ou plus tôt. Appelée seulement quand le programme va attendre
 // (l'entrée standard doit remplir son tampon) et avant d'écrire sur l'erreur
 // standard : des réponses envoyées d'avance ne coûtent alors aucune écriture par
-// invite. Si une écriture de la sortie standard a échoué, le signale sur
-// l'erreur standard et termine le processus avec le statut 4.
-void viderSortie();
+// invite. Ne termine jamais le processus : une sauvegarde en cours va à son terme.
+bool viderSortie();
 
-// Vide la sortie standard avant la fin du processus et rend le statut de fin :
+// Vrai si une écriture de la sortie standard a échoué.
+bool sortieEnEchec();
+
+// Le seul endroit qui décide du statut de fin : vide la sortie standard et rend
 // `statut`, ou 4 (après l'avoir signalé) si une écriture de la sortie a échoué.
 int statutDeFin(int statut);
 
-// Termine le processus avec statutDeFin(statut).
+// Termine le processus avec statutDeFin(statut). Hors d'une sauvegarde seulement :
+// à la fin de l'entrée, pour un client suspendu.
 [[noreturn]] void terminer(int statut);
 
 // Écrit sur l'erreur standard, après avoir vidé la sortie standard pour que les

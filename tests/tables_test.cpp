@@ -39,7 +39,7 @@ class DansDossierNeuf : public ::testing::Test {
     }
     bool sauverClients(int32_t nb, bool garderCopie = false) {
         return sauvegarde_clients(clients_.numClient, clients_.cagnotte, clients_.etat, nb,
-                                  garderCopie);
+                                  garderCopie) == Ecriture::faite;
     }
 
   private:
@@ -124,16 +124,31 @@ TEST_F(DansDossierNeuf, ChargeLesClientsQuelleQueSoitLaMiseEnLigne) {
     }
 }
 
-TEST_F(DansDossierNeuf, GardeLesValeursTellesQuellesEtSatureLesEntiers) {
-    dossier_.ecrire("donnee/client.txt", "7 2.5 0\n-3 -1.25 2\n99999999999 0 1\n7 0 1\n");
-    ASSERT_EQ(chargerClients(), 4);
+TEST_F(DansDossierNeuf, GardeLesValeursTellesQuelles) {
+    dossier_.ecrire("donnee/client.txt",
+                    "7 2.5 0\n-3 -1.25 2\n2147483647 0 1\n-2147483648 0 -2147483648\n7 0 1\n");
+    ASSERT_EQ(chargerClients(), 5);
+    EXPECT_FALSE(clients_.garderCopie);
     EXPECT_EQ(clients_.numClient[0], 7);
     EXPECT_FLOAT_EQ(clients_.cagnotte[0], 2.5f);
     EXPECT_EQ(clients_.numClient[1], -3);
     EXPECT_FLOAT_EQ(clients_.cagnotte[1], -1.25f);
     EXPECT_EQ(clients_.etat[1], 2);
     EXPECT_EQ(clients_.numClient[2], 2147483647);
-    EXPECT_EQ(clients_.etat[3], 1);
+    EXPECT_EQ(clients_.numClient[3], -2147483648);
+    EXPECT_EQ(clients_.etat[3], -2147483648);
+    EXPECT_EQ(clients_.etat[4], 1);
+}
+
+// Un entier hors des 32 bits n'est pas saturé : deux numéros différents
+// deviendraient le même, réécrit deux fois. L'enregistrement est illisible.
+TEST_F(DansDossierNeuf, UnEntierHorsDesTrenteDeuxBitsRendLEnregistrementIllisible) {
+    for (const char* contenu : {"7 2.5 0\n99999999999 0 1\n", "7 2.5 0\n2147483648 0 0\n",
+                                "7 2.5 0\n-2147483649 0 0\n", "7 2.5 0\n8 0 4294967296\n"}) {
+        dossier_.ecrire("donnee/client.txt", contenu);
+        EXPECT_EQ(chargerClients(), 1) << contenu;
+        EXPECT_TRUE(clients_.garderCopie) << contenu;
+    }
 }
 
 TEST_F(DansDossierNeuf, ArreteLeChargementALaCapacite) {
@@ -184,8 +199,9 @@ TEST_F(DansDossierNeuf, EcritLesDeuxFormats) {
     articles_.prix[0] = 3.456f;
     articles_.ref[1] = -1;
     articles_.prix[1] = 1234567.0f;
-    EXPECT_TRUE(sauvegardArticles(articles_.ref, articles_.poids, articles_.volume, articles_.prix,
-                                  2, false));
+    EXPECT_EQ(sauvegardArticles(articles_.ref, articles_.poids, articles_.volume, articles_.prix, 2,
+                                false),
+              Ecriture::faite);
     EXPECT_EQ(dossier_.lire("donnee/articles.txt"),
               "\t 5\t  1.50\t 2.00\t 3.46\n\t -1\t  0.00\t 0.00\t 1234567.00\n");
 
@@ -273,8 +289,9 @@ TEST_F(DansDossierNeuf, UneSauvegardeRateeLaisseLAncienFichierIntact) {
 
     fs::remove_all("donnee");  // plus de dossier : l'ouverture échoue
     EXPECT_FALSE(sauverClients(0));
-    EXPECT_FALSE(sauvegardArticles(articles_.ref, articles_.poids, articles_.volume, articles_.prix,
-                                   0, false));
+    EXPECT_EQ(sauvegardArticles(articles_.ref, articles_.poids, articles_.volume, articles_.prix, 0,
+                                false),
+              Ecriture::ratee);
 }
 
 // Ce qu'une visite ne peut pas lui passer : un client absent, un montant NaN ou négatif.
