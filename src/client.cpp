@@ -10,7 +10,8 @@
 #include "table.h"
 
 int32_t charger_clients(Colonne<int32_t>& numClient, Colonne<float>& cagnotte,
-                        Colonne<int32_t>& etat, int32_t capacite, bool& garderCopie, bool avertir) {
+                        Colonne<int32_t>& etat, int32_t capacite, bool& garderCopie,
+                        std::string* cause) {
     Client c{};
     return chargerTable(
         CHEMIN_CLIENTS, capacite, garderCopie,
@@ -20,17 +21,14 @@ int32_t charger_clients(Colonne<int32_t>& numClient, Colonne<float>& cagnotte,
             cagnotte[i] = c.cagnotte;
             etat[i] = c.etat;
         },
-        avertir);
+        cause);
 }
 
-bool sauvegarde_clients(const Colonne<int32_t>& numClient, const Colonne<float>& cagnotte,
-                        const Colonne<int32_t>& etat, int32_t nb, bool garderCopie) {
-    return reecrireFichier(CHEMIN_CLIENTS, garderCopie, nullptr, [&](std::FILE* fichier) {
-        for (int32_t i = 0; i < bornerLignes(nb); ++i) {
-            if (!ecrireFormat(fichier, "%d %.2f %d\n", numClient[i], cagnotte[i], etat[i]))
-                return false;
-        }
-        return true;
+Ecriture sauvegarde_clients(const Colonne<int32_t>& numClient, const Colonne<float>& cagnotte,
+                            const Colonne<int32_t>& etat, int32_t nb, bool garderCopie) {
+    return reecrireFichier(CHEMIN_CLIENTS, garderCopie, nullptr, [&](std::string& contenu) {
+        for (int32_t i = 0; i < bornerLignes(nb); ++i)
+            ajouterFormat(contenu, "%d %.2f %d\n", numClient[i], cagnotte[i], etat[i]);
     });
 }
 

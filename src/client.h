@@ -2,19 +2,21 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "fichier.h"
 #include "types_communs.h"
 
 // Charge au plus `capacite` clients de donnee/client.txt ; mêmes règles que
 // chargementArticles.
 int32_t charger_clients(Colonne<int32_t>& numClient, Colonne<float>& cagnotte,
                         Colonne<int32_t>& etat, int32_t capacite, bool& garderCopie,
-                        bool avertir = true);
+                        std::string* cause = nullptr);
 
-// Réécrit donnee/client.txt avec les `nb` premières lignes. Faux, le fichier
-// restant tel qu'il était, si la sauvegarde a échoué (échec déjà signalé).
-bool sauvegarde_clients(const Colonne<int32_t>& numClient, const Colonne<float>& cagnotte,
-                        const Colonne<int32_t>& etat, int32_t nb, bool garderCopie);
+// Réécrit donnee/client.txt avec les `nb` premières lignes (reecrireFichier) ;
+// ratée, le fichier reste tel qu'il était (échec déjà signalé).
+Ecriture sauvegarde_clients(const Colonne<int32_t>& numClient, const Colonne<float>& cagnotte,
+                            const Colonne<int32_t>& etat, int32_t nb, bool garderCopie);
 
 // Indice de la première des `n` premières entrées égale à la valeur, sinon -1.
 int32_t trouver_index_article(int32_t ref, const Colonne<int32_t>& refs, int32_t n);

@@ -1,32 +1,72 @@
 #include "fichier.h"
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
-#include <cstdlib>
-#include <string>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
 
 #include "sortie.h"
 #include "table.h"
 
 namespace {
 
+constexpr const char* PAS_ORDINAIRE = "pas un fichier ordinaire";
+
+// Lu par read() directement, comme l'entrée standard : un seul chemin des
+// octets du système au programme.
+ssize_t lireDescripteur(void* cookie, char* tampon, size_t taille) {
+    const int fd = static_cast<int>(reinterpret_cast<intptr_t>(cookie));
+    ssize_t n;
+    do {
+        n = read(fd, tampon, taille);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
+int fermerDescripteur(void* cookie) {
+    return close(static_cast<int>(reinterpret_cast<intptr_t>(cookie)));
+}
+
+// Un flux de lecture sur `fd`, qu'il possède ; nullptr (fd fermé) sans mémoire.
+std::FILE* fluxDeLecture(int fd) {
+    std::FILE* fichier = fopencookie(reinterpret_cast<void*>(static_cast<intptr_t>(fd)), "r",
+                                     {lireDescripteur, nullptr, nullptr, fermerDescripteur});
+    if (fichier == nullptr) {
+        const int cause = errno;
+        close(fd);
+        errno = cause;
+    }
+    return fichier;
+}
+
+void signalerRefus(const char* chemin, Refus refus, const std::string& cause) {
+    if (refus == Refus::dossier || refus == Refus::pasOrdinaire) {
+        ecrireErreurFormat("%s: %s\n", chemin, cause.c_str());
+    } else {
+        ecrireErreurFormat("fopen: %s\n", cause.c_str());
+    }
+}
+
 // Signale pourquoi le chargement s'est arrêté avant la fin et rend le nombre de
 // lignes chargées, -1 sur une erreur de lecture.
 int32_t finirChargement(const char* chemin, Lecture arret, int32_t nb, bool& garderCopie,
-                        bool avertir) {
+                        std::string* cause) {
     switch (arret) {
         case Lecture::fin:
             break;
         case Lecture::valeur:  // un enregistrement complet au-delà de la capacité
-            if (avertir) ecrireErreur("Tableau plein");
+            if (cause == nullptr) ecrireErreur("Tableau plein");
             garderCopie = true;
             break;
         case Lecture::refus:
-            if (avertir)
+        case Lecture::tropLong:
+            if (cause == nullptr)
                 ecrireErreurFormat(
                     "Attention : %s : enregistrement %d illisible, la suite du fichier est "
                     "ignorée.\n",
@@ -34,7 +74,11 @@ int32_t finirChargement(const char* chemin, Lecture arret, int32_t nb, bool& gar
             garderCopie = true;
             break;
         case Lecture::erreur:
-            if (avertir) rapportErreurSysteme(chemin);
+            if (cause == nullptr) {
+                rapportErreurSysteme(chemin);
+            } else {
+                *cause = std::strerror(errno);
+            }
             garderCopie = true;
             nb = -1;
             break;
@@ -42,26 +86,22 @@ int32_t finirChargement(const char* chemin, Lecture arret, int32_t nb, bool& gar
     return nb;
 }
 
-struct Remplacement {
-    std::string cible;  // le fichier remplacé, au bout des liens symboliques
-    std::FILE* fichier;
-    std::string temporaire;
-};
-
+// Le dossier d'un chemin, barre finale comprise ; vide pour un nom sans dossier.
 std::string dossierDe(const std::string& fichier) {
     const size_t barre = fichier.rfind('/');
-    return barre == std::string::npos ? "." : fichier.substr(0, barre + 1);
+    return barre == std::string::npos ? std::string() : fichier.substr(0, barre + 1);
 }
 
 // Le fichier que `chemin` désigne au bout de ses liens symboliques : c'est lui
-// que la sauvegarde remplace, si bien qu'un lien reste un lien. Un chemin qui
-// n'est pas un lien (ou n'existe pas) est rendu tel quel.
+// que la sauvegarde remplace, si bien qu'un lien reste un lien. Une cible
+// relative l'est au dossier du lien. Un chemin qui n'est pas un lien (ou
+// n'existe pas) est rendu tel quel.
 std::string cheminReel(const char* chemin) {
     std::string courant = chemin;
     for (int sauts = 0; sauts < 40; ++sauts) {  // la limite du noyau
         char lien[4096];
         const ssize_t n = readlink(courant.c_str(), lien, sizeof lien);
-        if (n < 0 || static_cast<size_t>(n) == sizeof lien) break;
+        if (n <= 0 || static_cast<size_t>(n) == sizeof lien) break;
         std::string suivant(lien, static_cast<size_t>(n));
         if (suivant.front() != '/') suivant = dossierDe(courant) + suivant;
         courant = suivant;
@@ -69,12 +109,24 @@ std::string cheminReel(const char* chemin) {
     return courant;
 }
 
+// Écrit tous les octets ; faux sur la première écriture ratée.
+bool ecrireTout(int fd, const char* octets, size_t taille) {
+    while (taille > 0) {
+        const ssize_t n = write(fd, octets, taille);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        octets += n;
+        taille -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
 // Copie les octets de `source` dans `destination`, créé avec les droits de la
-// source. Un échec est signalé avec le nom du fichier en cause (`nomSource` pour
-// la lecture) ; `destination` ne reste pas.
+// source et synchronisé. Un échec est signalé avec le nom du fichier en cause
+// (`nomSource` pour la lecture) ; `destination` ne reste pas.
 bool copierOctets(const std::string& source, const char* nomSource,
                   const std::string& destination) {
-    const int entree = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    const int entree = open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat etat {};
     if (entree < 0 || fstat(entree, &etat) != 0) {
         rapportErreurSysteme(nomSource);
@@ -82,7 +134,8 @@ bool copierOctets(const std::string& source, const char* nomSource,
         return false;
     }
     const int sortie =
-        open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, etat.st_mode & 07777);
+        open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+             etat.st_mode & 07777);
     const char* enCause = destination.c_str();
     bool copie = sortie >= 0;
     char tampon[8192];
@@ -94,10 +147,7 @@ bool copierOctets(const std::string& source, const char* nomSource,
             if (!copie) enCause = nomSource;
             continue;
         }
-        for (ssize_t ecrits = 0, n = 0; copie && ecrits < lus; ecrits += n) {
-            n = write(sortie, tampon + ecrits, static_cast<size_t>(lus - ecrits));
-            copie = n > 0;
-        }
+        copie = ecrireTout(sortie, tampon, static_cast<size_t>(lus));
     }
     copie = copie && fsync(sortie) == 0;
     if (!copie) rapportErreurSysteme(enCause);
@@ -110,20 +160,24 @@ bool copierOctets(const std::string& source, const char* nomSource,
     return copie;
 }
 
+// Un nom temporaire fixe, à côté du fichier : un reste d'une sauvegarde tuée est
+// d'abord retiré (sous le verrou, personne d'autre ne s'en sert).
+void libererNom(const std::string& nom) { unlink(nom.c_str()); }
+
 // Garde l'ancien contenu en « .bak » : un lien physique (ou, sans liens
-// physiques, une copie) sous un nom temporaire, renommé sur la copie ; à aucun
-// moment le fichier de données ni une copie complète ne manquent.
+// physiques, une copie) sous « .bak.tmp », renommé sur la copie ; à aucun moment
+// le fichier de données ni une copie complète ne manquent.
 bool garderAncien(const std::string& cible, const char* chemin) {
     const std::string copie = cible + ".bak";
-    const std::string temporaire = copie + "." + std::to_string(getpid());
-    unlink(temporaire.c_str());
+    const std::string temporaire = copie + ".tmp";
+    libererNom(temporaire);
     if (link(cible.c_str(), temporaire.c_str()) != 0) {
         if (errno == ENOENT) return true;  // plus rien à garder
         // Un système de fichiers sans liens physiques, ou un dossier à la place du
         // fichier : la copie des octets dit la vraie cause, au nom du fichier.
         if (!copierOctets(cible, chemin, temporaire)) return false;
     }
-    const bool renommee = std::rename(temporaire.c_str(), copie.c_str()) == 0;
+    const bool renommee = rename(temporaire.c_str(), copie.c_str()) == 0;
     if (!renommee) rapportErreurSysteme(copie.c_str());
     // Renommer sur une copie qui était déjà un autre nom du même fichier ne fait
     // rien et réussit : le nom temporaire resterait.
@@ -143,86 +197,127 @@ mode_t droitsVoulus(const std::string& cible) {
     return 0666 & ~masque;
 }
 
-bool abandonner(const char* chemin, Remplacement& remplacement) {
-    rapportErreurSysteme(chemin);
-    if (remplacement.fichier != nullptr) std::fclose(remplacement.fichier);
-    remplacement.fichier = nullptr;
-    unlink(remplacement.temporaire.c_str());
-    return false;
-}
-
 // Synchronise le dossier du fichier renommé : sans cela, une coupure de courant
 // pourrait rendre l'ancien nom. Un système de fichiers qui ne synchronise pas
-// ses dossiers (EINVAL) n'a rien à faire.
-bool synchroniserDossier(const std::string& cible) {
-    const std::string dossier = dossierDe(cible);
+// ses dossiers (EINVAL) n'a rien à faire. Faux, après l'avoir signalé, si le
+// disque ne l'a pas confirmé.
+bool synchroniserDossier(const char* chemin, const std::string& cible) {
+    std::string dossier = dossierDe(cible);
+    if (dossier.empty()) dossier = ".";
     const int fd = open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    bool synchronise = fd >= 0 && (fsync(fd) == 0 || errno == EINVAL);
-    if (!synchronise) rapportErreurSysteme(dossier.c_str());
+    const bool synchronise = fd >= 0 && (fsync(fd) == 0 || errno == EINVAL);
+    if (!synchronise)
+        ecrireErreurFormat(
+            "%s est enregistré, mais le disque n'a pas confirmé son nouveau nom (%s : %s) : "
+            "après une coupure de courant, l'ancien contenu pourrait revenir.\n",
+            chemin, dossier.c_str(), std::strerror(errno));
     if (fd >= 0) close(fd);
     return synchronise;
 }
 
-// Ouvre le temporaire voisin du fichier remplacé, après avoir gardé la copie
-// demandée. Faux sur tout échec, rien n'étant changé.
-bool commencerRemplacement(const char* chemin, bool garderCopie, const char* messageOuverture,
-                           Remplacement& remplacement, std::optional<mode_t> droits) {
-    remplacement.cible = cheminReel(chemin);
-    if (garderCopie && !garderAncien(remplacement.cible, chemin)) return false;
-    remplacement.fichier = nullptr;
-    remplacement.temporaire = remplacement.cible + ".XXXXXX";
-    int fd = mkstemp(remplacement.temporaire.data());
+// Ouvre le temporaire neuf avec ses droits ; -1 après avoir signalé
+// l'échec.
+int creerTemporaire(const char* chemin, const std::string& temporaire, const char* messageOuverture,
+                    mode_t droits) {
+    libererNom(temporaire);
+    // O_EXCL et O_NOFOLLOW : le nom est toujours un fichier neuf, jamais un lien
+    // vers un autre.
+    const int fd =
+        open(temporaire.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         if (messageOuverture != nullptr) {
             ecrireErreur(messageOuverture);
         } else {
             rapportErreurSysteme("fopen");
         }
-        return false;
+        return -1;
     }
-    if (fchmod(fd, droits ? *droits : droitsVoulus(remplacement.cible)) != 0 ||
-        (remplacement.fichier = fdopen(fd, "w")) == nullptr) {
-        int cause = errno;
+    // fchmod et non le mode d'open : l'umask ne doit pas retirer les droits de
+    // l'ancien fichier.
+    if (fchmod(fd, droits) != 0) {
+        rapportErreurSysteme(chemin);
         close(fd);
-        errno = cause;
-        return abandonner(chemin, remplacement);
+        unlink(temporaire.c_str());
+        return -1;
     }
-    return true;
+    return fd;
 }
 
-// Vide, synchronise et ferme le temporaire, le renomme sur le fichier remplacé,
-// puis synchronise le dossier ; sur échec (ou si `ecrit` est faux), supprime le
-// temporaire.
-bool terminerRemplacement(const char* chemin, Remplacement& remplacement, bool ecrit) {
-    // fclose signale aussi les erreurs différées, un disque plein par exemple.
-    if (!ecrit || std::fflush(remplacement.fichier) != 0 ||
-        fsync(fileno(remplacement.fichier)) != 0)
-        return abandonner(chemin, remplacement);
-    std::FILE* fichier = remplacement.fichier;
-    remplacement.fichier = nullptr;
-    if (std::fclose(fichier) != 0 ||
-        std::rename(remplacement.temporaire.c_str(), remplacement.cible.c_str()) != 0)
-        return abandonner(chemin, remplacement);
-    return synchroniserDossier(remplacement.cible);
+// Écrit, synchronise et ferme le temporaire ; faux après avoir signalé l'échec.
+bool remplirTemporaire(const char* chemin, int fd, const std::string& contenu) {
+    bool ecrit = ecrireTout(fd, contenu.data(), contenu.size()) && fsync(fd) == 0;
+    if (!ecrit) rapportErreurSysteme(chemin);
+    // close peut signaler une erreur différée (un système de fichiers réseau).
+    if (close(fd) != 0 && ecrit) {
+        rapportErreurSysteme(chemin);
+        ecrit = false;
+    }
+    return ecrit;
+}
+
+// Le nom d'un reste d'ancienne version à côté de `base` : « base.XXXXXX »
+// (mkstemp : six lettres ou chiffres) ou « base.bak.<chiffres> ».
+bool ancienTemporaire(std::string_view nom, std::string_view base) {
+    if (nom.size() <= base.size() + 1 || nom.substr(0, base.size()) != base ||
+        nom[base.size()] != '.')
+        return false;
+    const std::string_view suite = nom.substr(base.size() + 1);
+    const auto tous = [](std::string_view texte, int (*classe)(int)) {
+        for (char c : texte)
+            if (classe(static_cast<unsigned char>(c)) == 0) return false;
+        return true;
+    };
+    if (suite.size() == 6 && tous(suite, isalnum)) return true;
+    constexpr std::string_view BAK = "bak.";
+    return suite.size() > BAK.size() && suite.substr(0, BAK.size()) == BAK &&
+           tous(suite.substr(BAK.size()), isdigit);
 }
 
 }  // namespace
 
+std::FILE* ouvrirEnLecture(const char* chemin, Refus& refus, std::string& cause) {
+    // O_NONBLOCK : l'ouverture d'un tube nommé sans écrivain n'attend pas.
+    const int fd = open(chemin, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat etat {};
+    if (fd < 0 || fstat(fd, &etat) != 0) {
+        refus = fd < 0 && errno == ENOENT ? Refus::absent : Refus::ouverture;
+        cause = std::strerror(errno);
+        if (fd >= 0) close(fd);
+        return nullptr;
+    }
+    if (!S_ISREG(etat.st_mode)) {
+        refus = S_ISDIR(etat.st_mode) ? Refus::dossier : Refus::pasOrdinaire;
+        cause = refus == Refus::dossier ? std::strerror(EISDIR) : PAS_ORDINAIRE;
+        close(fd);
+        return nullptr;
+    }
+    std::FILE* fichier = fluxDeLecture(fd);
+    refus = fichier == nullptr ? Refus::ouverture : Refus::aucun;
+    if (fichier == nullptr) cause = std::strerror(errno);
+    return fichier;
+}
+
 int32_t chargerTable(const char* chemin, int32_t capacite, bool& garderCopie,
-                     LireEnregistrement lireUn, RangerLigne ranger, bool avertir) {
+                     LireEnregistrement lireUn, RangerLigne ranger, std::string* cause) {
     garderCopie = false;
-    std::FILE* fichier = std::fopen(chemin, "r");
+    Refus refus = Refus::aucun;
+    std::string raison;
+    std::FILE* fichier = ouvrirEnLecture(chemin, refus, raison);
     if (fichier == nullptr) {
         // Un fichier présent mais illisible ne doit pas être écrasé sans copie.
-        garderCopie = errno != ENOENT;
-        if (avertir) rapportErreurSysteme("fopen");
+        garderCopie = refus != Refus::absent;
+        if (cause != nullptr) {
+            *cause = raison;
+        } else {
+            signalerRefus(chemin, refus, raison);
+        }
         return -1;
     }
-    return chargerDepuis(fichier, chemin, capacite, garderCopie, lireUn, ranger, avertir);
+    return chargerDepuis(fichier, chemin, capacite, garderCopie, lireUn, ranger, cause);
 }
 
 int32_t chargerDepuis(std::FILE* fichier, const char* chemin, int32_t capacite, bool& garderCopie,
-                      LireEnregistrement lireUn, RangerLigne ranger, bool avertir) {
+                      LireEnregistrement lireUn, RangerLigne ranger, std::string* cause) {
     capacite = bornerLignes(capacite);
     Flux flux{fichier, {}, 0, true};
     int32_t nb = 0;
@@ -234,31 +329,41 @@ int32_t chargerDepuis(std::FILE* fichier, const char* chemin, int32_t capacite, 
         ++nb;
     }
     // Avant fclose, qui changerait errno.
-    nb = finirChargement(chemin, issue, nb, garderCopie, avertir);
+    nb = finirChargement(chemin, issue, nb, garderCopie, cause);
     std::fclose(fichier);
     return nb;
 }
 
-bool reecrireFichier(const char* chemin, bool garderCopie, const char* messageOuverture,
-                     EcrireContenu ecrire, std::optional<mode_t> droits) {
-    Remplacement remplacement{};
-    if (!commencerRemplacement(chemin, garderCopie, messageOuverture, remplacement, droits))
-        return false;
-    return terminerRemplacement(chemin, remplacement, ecrire(remplacement.fichier));
-}
-
-int verrouillerDossier(const char* dossier) {
-    const int verrou = open(dossier, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (verrou < 0) return -1;
-    if (flock(verrou, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-        // Une autre session sauvegarde : ce qui est écrit reste visible pendant l'attente.
-        viderSortie();
-        while (flock(verrou, LOCK_EX) != 0 && errno == EINTR) {
-        }
+Ecriture reecrireFichier(const char* chemin, bool garderCopie, const char* messageOuverture,
+                         EcrireContenu ecrire, std::optional<mode_t> droits) {
+    const std::string cible = cheminReel(chemin);
+    if (garderCopie && !garderAncien(cible, chemin)) return Ecriture::ratee;
+    const std::string temporaire = cible + ".tmp";
+    const int fd = creerTemporaire(chemin, temporaire, messageOuverture,
+                                   droits ? *droits : droitsVoulus(cible));
+    if (fd < 0) return Ecriture::ratee;
+    std::string contenu;
+    ecrire(contenu);
+    if (!remplirTemporaire(chemin, fd, contenu)) {
+        unlink(temporaire.c_str());
+        return Ecriture::ratee;
     }
-    return verrou;
+    if (rename(temporaire.c_str(), cible.c_str()) != 0) {
+        rapportErreurSysteme(chemin);
+        unlink(temporaire.c_str());
+        return Ecriture::ratee;
+    }
+    return synchroniserDossier(chemin, cible) ? Ecriture::faite : Ecriture::nonConfirmee;
 }
 
-void deverrouillerDossier(int verrou) {
-    if (verrou >= 0) close(verrou);  // la fermeture rend le verrou
+void supprimerAnciensTemporaires(const char* chemin) {
+    const std::string cible = cheminReel(chemin);
+    std::string dossier = dossierDe(cible);
+    const std::string base = cible.substr(dossier.size());
+    DIR* entrees = opendir(dossier.empty() ? "." : dossier.c_str());
+    if (entrees == nullptr) return;
+    while (const dirent* entree = readdir(entrees)) {
+        if (ancienTemporaire(entree->d_name, base)) unlink((dossier + entree->d_name).c_str());
+    }
+    closedir(entrees);
 }

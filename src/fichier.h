@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <string>
 
 #include "entree.h"
 #include "rappel.h"
@@ -18,36 +19,52 @@ using LireEnregistrement = Rappel<Lecture(Flux& flux)>;
 // Range à la ligne `i` l'enregistrement que la dernière lecture a donné.
 using RangerLigne = Rappel<void(int32_t i)>;
 
+// Pourquoi un fichier de données n'a pu être ouvert en lecture.
+enum class Refus { aucun, absent, ouverture, dossier, pasOrdinaire };
+
+// Ouvre `chemin` en lecture sans jamais attendre : un tube nommé, un
+// périphérique (ou un lien vers l'un d'eux) n'est pas un fichier ordinaire et
+// est refusé aussitôt. nullptr sur refus, `refus` disant lequel et `cause` sa
+// raison en texte (« No such file or directory », « pas un fichier ordinaire »...).
+std::FILE* ouvrirEnLecture(const char* chemin, Refus& refus, std::string& cause);
+
 // Charge au plus `capacite` enregistrements de `chemin` : `lireUn` en lit un,
 // `ranger` le range à sa ligne. Rend le nombre de lignes, ou -1 quand le fichier
-// n'a pu être ouvert ou lu (rapport « fopen » ou rapport de l'erreur sur
-// l'erreur standard). garderCopie devient vrai quand le fichier n'a pas été lu
-// en entier (signalé) : la prochaine sauvegarde doit en garder l'ancien contenu.
-// Sans `avertir`, rien n'est signalé.
+// n'a pu être ouvert ou lu. garderCopie devient vrai quand un fichier présent n'a
+// pas été lu en entier : la prochaine sauvegarde doit en garder l'ancien contenu.
+// Sans `cause`, tout est signalé sur l'erreur standard (« fopen: ... » pour un
+// fichier qui ne s'ouvre pas, « chemin: ... » sinon, ou l'avertissement d'un
+// chargement partiel) ; avec `cause`, rien n'est signalé, et la raison d'un -1
+// y est rangée.
 int32_t chargerTable(const char* chemin, int32_t capacite, bool& garderCopie,
-                     LireEnregistrement lireUn, RangerLigne ranger, bool avertir = true);
+                     LireEnregistrement lireUn, RangerLigne ranger, std::string* cause = nullptr);
 
 // Le chargement sur un fichier déjà ouvert, que la fonction ferme ; `chemin` ne
 // sert qu'aux messages.
 int32_t chargerDepuis(std::FILE* fichier, const char* chemin, int32_t capacite, bool& garderCopie,
-                      LireEnregistrement lireUn, RangerLigne ranger, bool avertir = true);
+                      LireEnregistrement lireUn, RangerLigne ranger, std::string* cause = nullptr);
 
-// Écrit tout le nouveau contenu dans `fichier` ; faux si une écriture a échoué.
-using EcrireContenu = Rappel<bool(std::FILE* fichier)>;
+// Ajoute à `contenu` tout le nouveau contenu du fichier.
+using EcrireContenu = Rappel<void(std::string& contenu)>;
 
-// Réécrit `chemin` en entier avec `ecrire`, par un fichier temporaire voisin
-// renommé sur lui, avec les droits `droits`, ou à défaut ceux du fichier actuel.
-// Garde d'abord l'ancien contenu en « chemin.bak » si garderCopie. Si le
-// temporaire ne peut être créé, écrit messageOuverture sur l'erreur standard, ou
-// le rapport « fopen » s'il est nul ; tout autre échec est signalé avec `chemin`
-// en préfixe. Rend vrai si le nouveau contenu est en place ; sinon `chemin`
-// reste tel qu'il était et aucun temporaire ne reste.
-bool reecrireFichier(const char* chemin, bool garderCopie, const char* messageOuverture,
-                     EcrireContenu ecrire, std::optional<mode_t> droits = {});
+// Issue d'une réécriture : le nouveau contenu en place et sûr ; en place, mais le
+// disque n'a pas confirmé le nouveau nom (une coupure de courant pourrait rendre
+// l'ancien fichier) ; ou rien de changé.
+enum class Ecriture { faite, nonConfirmee, ratee };
 
-// Verrou exclusif (flock) sur le dossier `dossier` lui-même, pour le temps d'une
-// sauvegarde : attend qu'une autre session ait fini la sienne, après avoir vidé
-// la sortie standard. Rend le descripteur à passer à deverrouillerDossier, ou -1
-// sans verrou (dossier absent : la sauvegarde échouera et le dira).
-int verrouillerDossier(const char* dossier);
-void deverrouillerDossier(int verrou);
+// Réécrit `chemin` en entier avec `ecrire`, par le fichier temporaire voisin
+// « <fichier>.tmp » renommé sur lui, avec les droits `droits`, ou à défaut ceux
+// du fichier actuel. Garde d'abord l'ancien contenu en « chemin.bak » si
+// garderCopie. Si le temporaire ne peut être créé, écrit messageOuverture sur
+// l'erreur standard, ou le rapport « fopen » s'il est nul ; tout autre échec est
+// signalé avec `chemin` en préfixe. Sur échec, `chemin` reste tel qu'il était et
+// aucun temporaire ne reste. À faire sous le verrou des sauvegardes : les noms
+// temporaires sont fixes.
+Ecriture reecrireFichier(const char* chemin, bool garderCopie, const char* messageOuverture,
+                         EcrireContenu ecrire, std::optional<mode_t> droits = {});
+
+// Supprime, à côté de `chemin`, les noms temporaires qu'y laissaient les
+// versions précédentes du programme, tuées pendant une sauvegarde :
+// « <fichier>.XXXXXX » (six lettres ou chiffres) et « <fichier>.bak.<nombre> ».
+// Rien d'autre. Sous le verrou des sauvegardes.
+void supprimerAnciensTemporaires(const char* chemin);

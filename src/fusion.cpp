@@ -1,22 +1,24 @@
 #include "fusion.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <limits>
 #include <tuple>
 
+#include "format.h"
 #include "table.h"
 
 namespace {
 
-// Un champ ordinaire : la valeur de la session si elle l'a changé, sinon celle du fichier.
+// Un champ ordinaire : la valeur de la visite si elle l'a changé, sinon celle du fichier.
 template <typename Table, typename T>
 struct Champ {
     Colonne<T> Table::*colonne;
     const char* nom;
 };
 
-// Un compteur (la cagnotte) : la différence de la session s'ajoute à la valeur du
+// Un compteur (la cagnotte) : la différence de la visite s'ajoute à la valeur du
 // fichier, pour que les crédits de deux visites s'additionnent.
 template <typename Table>
 struct Compteur {
@@ -24,13 +26,22 @@ struct Compteur {
     const char* nom;
 };
 
-// Ce que la fusion sait d'une table : le nom d'une ligne, sa clé, ses autres champs.
+// Ce que la fusion sait d'une table : sa clé, ses autres champs, et comment la
+// caisse nomme ses lignes et les choix du menu responsable qui les soignent.
 template <typename Table>
 struct Schema;
 
 template <>
 struct Schema<ArticleTable> {
+    static constexpr const char* Objet = "Article";
     static constexpr const char* objet = "article";
+    static constexpr const char* le = "l'article";
+    static constexpr const char* du = "de l'article";
+    static constexpr const char* un = "un article";
+    static constexpr const char* plein = "Catalogue plein";
+    static constexpr const char* lignes = "articles";
+    static constexpr int32_t voir = 2, creer = 5, supprimer = 6;
+    static constexpr const char* reporter = "le modifie (choix 7)";
     static constexpr auto cle = &ArticleTable::ref;
     static constexpr std::tuple champs{Champ<ArticleTable, float>{&ArticleTable::poids, "poids"},
                                        Champ<ArticleTable, float>{&ArticleTable::volume, "volume"},
@@ -39,7 +50,15 @@ struct Schema<ArticleTable> {
 
 template <>
 struct Schema<ClientTable> {
+    static constexpr const char* Objet = "Client";
     static constexpr const char* objet = "client";
+    static constexpr const char* le = "le client";
+    static constexpr const char* du = "du client";
+    static constexpr const char* un = "un client";
+    static constexpr const char* plein = "Registre plein";
+    static constexpr const char* lignes = "clients";
+    static constexpr int32_t voir = 3, creer = 8, supprimer = 10;
+    static constexpr const char* reporter = "reporte ce changement dans donnee/client.txt";
     static constexpr auto cle = &ClientTable::numClient;
     static constexpr std::tuple champs{Compteur<ClientTable>{&ClientTable::cagnotte, "cagnotte"},
                                        Champ<ClientTable, int32_t>{&ClientTable::etat, "état"}};
@@ -55,21 +74,24 @@ const Colonne<int32_t>& cles(const Table& table) {
     return table.*Schema<Table>::cle;
 }
 
-constexpr const char* NON_ENREGISTRE = ", non enregistré : ";
-
-std::string enTexte(int32_t valeur) { return std::to_string(valeur); }
-
-// Deux décimales, comme dans les fichiers ; 64 caractères tiennent ±2 × FLT_MAX.
-std::string enTexte(const char* format, double valeur) {
-    char texte[64];
-    std::snprintf(texte, sizeof texte, format, valeur);
+std::string enTexte(int32_t valeur) {
+    std::string texte;
+    ajouterFormat(texte, "%d", valeur);
     return texte;
 }
 
-std::string enTexte(float valeur) { return enTexte("%.2f", valeur); }
+std::string enTexte(float valeur) {
+    std::string texte;
+    ajouterFormat(texte, "%.2f", valeur);
+    return texte;
+}
 
-// Un écart de compteur, signé.
-std::string ecart(double valeur) { return enTexte("%+.2f", valeur); }
+// Un écart de compteur, signé ; 64 caractères tiennent ±2 × FLT_MAX.
+std::string ecart(double valeur) {
+    char texte[64];
+    std::snprintf(texte, sizeof texte, "%+.2f", valeur);
+    return texte;
+}
 
 void ajouterDetail(std::string& detail, const char* nom, const std::string& valeur) {
     if (!detail.empty()) detail += ", ";
@@ -78,21 +100,23 @@ void ajouterDetail(std::string& detail, const char* nom, const std::string& vale
     detail += valeur;
 }
 
-// Une ligne est désignée par sa clé et son rang parmi les lignes de même clé : un
-// fichier peut porter deux fois une clé, et les recherches trouvent la première.
-int32_t rang(const Colonne<int32_t>& cles, int32_t i) {
-    return static_cast<int32_t>(std::count(cles.begin(), cles.begin() + i, cles[i]));
+// Les lignes d'une clé dans une table, dans leur ordre.
+struct Occurrences {
+    std::array<int32_t, CAPACITE_TABLE> ligne;
+    int32_t n;
+};
+
+template <typename Table>
+Occurrences occurrences(const Table& table, int32_t cle) {
+    Occurrences o{};
+    for (int32_t i = 0; i < bornerLignes(table.nb); ++i)
+        if (cles(table)[i] == cle) o.ligne[o.n++] = i;
+    return o;
 }
 
-// L'indice, dans `dans`, de la ligne i de `de` (même clé, même rang), sinon -1.
-template <typename Table>
-int32_t homologue(const Table& de, int32_t i, const Table& dans) {
-    int32_t cle = cles(de)[i];
-    int32_t reste = rang(cles(de), i);
-    for (int32_t j = 0; j < bornerLignes(dans.nb); ++j) {
-        if (cles(dans)[j] == cle && reste-- == 0) return j;
-    }
-    return -1;
+// Le rang de la ligne i parmi les lignes de même clé.
+int32_t rang(const Colonne<int32_t>& cles, int32_t i) {
+    return static_cast<int32_t>(std::count(cles.begin(), cles.begin() + i, cles[i]));
 }
 
 template <typename Table>
@@ -105,6 +129,14 @@ bool lignesEgales(const Table& a, int32_t i, const Table& b, int32_t j) {
 }
 
 template <typename Table>
+bool memesLignes(const Table& a, const Occurrences& oa, const Table& b, const Occurrences& ob) {
+    if (oa.n != ob.n) return false;
+    for (int32_t r = 0; r < oa.n; ++r)
+        if (!lignesEgales(a, oa.ligne[r], b, ob.ligne[r])) return false;
+    return true;
+}
+
+template <typename Table>
 bool tablesEgales(const Table& a, const Table& b) {
     int32_t nb = bornerLignes(a.nb);
     if (nb != bornerLignes(b.nb)) return false;
@@ -114,7 +146,7 @@ bool tablesEgales(const Table& a, const Table& b) {
     return true;
 }
 
-// Les valeurs d'une ligne, pour signaler une ligne non enregistrée.
+// Les valeurs d'une ligne : « cagnotte 0.00, état 0 ».
 template <typename Table>
 std::string valeurs(const Table& table, int32_t i) {
     std::string detail;
@@ -152,10 +184,39 @@ std::string changements(const Table& avant, int32_t i, const Table& apres, int32
     return detail;
 }
 
+// Ce que la visite a fait des lignes d'une clé, de `avant` (chargées) à `apres` (en
+// mémoire), rang par rang : « cagnotte +1.50 », « une ligne supprimée »...
+template <typename Table>
+std::string detailChangement(const Table& avant, const Occurrences& oa, const Table& apres,
+                             const Occurrences& ob) {
+    std::string detail;
+    const auto ajouter = [&](const std::string& partie) {
+        if (partie.empty()) return;
+        if (!detail.empty()) detail += " ; ";
+        detail += partie;
+    };
+    for (int32_t r = 0; r < std::max(oa.n, ob.n); ++r) {
+        if (r >= ob.n) {
+            ajouter("une ligne supprimée");
+        } else if (r >= oa.n) {
+            ajouter("une ligne ajoutée (" + valeurs(apres, ob.ligne[r]) + ")");
+        } else {
+            ajouter(changements(avant, oa.ligne[r], apres, ob.ligne[r]));
+        }
+    }
+    return detail;
+}
+
+// Ce que devient une clé à la fusion, selon qui a changé ses lignes depuis le
+// chargement : la visite seule (ses lignes l'emportent), le fichier seul (les
+// siennes restent), ou les deux : champ par champ quand chaque ligne se retrouve
+// de l'une à l'autre ; sinon le fichier garde les siennes, et ce que la visite a
+// changé est signalé.
+enum class Choix { visite, fichier, champs, supprimeAilleurs, ajouteAussi, doublon };
+
 // Une fusion en cours : les trois tables lues, celle qui se construit, le rapport.
 template <typename Table>
 struct Fusion {
-    const char* chemin;
     const Table& chargee;
     const Table& memoire;
     const Table& disque;
@@ -164,118 +225,196 @@ struct Fusion {
     bool complet;
 };
 
-// La même ligne dans chargee, memoire et disque.
-struct Homologues {
-    int32_t cle, c, m, d;
+// Les lignes d'une clé dans les trois tables.
+struct Cle {
+    int32_t valeur;
+    Occurrences chargee, memoire, disque;
 };
 
 template <typename Table>
-void signaler(Fusion<Table>& f, int32_t cle, const std::string& quoi) {
-    f.rapport += f.chemin;
-    f.rapport += " : ";
-    f.rapport += Schema<Table>::objet;
-    f.rapport += ' ' + enTexte(cle) + ' ' + quoi + ".\n";
+Cle cle(const Fusion<Table>& f, int32_t valeur) {
+    return {valeur, occurrences(f.chargee, valeur), occurrences(f.memoire, valeur),
+            occurrences(f.disque, valeur)};
+}
+
+template <typename Table>
+Choix choisir(const Fusion<Table>& f, const Cle& k) {
+    if (memesLignes(f.disque, k.disque, f.chargee, k.chargee)) return Choix::visite;
+    if (memesLignes(f.memoire, k.memoire, f.chargee, k.chargee)) return Choix::fichier;
+    if (k.chargee.n == 0) return Choix::ajouteAussi;
+    if (k.memoire.n == 0) return Choix::visite;  // la suppression de la visite l'emporte
+    if (k.disque.n == 0) return Choix::supprimeAilleurs;
+    // Une clé en double ne se suit ligne à ligne que si son nombre de lignes n'a changé nulle part.
+    if (k.chargee.n == k.memoire.n && k.memoire.n == k.disque.n) return Choix::champs;
+    return Choix::doublon;
+}
+
+template <typename Table>
+void signaler(Fusion<Table>& f, const std::string& texte) {
+    f.rapport += texte;
+    f.rapport += '\n';
+}
+
+// « Client 7 » au début d'un rapport, « le client 7 » dans la suite.
+std::string nomme(const char* article, int32_t cle) {
+    return std::string(article) + ' ' + enTexte(cle);
 }
 
 // Ajoute au résultat la ligne i de `de` et rend son indice ; au-delà de la
 // capacité, la signale et rend -1.
 template <typename Table>
 int32_t ajouterLigne(Fusion<Table>& f, const Table& de, int32_t i) {
+    using S = Schema<Table>;
     Table& r = f.resultat;
+    const int32_t k = cles(de)[i];
     if (r.nb == CAPACITE_TABLE) {
-        signaler(
-            f, cles(de)[i],
-            "au-delà de " + enTexte(CAPACITE_TABLE) + " lignes" + NON_ENREGISTRE + valeurs(de, i));
+        signaler(f, std::string(S::plein) + " (" + enTexte(CAPACITE_TABLE) + ' ' + S::lignes +
+                        ") ; non enregistré : " + nomme(S::objet, k) + ", " + valeurs(de, i) +
+                        ". Le responsable supprime " + S::un + " (choix " + enTexte(S::supprimer) +
+                        "), puis recrée " + nomme(S::le, k) + " (choix " + enTexte(S::creer) +
+                        ").");
         f.complet = false;
         return -1;
     }
-    (r.*Schema<Table>::cle)[r.nb] = cles(de)[i];
+    (r.*S::cle)[r.nb] = k;
     pourChaqueChamp<Table>(
         [&](const auto& champ) { (r.*champ.colonne)[r.nb] = (de.*champ.colonne)[i]; });
     return r.nb++;
 }
 
-// La ligne n du résultat est la ligne h.d du fichier ; les champs que la session a
-// changés y prennent sa valeur.
+// Les rangs d'une même ligne dans chargee, memoire et disque, et son indice n dans
+// le résultat.
+struct Homologues {
+    int32_t cle, c, m, d, n;
+};
+
 template <typename Table, typename T>
-void fusionnerChamp(Fusion<Table>& f, const Champ<Table, T>& champ, Homologues h, int32_t n) {
-    T valeur = (f.memoire.*champ.colonne)[h.m];
-    if (valeur != (f.chargee.*champ.colonne)[h.c]) (f.resultat.*champ.colonne)[n] = valeur;
+void fusionnerChamp(Fusion<Table>& f, const Champ<Table, T>& champ, Homologues h) {
+    const T avant = (f.chargee.*champ.colonne)[h.c];
+    const T ici = (f.memoire.*champ.colonne)[h.m];
+    const T ailleurs = (f.disque.*champ.colonne)[h.d];
+    if (ici == avant) return;
+    (f.resultat.*champ.colonne)[h.n] = ici;
+    if (ailleurs == avant || ailleurs == ici) return;
+    using S = Schema<Table>;
+    signaler(f, nomme(S::Objet, h.cle) + " : " + champ.nom +
+                    " changé aussi depuis un autre terminal ; " + enTexte(ici) +
+                    " (ce terminal) remplace " + enTexte(ailleurs) + ". Le responsable vérifie " +
+                    nomme(S::le, h.cle) + " (choix " + enTexte(S::voir) + ").");
 }
 
 template <typename Table>
-void fusionnerChamp(Fusion<Table>& f, const Compteur<Table>& champ, Homologues h, int32_t n) {
-    float avant = (f.chargee.*champ.colonne)[h.c];
-    float ici = (f.memoire.*champ.colonne)[h.m];
-    float ailleurs = (f.disque.*champ.colonne)[h.d];
+void fusionnerChamp(Fusion<Table>& f, const Compteur<Table>& champ, Homologues h) {
+    const float avant = (f.chargee.*champ.colonne)[h.c];
+    const float ici = (f.memoire.*champ.colonne)[h.m];
+    const float ailleurs = (f.disque.*champ.colonne)[h.d];
     if (ici == avant) return;
-    float& fusionne = (f.resultat.*champ.colonne)[n];
+    float& fusionne = (f.resultat.*champ.colonne)[h.n];
     if (ailleurs == avant) {
         fusionne = ici;
         return;
     }
-    // Les deux sessions l'ont changé : en 64 bits, puis borné avant la conversion,
+    // Les deux terminaux l'ont changé : en 64 bits, puis borné avant la conversion,
     // car un double hors de l'étendue des float n'a pas de float.
-    double exact =
+    const double exact =
         static_cast<double>(ailleurs) + (static_cast<double>(ici) - static_cast<double>(avant));
     constexpr double max = std::numeric_limits<float>::max();
-    double garde = std::clamp(exact, -max, max);
+    const double garde = std::clamp(exact, -max, max);
     fusionne = static_cast<float>(garde);
-    std::string nom = champ.nom;
-    if (garde != exact)
-        signaler(f, h.cle,
-                 nom + " hors limites" + NON_ENREGISTRE + nom + ' ' + ecart(exact - garde));
-    if (fusionne < 0) signaler(f, h.cle, nom + " négative après fusion : " + enTexte(fusionne));
+    using S = Schema<Table>;
+    const std::string qui = nomme(S::Objet, h.cle);
+    if (garde != exact) {
+        signaler(f, qui + " : la " + champ.nom +
+                        " dépasserait le plus grand montant possible ; elle est enregistrée à " +
+                        enTexte(fusionne) + ", non enregistré : " + champ.nom + ' ' +
+                        ecart(exact - garde) + ". Le responsable corrige la " + champ.nom + ' ' +
+                        nomme(S::du, h.cle) + " dans donnee/client.txt.");
+        f.complet = false;
+    }
+    if (fusionne < 0)
+        signaler(f, qui + " : la " + champ.nom +
+                        ", dépensée aussi depuis un autre terminal, passe à " + enTexte(fusionne) +
+                        " et est enregistrée ainsi. Le responsable voit avec le client.");
 }
 
-// Les lignes du fichier, dans son ordre, moins celles que la session a supprimées.
+// Les lignes du fichier, dans son ordre : celles d'une clé que seule la visite a
+// changée sont les siennes ; celles que les deux ont changées, fusionnées champ par champ.
 template <typename Table>
 void garderLignesDuFichier(Fusion<Table>& f) {
     for (int32_t d = 0; d < bornerLignes(f.disque.nb); ++d) {
-        int32_t c = homologue(f.disque, d, f.chargee);
-        int32_t m = c < 0 ? -1 : homologue(f.chargee, c, f.memoire);
-        if (c >= 0 && m < 0) continue;
-        int32_t n = ajouterLigne(f, f.disque, d);
-        if (c < 0 || n < 0) continue;
-        Homologues h{cles(f.disque)[d], c, m, d};
-        pourChaqueChamp<Table>([&](const auto& champ) { fusionnerChamp(f, champ, h, n); });
-    }
-}
-
-// Une ligne que l'autre session a supprimée reste supprimée ; ce que cette session
-// y avait changé est signalé.
-template <typename Table>
-void signalerSupprimeesAilleurs(Fusion<Table>& f) {
-    for (int32_t c = 0; c < bornerLignes(f.chargee.nb); ++c) {
-        if (homologue(f.chargee, c, f.disque) >= 0) continue;
-        int32_t m = homologue(f.chargee, c, f.memoire);
-        if (m < 0) continue;
-        std::string detail = changements(f.chargee, c, f.memoire, m);
-        if (!detail.empty())
-            signaler(f, cles(f.chargee)[c],
-                     std::string("supprimé par une autre session") + NON_ENREGISTRE + detail);
-    }
-}
-
-// Les lignes ajoutées par la session, dans son ordre, sauf celles que l'autre
-// session a ajoutées aussi : la ligne du fichier reste alors telle quelle.
-template <typename Table>
-void ajouterLignesDeLaSession(Fusion<Table>& f) {
-    for (int32_t m = 0; m < bornerLignes(f.memoire.nb); ++m) {
-        if (homologue(f.memoire, m, f.chargee) >= 0) continue;
-        if (homologue(f.memoire, m, f.disque) < 0) {
-            ajouterLigne(f, f.memoire, m);
-        } else {
-            signaler(f, cles(f.memoire)[m],
-                     std::string("ajouté aussi par une autre session") + NON_ENREGISTRE +
-                         valeurs(f.memoire, m));
+        const Cle k = cle(f, cles(f.disque)[d]);
+        const int32_t r = rang(cles(f.disque), d);
+        switch (choisir(f, k)) {
+            case Choix::visite:
+                if (r < k.memoire.n) ajouterLigne(f, f.memoire, k.memoire.ligne[r]);
+                break;
+            case Choix::champs: {
+                const int32_t n = ajouterLigne(f, f.disque, d);
+                if (n < 0) break;
+                const Homologues h{k.valeur, k.chargee.ligne[r], k.memoire.ligne[r], d, n};
+                pourChaqueChamp<Table>([&](const auto& champ) { fusionnerChamp(f, champ, h); });
+                break;
+            }
+            default:
+                ajouterLigne(f, f.disque, d);
         }
     }
 }
 
+// Une clé chargée que les deux ont changée sans que ses lignes se retrouvent : le
+// fichier garde les siennes, ce que la visite y avait changé est signalé.
 template <typename Table>
-bool fusionner(const char* chemin, const Table& chargee, const Table& memoire, const Table& disque,
-               Table& resultat, std::string& rapport) {
+void signalerConflits(Fusion<Table>& f) {
+    using S = Schema<Table>;
+    for (int32_t c = 0; c < bornerLignes(f.chargee.nb); ++c) {
+        if (rang(cles(f.chargee), c) != 0) continue;
+        const Cle k = cle(f, cles(f.chargee)[c]);
+        const Choix choix = choisir(f, k);
+        if (choix != Choix::supprimeAilleurs && choix != Choix::doublon) continue;
+        const std::string detail = detailChangement(f.chargee, k.chargee, f.memoire, k.memoire);
+        const std::string qui = nomme(S::Objet, k.valeur);
+        const std::string le = nomme(S::le, k.valeur);
+        if (choix == Choix::supprimeAilleurs) {
+            signaler(f, qui + " supprimé depuis un autre terminal ; non enregistré : " + detail +
+                            ". Pour le garder, le responsable recrée " + le + " (choix " +
+                            enTexte(S::creer) + ") et " + S::reporter + '.');
+        } else {
+            signaler(f, qui +
+                            " présent plusieurs fois et changé aussi depuis un autre terminal ; "
+                            "non enregistré : " +
+                            detail + ". Le responsable n'en garde qu'une ligne (choix " +
+                            enTexte(S::supprimer) + ") et " + S::reporter + '.');
+        }
+        f.complet = false;
+    }
+}
+
+// Les lignes que la visite a ajoutées, dans son ordre, sauf celles d'une clé
+// qu'un autre terminal a ajoutée aussi : la ligne du fichier reste alors telle quelle.
+template <typename Table>
+void ajouterLignesDeLaVisite(Fusion<Table>& f) {
+    using S = Schema<Table>;
+    for (int32_t m = 0; m < bornerLignes(f.memoire.nb); ++m) {
+        const Cle k = cle(f, cles(f.memoire)[m]);
+        const int32_t r = rang(cles(f.memoire), m);
+        const Choix choix = choisir(f, k);
+        if (choix == Choix::visite && r >= k.disque.n) ajouterLigne(f, f.memoire, m);
+        if (choix != Choix::ajouteAussi || r != 0) continue;
+        std::string lignes;
+        for (int32_t i = 0; i < k.memoire.n; ++i)
+            lignes += (i == 0 ? "" : " ; ") + valeurs(f.memoire, k.memoire.ligne[i]);
+        signaler(f, nomme(S::Objet, k.valeur) +
+                        " créé aussi depuis un autre terminal, dont la ligne est gardée ; non "
+                        "enregistré : " +
+                        lignes + ". Le responsable vérifie " + nomme(S::le, k.valeur) + " (choix " +
+                        enTexte(S::voir) + ").");
+        f.complet = false;
+    }
+}
+
+template <typename Table>
+bool fusionner(const Table& chargee, const Table& memoire, const Table& disque, Table& resultat,
+               std::string& rapport) {
     if (tablesEgales(disque, chargee)) {
         resultat = memoire;
         return true;
@@ -283,22 +422,55 @@ bool fusionner(const char* chemin, const Table& chargee, const Table& memoire, c
     // Construit à part : `resultat` peut être l'une des tables lues.
     Table construite{};
     construite.garderCopie = disque.garderCopie;
-    Fusion<Table> f{chemin, chargee, memoire, disque, construite, rapport, true};
+    Fusion<Table> f{chargee, memoire, disque, construite, rapport, true};
     garderLignesDuFichier(f);
-    signalerSupprimeesAilleurs(f);
-    ajouterLignesDeLaSession(f);
+    signalerConflits(f);
+    ajouterLignesDeLaVisite(f);
     resultat = construite;
     return f.complet;
 }
 
-}  // namespace
-
-bool fusionnerArticles(const char* chemin, const ArticleTable& chargee, const ArticleTable& memoire,
-                       const ArticleTable& disque, ArticleTable& resultat, std::string& rapport) {
-    return fusionner(chemin, chargee, memoire, disque, resultat, rapport);
+template <typename Table>
+void lister(const Table& chargee, const Table& memoire, std::string& liste) {
+    using S = Schema<Table>;
+    const auto decrire = [&](int32_t valeur) {
+        const Occurrences c = occurrences(chargee, valeur);
+        const Occurrences m = occurrences(memoire, valeur);
+        if (memesLignes(chargee, c, memoire, m)) return;
+        liste += "Non enregistré : " + nomme(S::objet, valeur);
+        if (c.n == 0 && m.n == 1) {
+            liste += " ajouté (" + valeurs(memoire, m.ligne[0]) + ")";
+        } else if (c.n == 1 && m.n == 0) {
+            liste += " supprimé";
+        } else {
+            liste += ", " + detailChangement(chargee, c, memoire, m);
+        }
+        liste += ".\n";
+    };
+    for (int32_t i = 0; i < bornerLignes(chargee.nb); ++i)
+        if (rang(cles(chargee), i) == 0) decrire(cles(chargee)[i]);
+    for (int32_t i = 0; i < bornerLignes(memoire.nb); ++i)
+        if (rang(cles(memoire), i) == 0 && occurrences(chargee, cles(memoire)[i]).n == 0)
+            decrire(cles(memoire)[i]);
 }
 
-bool fusionnerClients(const char* chemin, const ClientTable& chargee, const ClientTable& memoire,
+}  // namespace
+
+bool fusionnerArticles(const ArticleTable& chargee, const ArticleTable& memoire,
+                       const ArticleTable& disque, ArticleTable& resultat, std::string& rapport) {
+    return fusionner(chargee, memoire, disque, resultat, rapport);
+}
+
+bool fusionnerClients(const ClientTable& chargee, const ClientTable& memoire,
                       const ClientTable& disque, ClientTable& resultat, std::string& rapport) {
-    return fusionner(chemin, chargee, memoire, disque, resultat, rapport);
+    return fusionner(chargee, memoire, disque, resultat, rapport);
+}
+
+void listerChangements(const ArticleTable& chargee, const ArticleTable& memoire,
+                       std::string& liste) {
+    lister(chargee, memoire, liste);
+}
+
+void listerChangements(const ClientTable& chargee, const ClientTable& memoire, std::string& liste) {
+    lister(chargee, memoire, liste);
 }

@@ -1,5 +1,5 @@
-// La fusion d'une sauvegarde : les changements d'une session appliqués au fichier
-// tel qu'une autre session a pu le réécrire depuis que celle-ci l'a chargé.
+// La fusion d'une sauvegarde : les changements d'une visite appliqués au fichier
+// tel qu'un autre terminal a pu le réécrire depuis qu'elle l'a chargé.
 #pragma once
 
 #include <string>
@@ -7,13 +7,22 @@
 #include "types_communs.h"
 
 // Applique à `disque` (le fichier tel qu'il est maintenant) les changements de la
-// session, différence clé par clé entre `chargee` (la table telle que la session l'a
-// chargée) et `memoire`, et range le résultat dans `resultat`, qui peut être l'une
-// des trois autres tables. Ajoute à `rapport` une ligne, nommant `chemin`, par
-// changement non appliqué. Quand `disque` est `chargee`, `resultat` est `memoire`,
-// sans rapport ; sinon il garde le garderCopie de `disque`. Rend faux si le résultat
-// dépasserait CAPACITE_TABLE lignes : les premières sont gardées, les autres signalées.
-bool fusionnerArticles(const char* chemin, const ArticleTable& chargee, const ArticleTable& memoire,
+// visite, clé par clé entre `chargee` (la table telle que la visite l'a chargée)
+// et `memoire`, et range le résultat dans `resultat`, qui peut être l'une des
+// trois autres tables. Ajoute à `rapport` une ligne par changement qui n'a pu
+// s'appliquer tel quel, dans les mots de la caisse. Quand `disque` est
+// `chargee`, `resultat` est `memoire`, sans rapport ; sinon il garde le
+// garderCopie de `disque`. Rend faux si un changement de la visite n'est pas
+// enregistré (ligne supprimée ou ajoutée ailleurs, clé en double dont les lignes
+// ont changé des deux côtés, plus de CAPACITE_TABLE lignes, cagnotte bornée).
+bool fusionnerArticles(const ArticleTable& chargee, const ArticleTable& memoire,
                        const ArticleTable& disque, ArticleTable& resultat, std::string& rapport);
-bool fusionnerClients(const char* chemin, const ClientTable& chargee, const ClientTable& memoire,
+bool fusionnerClients(const ClientTable& chargee, const ClientTable& memoire,
                       const ClientTable& disque, ClientTable& resultat, std::string& rapport);
+
+// Ajoute à `liste` une ligne « Non enregistré : ... » par clé que la visite a
+// changée entre `chargee` et `memoire`, ou une seule ligne si elle n'a rien
+// changé : ce que perd une sauvegarde qui ne peut se faire.
+void listerChangements(const ArticleTable& chargee, const ArticleTable& memoire,
+                       std::string& liste);
+void listerChangements(const ClientTable& chargee, const ClientTable& memoire, std::string& liste);

@@ -15,6 +15,7 @@
 #include "sauvegarde.h"
 #include "sortie.h"
 #include "table.h"
+#include "verrou.h"
 
 namespace {
 
@@ -40,12 +41,33 @@ constexpr int32_t CHOIX_QUITTER = 9;
 // 0 à 5, les opérations du menu, ou 9.
 bool choixMenuValide(int32_t v) { return (v >= 0 && v <= 5) || v == CHOIX_QUITTER; }
 
-// Rend la ligne du registre du client, une fois son numéro trouvé.
+// Un client n'a qu'une visite à la fois : faux si une autre est ouverte. Un verrou
+// qui ne peut être pris pour une autre raison est signalé, et la visite a lieu.
+bool visiteOuverte(int32_t numClient) {
+    std::string cause;
+    switch (prendreVerrouVisite(numClient, cause)) {
+        case Prise::prise:
+            return true;
+        case Prise::occupe:
+            afficher("Le client %d est déjà en visite sur un autre terminal.\n", numClient);
+            return false;
+        case Prise::impossible:
+            break;
+    }
+    ecrireErreurFormat(
+        "Attention : %s ; rien n'empêche une autre visite du client %d en même temps.\n",
+        cause.c_str(), numClient);
+    return true;
+}
+
+// Rend la ligne du registre du client, une fois son numéro trouvé et sa visite
+// ouverte ; un client déjà en visite est redemandé comme un numéro inconnu.
 int32_t identifierClient(const Colonne<int32_t>& numClients, int32_t nbClients,
                          int32_t& numClient) {
     numClient = saisieRelance<int32_t>("Veuillez saisir votre numéro de client : ", ERREUR_NUMERO);
     int32_t index;
-    while ((index = trouver_index_client(numClient, numClients, nbClients)) < 0)
+    while ((index = trouver_index_client(numClient, numClients, nbClients)) < 0 ||
+           !visiteOuverte(numClient))
         numClient = saisieRelance<int32_t>(ERREUR_NUMERO, ERREUR_NUMERO);
     return index;
 }
@@ -491,9 +513,9 @@ int quitter(VisiteClient& v) {
     ClientTable& c = v.clients;
     quitter_application(p.ref, p.quantite, p.nb, v.articles.ref, v.articles.prix, v.budget,
                         c.cagnotte, c.numClient, c.nb, v.session.numClient);
-    const bool sauvee = sauvegarderVisiteClient(v.clientsCharges, c);
+    const Enregistrement fait = sauvegarderVisiteClient(v.clientsCharges, c);
     std::puts("Au revoir !");
-    return sauvee ? SORTIE_NORMALE : SORTIE_ECHEC_SAUVEGARDE;
+    return fait.complet ? SORTIE_NORMALE : SORTIE_ECHEC_SAUVEGARDE;
 }
 
 }  // namespace

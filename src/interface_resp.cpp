@@ -52,6 +52,9 @@ struct VisiteResp {
     ArticleTable articlesCharges;
     ClientTable clientsCharges;
     Article nouvelArticle;  // toujours nul : chaque ajout part de zéro
+    // Un changement de mot de passe n'a pu être enregistré sûrement : la visite
+    // finira avec le statut 3.
+    bool motDePasseIncomplet;
 };
 
 using Operation = void (*)(VisiteResp&);
@@ -96,19 +99,21 @@ constexpr Operation OPERATIONS[] = {
         ClientTable& c = v.clients;
         suppressionClient(c.numClient, c.cagnotte, c.etat, c.nb);
     },
-    [](VisiteResp&) { affichModifMDP(); },
+    [](VisiteResp& v) { v.motDePasseIncomplet = affichModifMDP() || v.motDePasseIncomplet; },
 };
 static_assert(std::size(OPERATIONS) == CHOIX_QUITTER);
 
 // Tente les deux sauvegardes, dans l'ordre, et n'annonce que celles qui ont
-// réussi. Rend le statut de fin du processus.
+// écrit leur fichier. Rend le statut de fin du processus.
 int quitter(const VisiteResp& v) {
     const Sauvegardes faites =
         sauvegarderVisiteResponsable(v.articlesCharges, v.articles, v.clientsCharges, v.clients);
-    if (faites.articles) std::puts("Sauvegarde des articles effectuée.");
-    if (faites.clients) std::puts("Sauvegarde des clients effectuée.");
+    if (faites.articles.ecrit) std::puts("Sauvegarde des articles effectuée.");
+    if (faites.clients.ecrit) std::puts("Sauvegarde des clients effectuée.");
     std::puts("Au revoir !");
-    return faites.articles && faites.clients ? SORTIE_NORMALE : SORTIE_ECHEC_SAUVEGARDE;
+    const bool complet =
+        faites.articles.complet && faites.clients.complet && !v.motDePasseIncomplet;
+    return complet ? SORTIE_NORMALE : SORTIE_ECHEC_SAUVEGARDE;
 }
 
 }  // namespace
@@ -178,14 +183,14 @@ int global_resp() {
     return quitter(v);
 }
 
-void affichModifMDP() {
+bool affichModifMDP() {
     std::puts("\t /!/ Vous entrez dans le menu de modification du mot de passe /!/");
     std::puts(
         "\t Êtes-vous sur de vouloir changer le mot de passe ?\n"
         " Si oui, entrez 0 et sinon entrez 1");
     if (saisieErreurTexte<int32_t>("", ouiNon, "/!/ Entrez une valeur valide /!/") == 1) {
         std::puts("\t Vous quittez le menu de modification du mot de passe.");
-        return;
+        return false;
     }
     MotSecret nouveau = saisieErreurTexte<MotSecret>(
         "Veuillez entrer le nouveau mot de passe.\n\n"
@@ -194,7 +199,7 @@ void affichModifMDP() {
     // La longueur se compte en octets : un « é » en vaut deux.
     if (nouveau.mot.size() > static_cast<size_t>(LONGUEUR_MAX_MDP)) {
         std::puts("\t /!/ Mot de passe trop long /!/ ");
-        return;
+        return false;
     }
     const MotSecret confirmation =
         saisieErreurTexte<MotSecret>("Veuillez entrer à nouveau le mot de passe.\n\t",
@@ -202,9 +207,12 @@ void affichModifMDP() {
     std::puts("\t Veuillez entrer le nouveau décalage");
     const int32_t decalage = saisieErreurTexte<int32_t>(
         "", [](int32_t v) { return v >= 0; }, "\t Veuillez entrer un nombre valide : ");
-    std::puts(verifModifMDP(nouveau.mot, confirmation.mot, decalage) == 0
+    const bool identiques = nouveau.mot == confirmation.mot;
+    Ecriture ecriture = Ecriture::ratee;
+    std::puts(verifModifMDP(nouveau.mot, confirmation.mot, decalage, &ecriture) == 0
                   ? "\t Mot de passe modifié !"
                   : "\t/!/ Erreur lors du changement de mot de passe. /!/");
+    return identiques && ecriture != Ecriture::faite;
 }
 
 void affichArticles(const Colonne<int32_t>& ref, const Colonne<float>& poids,

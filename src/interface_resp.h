@@ -12,7 +12,8 @@ int32_t affichageConnexion();
 
 // La boucle responsable : charge les deux fichiers et sert le menu jusqu'au
 // choix 12, qui sauvegarde le catalogue puis les clients. Rend le statut de fin
-// du processus : 0, ou 3 si une sauvegarde a échoué.
+// du processus : 0, ou 3 si une sauvegarde (mot de passe compris) a échoué ou n'a
+// pu tout enregistrer.
 int global_resp();
 
 void affiche_resp();
@@ -21,8 +22,9 @@ void affiche_resp();
 void menu_resp(int32_t& choix);
 
 // Choix 11 : demande un nouveau mot de passe, sa confirmation et un décalage,
-// et réécrit donnee/mdp.txt aussitôt.
-void affichModifMDP();
+// et réécrit donnee/mdp.txt aussitôt. Vrai si un mot confirmé n'a pu être
+// enregistré, ou sans que le disque le confirme (signalé).
+bool affichModifMDP();
 
 // Le catalogue.
 void affichArticles(const Colonne<int32_t>& ref, const Colonne<float>& poids,

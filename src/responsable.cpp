@@ -7,6 +7,7 @@
 #include "fichier.h"
 #include "format.h"
 #include "interface_resp.h"
+#include "sauvegarde.h"
 #include "sortie.h"
 #include "table.h"
 
@@ -36,7 +37,7 @@ char decalerOctet(char octet, int32_t decalage) {
 
 int32_t chargementArticles(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne<float>& volume,
                            Colonne<float>& prix, int32_t capacite, bool& garderCopie,
-                           bool avertir) {
+                           std::string* cause) {
     Article a{};
     return chargerTable(
         CHEMIN_ARTICLES, capacite, garderCopie,
@@ -47,20 +48,17 @@ int32_t chargementArticles(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne
             volume[i] = a.volume;
             prix[i] = a.prix;
         },
-        avertir);
+        cause);
 }
 
-bool sauvegardArticles(const Colonne<int32_t>& ref, const Colonne<float>& poids,
-                       const Colonne<float>& volume, const Colonne<float>& prix, int32_t nb,
-                       bool garderCopie) {
+Ecriture sauvegardArticles(const Colonne<int32_t>& ref, const Colonne<float>& poids,
+                           const Colonne<float>& volume, const Colonne<float>& prix, int32_t nb,
+                           bool garderCopie) {
     return reecrireFichier(CHEMIN_ARTICLES, garderCopie, "\n Problème ouverture ficher\n",
-                           [&](std::FILE* fichier) {
-                               for (int32_t i = 0; i < bornerLignes(nb); ++i) {
-                                   if (!ecrireFormat(fichier, "\t %d\t  %.2f\t %.2f\t %.2f\n",
-                                                     ref[i], poids[i], volume[i], prix[i]))
-                                       return false;
-                               }
-                               return true;
+                           [&](std::string& contenu) {
+                               for (int32_t i = 0; i < bornerLignes(nb); ++i)
+                                   ajouterFormat(contenu, "\t %d\t  %.2f\t %.2f\t %.2f\n", ref[i],
+                                                 poids[i], volume[i], prix[i]);
                            });
 }
 
@@ -140,8 +138,15 @@ void chiffrementCesar(std::string& mot, int32_t decalage) {
 void dechiffrerCesar(std::string& mot, int32_t decalage) { chiffrementCesar(mot, decalage); }
 
 int32_t decodageMDP(std::string& mot) {
-    std::FILE* fichier = std::fopen(CHEMIN_MDP, "r");
-    if (fichier == nullptr) return -1;
+    Refus refus = Refus::aucun;
+    std::string cause;
+    std::FILE* fichier = ouvrirEnLecture(CHEMIN_MDP, refus, cause);
+    if (fichier == nullptr) {
+        // Seul un tube ou un périphérique à la place du fichier est signalé : la
+        // connexion dit elle-même qu'elle n'a pu ouvrir le fichier.
+        if (refus == Refus::pasOrdinaire) ecrireErreurFormat("%s: %s\n", CHEMIN_MDP, cause.c_str());
+        return -1;
+    }
     Flux flux{fichier, {}};
     std::string stocke;
     int32_t decalage = 0;
@@ -153,24 +158,34 @@ int32_t decodageMDP(std::string& mot) {
     return mot == stocke ? 0 : -2;
 }
 
-int32_t verifModifMDP(std::string& nouveau, const std::string& confirmation, int32_t decalage) {
+int32_t verifModifMDP(std::string& nouveau, const std::string& confirmation, int32_t decalage,
+                      Ecriture* ecriture) {
     if (nouveau != confirmation) {
         ecrireErreur("\tLes mot de passe ne sont pas identiques !\n");
+        if (ecriture != nullptr) *ecriture = Ecriture::ratee;
         return -1;
     }
-    return enregistrerMotDePasse(nouveau, decalage);
+    return enregistrerMotDePasse(nouveau, decalage, ecriture);
 }
 
-int32_t enregistrerMotDePasse(std::string& mot, int32_t decalage) {
-    // 0600 quels que soient les droits de l'ancien fichier : c'est un secret.
-    const bool ecrit = reecrireFichier(
-        CHEMIN_MDP, false, "Erreur lors de l'ouverture du fichier.\n",
-        [&](std::FILE* fichier) {
-            chiffrementCesar(mot, decalage);
-            // Le mot est écrit entier, quels que soient ses octets ; sans retour à la ligne.
-            return std::fwrite(mot.data(), 1, mot.size(), fichier) == mot.size() &&
-                   std::fprintf(fichier, " %d", decalage) > 0;
-        },
-        0600);
-    return ecrit ? 0 : -1;
+int32_t enregistrerMotDePasse(std::string& mot, int32_t decalage, Ecriture* ecriture) {
+    Ecriture issue = Ecriture::ratee;
+    const int verrou = commencerSauvegarde();
+    if (verrou < 0) {
+        ecrireErreur("Non enregistré : le nouveau mot de passe.\n");
+    } else {
+        // 0600 quels que soient les droits de l'ancien fichier : c'est un secret.
+        issue = reecrireFichier(
+            CHEMIN_MDP, false, "Erreur lors de l'ouverture du fichier.\n",
+            [&](std::string& contenu) {
+                chiffrementCesar(mot, decalage);
+                // Le mot est écrit entier, quels que soient ses octets ; sans retour à la ligne.
+                contenu += mot;
+                ajouterFormat(contenu, " %d", decalage);
+            },
+            0600);
+        finirSauvegarde(verrou);
+    }
+    if (ecriture != nullptr) *ecriture = issue;
+    return issue == Ecriture::ratee ? -1 : 0;
 }

@@ -5,21 +5,23 @@
 #include <cstdint>
 #include <string>
 
+#include "fichier.h"
 #include "types_communs.h"
 
 // Charge au plus `capacite` articles de donnee/articles.txt. Rend le nombre de
 // lignes lues, ou -1 quand le fichier n'a pu être ouvert ou lu (colonnes alors
 // sans valeur). garderCopie dit si la prochaine sauvegarde doit garder une copie.
-// Sans `avertir`, rien n'est signalé sur l'erreur standard.
+// Avec `cause`, rien n'est signalé sur l'erreur standard : la raison d'un -1 y
+// est rangée (chargerTable).
 int32_t chargementArticles(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne<float>& volume,
                            Colonne<float>& prix, int32_t capacite, bool& garderCopie,
-                           bool avertir = true);
+                           std::string* cause = nullptr);
 
-// Réécrit donnee/articles.txt avec les `nb` premières lignes. Faux, le fichier
-// restant tel qu'il était, si la sauvegarde a échoué (échec déjà signalé).
-bool sauvegardArticles(const Colonne<int32_t>& ref, const Colonne<float>& poids,
-                       const Colonne<float>& volume, const Colonne<float>& prix, int32_t nb,
-                       bool garderCopie);
+// Réécrit donnee/articles.txt avec les `nb` premières lignes (reecrireFichier) ;
+// ratée, le fichier reste tel qu'il était (échec déjà signalé).
+Ecriture sauvegardArticles(const Colonne<int32_t>& ref, const Colonne<float>& poids,
+                           const Colonne<float>& volume, const Colonne<float>& prix, int32_t nb,
+                           bool garderCopie);
 
 // Range dans `index` la première ligne parmi les `nb` premières dont la référence
 // est `refCherchee`, ou -1 après avoir signalé l'absence sur l'erreur standard.
@@ -61,10 +63,13 @@ int32_t decodageMDP(std::string& mot);
 
 // Enregistre `nouveau` avec `decalage` s'il est identique à `confirmation`.
 // Rend 0 si donnee/mdp.txt est réécrit, -1 sinon (signalé sur l'erreur standard),
-// le fichier restant alors tel qu'il était.
-int32_t verifModifMDP(std::string& nouveau, const std::string& confirmation, int32_t decalage);
+// le fichier restant alors tel qu'il était. `ecriture` reçoit l'issue de la
+// réécriture (ratee si les deux mots diffèrent).
+int32_t verifModifMDP(std::string& nouveau, const std::string& confirmation, int32_t decalage,
+                      Ecriture* ecriture = nullptr);
 
-// Réécrit donnee/mdp.txt (droits 0600) avec `mot` chiffré en place et le
-// décalage, « mot décalage » sans retour à la ligne. Rend 0, ou -1 après avoir
-// signalé l'échec, l'ancien fichier restant intact.
-int32_t enregistrerMotDePasse(std::string& mot, int32_t decalage);
+// Réécrit donnee/mdp.txt (droits 0600) sous le verrou des sauvegardes, avec `mot`
+// chiffré en place et le décalage, « mot décalage » sans retour à la ligne. Rend
+// 0, ou -1 après avoir signalé l'échec, l'ancien fichier restant intact ;
+// `ecriture` reçoit l'issue de la réécriture.
+int32_t enregistrerMotDePasse(std::string& mot, int32_t decalage, Ecriture* ecriture = nullptr);

@@ -7,38 +7,50 @@
 #include "fusion.h"
 #include "responsable.h"
 #include "sortie.h"
+#include "verrou.h"
 
 namespace {
 
-// Relit le fichier sans avertir, y fusionne les changements de la visite, signale
-// ce qui n'a pu l'être et écrit le résultat. Vrai si tout est écrit.
+// Relit le fichier en silence, y fusionne les changements de la visite, signale
+// ce qui n'a pu l'être et écrit le résultat.
 template <typename Table, typename Relire, typename Fusionner, typename Ecrire>
-bool enregistrer(const char* chemin, const Table& chargee, const Table& memoire, Relire relire,
-                 Fusionner fusionner, Ecrire ecrire) {
+Enregistrement enregistrer(const char* chemin, const Table& chargee, const Table& memoire,
+                           Relire relire, Fusionner fusionner, Ecrire ecrire) {
     Table disque{};
-    disque.nb = relire(disque);
-    // Un fichier qui ne se relit plus (disparu, illisible) : la visite écrit ce
-    // qu'elle a, comme si personne n'y avait touché, et en garde l'ancien contenu
-    // s'il en reste un.
-    if (disque.nb < 0) {
-        const bool garderCopie = disque.garderCopie;
-        disque = chargee;
-        disque.garderCopie = garderCopie;
+    std::string cause;
+    disque.nb = relire(disque, cause);
+    if (disque.nb < 0 && disque.garderCopie) {
+        // Présent mais illisible : l'écraser perdrait ce que d'autres y ont écrit.
+        std::string texte = std::string(chemin) + " n'est pas enregistré : il ne se relit pas (" +
+                            cause + ") et reste tel quel.\n";
+        listerChangements(chargee, memoire, texte);
+        ecrireErreur(texte.c_str());
+        return {false, false};
     }
+    // La copie se décide sur le fichier tel qu'il est maintenant : lu en partie, il
+    // est gardé en « .bak » ; disparu, la visite l'écrit de ce qu'elle a, comme si
+    // personne n'y avait touché.
+    const bool garderCopie = disque.garderCopie;
+    if (disque.nb < 0) disque = chargee;
     Table resultat{};
     std::string rapport;
-    const bool complet = fusionner(chemin, chargee, memoire, disque, resultat, rapport);
+    const bool complet = fusionner(chargee, memoire, disque, resultat, rapport);
     if (!rapport.empty()) ecrireErreur(rapport.c_str());
-    // La copie se décide sur le fichier tel qu'il est maintenant.
-    return ecrire(resultat, disque.garderCopie) && complet;
+    const Ecriture ecriture = ecrire(resultat, garderCopie);
+    if (ecriture == Ecriture::ratee) {
+        std::string perdu;
+        listerChangements(chargee, memoire, perdu);
+        if (!perdu.empty()) ecrireErreur(perdu.c_str());
+    }
+    return {ecriture != Ecriture::ratee, ecriture == Ecriture::faite && complet};
 }
 
-bool enregistrerArticles(const ArticleTable& chargee, const ArticleTable& memoire) {
+Enregistrement enregistrerArticles(const ArticleTable& chargee, const ArticleTable& memoire) {
     return enregistrer(
         CHEMIN_ARTICLES, chargee, memoire,
-        [](ArticleTable& t) {
+        [](ArticleTable& t, std::string& cause) {
             return chargementArticles(t.ref, t.poids, t.volume, t.prix, CAPACITE_TABLE,
-                                      t.garderCopie, false);
+                                      t.garderCopie, &cause);
         },
         fusionnerArticles,
         [](const ArticleTable& t, bool garderCopie) {
@@ -46,12 +58,12 @@ bool enregistrerArticles(const ArticleTable& chargee, const ArticleTable& memoir
         });
 }
 
-bool enregistrerClients(const ClientTable& chargee, const ClientTable& memoire) {
+Enregistrement enregistrerClients(const ClientTable& chargee, const ClientTable& memoire) {
     return enregistrer(
         CHEMIN_CLIENTS, chargee, memoire,
-        [](ClientTable& t) {
+        [](ClientTable& t, std::string& cause) {
             return charger_clients(t.numClient, t.cagnotte, t.etat, CAPACITE_TABLE, t.garderCopie,
-                                   false);
+                                   &cause);
         },
         fusionnerClients,
         [](const ClientTable& t, bool garderCopie) {
@@ -61,21 +73,52 @@ bool enregistrerClients(const ClientTable& chargee, const ClientTable& memoire) 
 
 }  // namespace
 
+int commencerSauvegarde() {
+    std::string cause;
+    const int verrou = prendreVerrouSauvegarde(cause);
+    if (verrou < 0) {
+        ecrireErreurFormat(
+            "Rien n'est enregistré, le verrou des sauvegardes manque (%s) : les "
+            "fichiers restent tels quels.\n",
+            cause.c_str());
+        return -1;
+    }
+    for (const char* chemin : {CHEMIN_ARTICLES, CHEMIN_CLIENTS, CHEMIN_MDP})
+        supprimerAnciensTemporaires(chemin);
+    return verrou;
+}
+
+void finirSauvegarde(int verrou) { rendreVerrou(verrou); }
+
 Sauvegardes sauvegarderVisiteResponsable(const ArticleTable& articlesCharges,
                                          const ArticleTable& articles,
                                          const ClientTable& clientsCharges,
                                          const ClientTable& clients) {
-    const int verrou = verrouillerDossier(CHEMIN_DONNEE);
+    const int verrou = commencerSauvegarde();
+    if (verrou < 0) {
+        std::string perdu;
+        listerChangements(articlesCharges, articles, perdu);
+        listerChangements(clientsCharges, clients, perdu);
+        if (!perdu.empty()) ecrireErreur(perdu.c_str());
+        return {};
+    }
     Sauvegardes faites{};
     faites.articles = enregistrerArticles(articlesCharges, articles);
     faites.clients = enregistrerClients(clientsCharges, clients);
-    deverrouillerDossier(verrou);
+    finirSauvegarde(verrou);
     return faites;
 }
 
-bool sauvegarderVisiteClient(const ClientTable& clientsCharges, const ClientTable& clients) {
-    const int verrou = verrouillerDossier(CHEMIN_DONNEE);
-    const bool faite = enregistrerClients(clientsCharges, clients);
-    deverrouillerDossier(verrou);
-    return faite;
+Enregistrement sauvegarderVisiteClient(const ClientTable& clientsCharges,
+                                       const ClientTable& clients) {
+    const int verrou = commencerSauvegarde();
+    if (verrou < 0) {
+        std::string perdu;
+        listerChangements(clientsCharges, clients, perdu);
+        if (!perdu.empty()) ecrireErreur(perdu.c_str());
+        return {};
+    }
+    const Enregistrement fait = enregistrerClients(clientsCharges, clients);
+    finirSauvegarde(verrou);
+    return fait;
 }

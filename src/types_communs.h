@@ -14,6 +14,8 @@ inline constexpr const char* CHEMIN_DONNEE = "donnee";
 inline constexpr const char* CHEMIN_ARTICLES = "donnee/articles.txt";
 inline constexpr const char* CHEMIN_CLIENTS = "donnee/client.txt";
 inline constexpr const char* CHEMIN_MDP = "donnee/mdp.txt";
+// Le fichier des verrous des sauvegardes et des visites (verrou.h).
+inline constexpr const char* CHEMIN_VERROU = "donnee/.verrou";
 
 // Statuts de fin du processus.
 inline constexpr int SORTIE_NORMALE = 0;

@@ -100,7 +100,7 @@ TEST(Identification, NumeroCherchePuisEtat) {
          "-4 1.00 0\n"},
         {"saturé à la console", "2147483647 1 0\n", "2\n99999999999\n0\n1\n1\n9\n",
          INVITE_NUMERO + suite, 0, "2147483647 1.00 0\n"},
-        {"saturé dans le fichier", "-99999999999 1 0\n", "2\n-2147483648\n0\n1\n1\n9\n",
+        {"plus petit int32 dans le fichier", "-2147483648 1 0\n", "2\n-2147483648\n0\n1\n1\n9\n",
          INVITE_NUMERO + suite, 0, "-2147483648 1.00 0\n"},
         {"suspendu", "7 2.5 1\n", VISITE, INVITE_NUMERO + SUSPENDU, 1, ""},
         {"doublon, premier suspendu", "7 0 1\n7 0 0\n", VISITE, INVITE_NUMERO + SUSPENDU, 1, ""},
@@ -142,6 +142,26 @@ TEST(Identification, SuspenduOuRegistreIllisible) {
          .preparer =
              [](const DossierTemporaire& d) { std::filesystem::remove(d.chemin / CLIENTS); },
          .donnee = Noms{"articles.txt"}},
+        // Saturés, les deux deviendraient deux lignes 2147483647 à la sauvegarde.
+        {.nom = "numéros hors des 32 bits dans le registre : illisibles, gardés en copie",
+         .fichiers = donnees("8 1 0\n99999999999 1 0\n88888888888 2 0\n"),
+         .entree = "2\n8\n0\n1\n1\n9\n",
+         .sortie =
+             DEBUT_CLIENT + INVITE_NUMERO + REGLAGES + MENU + INVITE_MENU + CAISSE_VIDE + AU_REVOIR,
+         .erreur = illisible(CLIENTS, 2),
+         .apres = {{CLIENTS, "8 1.00 0\n"},
+                   {CLIENTS + ".bak", "8 1 0\n99999999999 1 0\n88888888888 2 0\n"}}},
+        {.nom = "registre qui est un tube nommé : refusé sans attendre",
+         .fichiers = {{ARTICLES, CATALOGUE}},
+         .entree = "2\n7\n0\n",
+         .sortie = DEBUT_CLIENT + INVITE_NUMERO + ERREUR_NUMERO + ERREUR_NUMERO,
+         .erreur = "donnee/client.txt: pas un fichier ordinaire\n" + FIN_ENTREE,
+         .statut = 2,
+         .preparer =
+             [](const DossierTemporaire& d) {
+                 ASSERT_EQ(mkfifo((d.chemin / CLIENTS).c_str(), 0644), 0);
+             },
+         .donnee = Noms{"articles.txt", "client.txt"}},
         {.nom = "registre qui est un dossier",
          .fichiers = {{ARTICLES, CATALOGUE}},
          .entree = "2\n7\n0\n",
@@ -266,8 +286,8 @@ TEST(Sauvegarde, ChargementPuisReecriture) {
          false, {}},
         {"blancs en fin", CATALOGUE, "7 2.5 0\n\n \t\n  ", "", "7 2.50 0\n", false, {}},
         {"sans saut de ligne final", CATALOGUE, "7 2.5 0", "", "7 2.50 0\n", false, {}},
-        {"saturés", CATALOGUE, "7 2.5 0\n99999999999 1 -99999999999\n", "",
-         "7 2.50 0\n2147483647 1.00 -2147483648\n", false, {}},
+        {"entiers hors des 32 bits", CATALOGUE, "7 2.5 0\n99999999999 1 -99999999999\n",
+         illisible(CLIENTS, 2), "7 2.50 0\n", true, {}},
         {"complet : l'ancienne copie reste", CATALOGUE, "7 2.5 0\n", "", "7 2.50 0\n", false,
          "ancienne copie\n"},
         {"sans état en fin", CATALOGUE, "7 2.5 0\n8 1.5\n", illisible(CLIENTS, 2), "7 2.50 0\n",

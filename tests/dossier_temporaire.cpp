@@ -41,8 +41,11 @@ bool DossierTemporaire::existe(const std::string& nom) const {
 std::vector<std::string> DossierTemporaire::contenuDonnee() const {
     std::vector<std::string> noms;
     std::error_code absent;  // sans dossier donnee/, aucun nom
-    for (const auto& entree : std::filesystem::directory_iterator(chemin / "donnee", absent))
-        noms.push_back(entree.path().filename().string());
+    for (const auto& entree : std::filesystem::directory_iterator(chemin / "donnee", absent)) {
+        // Le fichier des verrous n'est pas un reste : les tests des verrous le regardent.
+        if (entree.path().filename() != ".verrou")
+            noms.push_back(entree.path().filename().string());
+    }
     std::sort(noms.begin(), noms.end());
     return noms;
 }

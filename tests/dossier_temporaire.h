@@ -20,7 +20,7 @@ struct DossierTemporaire {
     void ecrire(const std::string& nom, const std::string& contenu) const;
     std::string lire(const std::string& nom) const;
     bool existe(const std::string& nom) const;
-    // Noms des entrées de donnee/, triés (pour vérifier qu'aucun temporaire ne reste) ;
-    // aucun sans dossier donnee/.
+    // Noms des entrées de donnee/, triés (pour vérifier qu'aucun temporaire ne reste),
+    // hors le fichier des verrous « .verrou » ; aucun sans dossier donnee/.
     std::vector<std::string> contenuDonnee() const;
 };

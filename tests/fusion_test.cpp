@@ -96,23 +96,46 @@ struct Cas {
 // Chaque cas est joué deux fois : dans une table neuve, puis en place dans la table
 // en mémoire, à la suite d'un rapport déjà commencé.
 template <typename Table, typename Fusionner>
-void verifier(const Cas<Table>& c, const char* chemin, Fusionner fusionner) {
+void verifier(const Cas<Table>& c, Fusionner fusionner) {
     Table resultat{};
     std::string rapport;
-    EXPECT_EQ(fusionner(chemin, c.chargee, c.memoire, c.disque, resultat, rapport), c.complet)
-        << c.nom;
+    EXPECT_EQ(fusionner(c.chargee, c.memoire, c.disque, resultat, rapport), c.complet) << c.nom;
     EXPECT_EQ(decrire(resultat), decrire(c.attendu)) << c.nom;
     EXPECT_EQ(rapport, c.rapport) << c.nom;
 
     Table enPlace = c.memoire;
     std::string suite = "avant\n";
-    fusionner(chemin, c.chargee, enPlace, c.disque, enPlace, suite);
+    fusionner(c.chargee, enPlace, c.disque, enPlace, suite);
     EXPECT_EQ(decrire(enPlace), decrire(c.attendu)) << c.nom << " (en place)";
     EXPECT_EQ(suite, "avant\n" + c.rapport) << c.nom << " (en place)";
 }
 
-const std::string CLIENTS = "donnee/client.txt : client ";
-const std::string ARTICLES = "donnee/articles.txt : article ";
+// Les rapports de la fusion, dans les mots de la caisse.
+std::string negative(const std::string& num, const std::string& cagnotte) {
+    return "Client " + num + " : la cagnotte, dépensée aussi depuis un autre terminal, passe à " +
+           cagnotte + " et est enregistrée ainsi. Le responsable voit avec le client.\n";
+}
+
+std::string bornee(const std::string& num, const std::string& ecrite, const std::string& perdu) {
+    return "Client " + num +
+           " : la cagnotte dépasserait le plus grand montant possible ; elle est enregistrée à " +
+           ecrite + ", non enregistré : cagnotte " + perdu +
+           ". Le responsable corrige la cagnotte du client " + num + " dans donnee/client.txt.\n";
+}
+
+std::string clientSupprime(const std::string& num, const std::string& detail) {
+    return "Client " + num + " supprimé depuis un autre terminal ; non enregistré : " + detail +
+           ". Pour le garder, le responsable recrée le client " + num +
+           " (choix 8) et reporte ce changement dans donnee/client.txt.\n";
+}
+
+std::string clientDouble(const std::string& num, const std::string& detail) {
+    return "Client " + num +
+           " présent plusieurs fois et changé aussi depuis un autre terminal ; non enregistré : " +
+           detail +
+           ". Le responsable n'en garde qu'une ligne (choix 10) et reporte ce changement dans "
+           "donnee/client.txt.\n";
+}
 
 TEST(Fusion, AppliqueLesChangementsDeLaSessionAuxClientsDuFichier) {
     const Cas<ClientTable> cas[] = {
@@ -126,54 +149,73 @@ TEST(Fusion, AppliqueLesChangementsDeLaSessionAuxClientsDuFichier) {
          clients({{7, 4, 1}, {8, 2, 0}, {5, 0, 0}}), clients({{8, 2, 0}, {5, 0, 0}}), ""},
         {"état changé ici, ailleurs, des deux côtés", clients({{7, 1, 0}, {8, 2, 0}, {9, 3, 0}}),
          clients({{7, 1, 1}, {8, 2, 0}, {9, 3, 1}}), clients({{7, 1, 0}, {8, 2, 1}, {9, 3, 2}}),
-         clients({{7, 1, 1}, {8, 2, 1}, {9, 3, 1}}), ""},
+         clients({{7, 1, 1}, {8, 2, 1}, {9, 3, 1}}),
+         "Client 9 : état changé aussi depuis un autre terminal ; 1 (ce terminal) remplace 2. Le "
+         "responsable vérifie le client 9 (choix 3).\n"},
+        {"même état choisi des deux côtés : rien à dire", clients({{7, 1, 0}}),
+         clients({{7, 1, 1}}), clients({{7, 1, 1}}), clients({{7, 1, 1}}), ""},
         {"cagnotte changée d'un seul côté", clients({{7, 10, 0}, {8, 5, 0}, {9, 1, 0}}),
          clients({{7, 10, 0}, {8, 6, 0}, {9, -2, 0}}), clients({{7, 12, 0}, {8, 5, 0}, {9, 1, 0}}),
          clients({{7, 12, 0}, {8, 6, 0}, {9, -2, 0}}), ""},
         {"deux visites : les crédits s'additionnent", clients({{7, 10, 0}}),
          clients({{7, 11.5, 0}}), clients({{7, 12.25, 0}}), clients({{7, 13.75, 0}}), ""},
         {"cagnotte dépensée à deux caisses", clients({{7, 10, 0}}), clients({{7, 2, 0}}),
-         clients({{7, 4, 0}}), clients({{7, -4, 0}}),
-         CLIENTS + "7 cagnotte négative après fusion : -4.00.\n"},
+         clients({{7, 4, 0}}), clients({{7, -4, 0}}), negative("7", "-4.00")},
+        {"cagnotte fusionnée à zéro : rien à dire", clients({{7, 10, 0}}), clients({{7, 4, 0}}),
+         clients({{7, 6, 0}}), clients({{7, 0, 0}}), ""},
         // En 32 bits, 1e8 - 1 vaut 1e8 et la somme 0.
         {"écart calculé en 64 bits", clients({{7, 1, 0}}), clients({{7, 1e8, 0}}),
-         clients({{7, -1e8, 0}}), clients({{7, -1, 0}}),
-         CLIENTS + "7 cagnotte négative après fusion : -1.00.\n"},
+         clients({{7, -1e8, 0}}), clients({{7, -1, 0}}), negative("7", "-1.00")},
         {"cagnotte bornée", clients({{7, 0, 0}, {8, 0, 0}}),
          clients({{7, 0x1p104f, 0}, {8, -0x1p104f, 0}}),
          clients({{7, FLT_MAX, 0}, {8, -FLT_MAX, 0}}), clients({{7, FLT_MAX, 0}, {8, -FLT_MAX, 0}}),
-         CLIENTS + "7 cagnotte hors limites, non enregistré : cagnotte " +
-             "+20282409603651670423947251286016.00.\n" + CLIENTS +
-             "8 cagnotte hors limites, non enregistré : cagnotte " +
-             "-20282409603651670423947251286016.00.\n" + CLIENTS +
-             "8 cagnotte négative après fusion : -340282346638528859811704183484516925440.00.\n"},
+         bornee("7", "340282346638528859811704183484516925440.00",
+                "+20282409603651670423947251286016.00") +
+             bornee("8", "-340282346638528859811704183484516925440.00",
+                    "-20282409603651670423947251286016.00") +
+             negative("8", "-340282346638528859811704183484516925440.00"),
+         false},
         {"changé ici, supprimé ailleurs", clients({{7, 10, 0}, {8, 1, 0}, {9, 1, 0}}),
          clients({{7, 11.5, 1}, {8, 1, 0}, {9, 1, 0}}), clients({{8, 1, 0}}), clients({{8, 1, 0}}),
-         CLIENTS + "7 supprimé par une autre session, non enregistré : cagnotte +1.50, état 1.\n"},
+         clientSupprime("7", "cagnotte +1.50, état 1"), false},
         {"ajouté ici et ailleurs", clients({}), clients({{7, 0, 0}}), clients({{7, 5, 0}}),
          clients({{7, 5, 0}}),
-         CLIENTS +
-             "7 ajouté aussi par une autre session, non enregistré : cagnotte 0.00, état 0.\n"},
-        {"clés en double : même rang, même ligne", clients({{7, 1, 0}, {7, 2, 0}, {8, 0, 0}}),
-         clients({{7, 1, 0}, {7, 3, 0}, {8, 0, 0}, {8, 4, 0}}),
-         clients({{7, 1, 0}, {7, 2, 1}, {8, 0, 1}}),
-         clients({{7, 1, 0}, {7, 3, 1}, {8, 0, 1}, {8, 4, 0}}), ""},
+         "Client 7 créé aussi depuis un autre terminal, dont la ligne est gardée ; non enregistré "
+         ": cagnotte 0.00, état 0. Le responsable vérifie le client 7 (choix 3).\n",
+         false},
+        {"clés en double : même nombre de lignes partout, suivies rang par rang",
+         clients({{7, 1, 0}, {7, 2, 0}, {8, 0, 0}}), clients({{7, 1, 0}, {7, 3, 0}, {8, 0, 0}}),
+         clients({{7, 1, 0}, {7, 2, 1}, {8, 0, 1}}), clients({{7, 1, 0}, {7, 3, 1}, {8, 0, 1}}),
+         ""},
+        {"clé en double dont une ligne a disparu ailleurs : rien n'est deviné",
+         clients({{7, 1, 0}, {7, 2, 0}}), clients({{7, 2.5, 0}, {7, 2, 0}}), clients({{7, 2, 0}}),
+         clients({{7, 2, 0}}), clientDouble("7", "cagnotte +1.50"), false},
+        {"clé en double que seule la visite a changée : ses lignes l'emportent",
+         clients({{7, 1, 0}, {7, 2, 0}, {8, 0, 0}}),
+         clients({{7, 2, 0}, {8, 0, 0}, {7, 5, 0}, {7, 6, 0}}),
+         clients({{7, 1, 0}, {7, 2, 0}, {8, 5, 0}}),
+         clients({{7, 2, 0}, {7, 5, 0}, {8, 5, 0}, {7, 6, 0}}), ""},
+        {"clé ajoutée en double ici, changée ailleurs", clients({{8, 0, 0}}),
+         clients({{8, 0, 0}, {8, 4, 0}}), clients({{8, 0, 1}}), clients({{8, 0, 1}}),
+         clientDouble("8", "une ligne ajoutée (cagnotte 4.00, état 0)"), false},
         {"plus de 100 lignes", clients({}, 98), clients({{201, 1, 0}, {202, 2, 0}}, 98),
          clients({{101, 0, 0}, {102, 0, 0}}, 98), clients({{101, 0, 0}, {102, 0, 0}}, 98),
-         CLIENTS + "201 au-delà de 100 lignes, non enregistré : cagnotte 1.00, état 0.\n" +
-             CLIENTS + "202 au-delà de 100 lignes, non enregistré : cagnotte 2.00, état 0.\n",
+         "Registre plein (100 clients) ; non enregistré : client 201, cagnotte 1.00, état 0. Le "
+         "responsable supprime un client (choix 10), puis recrée le client 201 (choix 8).\n"
+         "Registre plein (100 clients) ; non enregistré : client 202, cagnotte 2.00, état 0. Le "
+         "responsable supprime un client (choix 10), puis recrée le client 202 (choix 8).\n",
          false},
         {"illisible au chargement et à la relecture", illisible(clients({{5, 1, 0}})),
          clients({{7, 0, 0}}), illisible(clients({{6, 1, 0}})), clients({{7, 0, 0}}), ""},
         {"illisible au chargement, écrit depuis", illisible(clients({})), illisible(clients({})),
          clients({{8, 1, 0}}), clients({{8, 1, 0}}), ""},
         {"illisible à la relecture", clients({{7, 1, 0}}), clients({{7, 2, 0}}),
-         illisible(clients({{7, 1, 0}})), clients({}),
-         CLIENTS + "7 supprimé par une autre session, non enregistré : cagnotte +1.00.\n"},
+         illisible(clients({{7, 1, 0}})), clients({}), clientSupprime("7", "cagnotte +1.00"),
+         false},
         {"relu en partie : la copie est gardée", clients({{7, 1, 0}}), clients({{7, 2, 0}}),
          relu(clients({{7, 1, 0}, {8, 0, 0}})), relu(clients({{7, 2, 0}, {8, 0, 0}})), ""},
     };
-    for (const auto& c : cas) verifier(c, CHEMIN_CLIENTS, fusionnerClients);
+    for (const auto& c : cas) verifier(c, fusionnerClients);
 }
 
 TEST(Fusion, AppliqueLesChangementsDeLaSessionAuxArticlesDuFichier) {
@@ -186,14 +228,47 @@ TEST(Fusion, AppliqueLesChangementsDeLaSessionAuxArticlesDuFichier) {
         {"changé ici, supprimé ailleurs", articles({{101, 1, 2, 3}, {102, 4, 5, 6}}),
          articles({{101, 1, 2.5, 3.5}, {102, 4, 5, 6}}), articles({{102, 4, 5, 6}}),
          articles({{102, 4, 5, 6}}),
-         ARTICLES +
-             "101 supprimé par une autre session, non enregistré : volume 2.50, prix 3.50.\n"},
+         "Article 101 supprimé depuis un autre terminal ; non enregistré : volume 2.50, prix "
+         "3.50. Pour le garder, le responsable recrée l'article 101 (choix 5) et le modifie (choix "
+         "7).\n",
+         false},
         {"ajouté ici et ailleurs", articles({}), articles({{103, 1, 2, 3}}),
          articles({{103, 1, 1, 1}}), articles({{103, 1, 1, 1}}),
-         ARTICLES + "103 ajouté aussi par une autre session, non enregistré : poids 1.00, " +
-             "volume 2.00, prix 3.00.\n"},
+         "Article 103 créé aussi depuis un autre terminal, dont la ligne est gardée ; non "
+         "enregistré : poids 1.00, volume 2.00, prix 3.00. Le responsable vérifie l'article 103 "
+         "(choix 2).\n",
+         false},
+        {"même prix changé des deux côtés : celui de la visite, l'autre signalé",
+         articles({{101, 1, 2, 3}}), articles({{101, 1, 2, 6.75}}), articles({{101, 1, 2, 7}}),
+         articles({{101, 1, 2, 6.75}}),
+         "Article 101 : prix changé aussi depuis un autre terminal ; 6.75 (ce terminal) remplace "
+         "7.00. Le responsable vérifie l'article 101 (choix 2).\n"},
     };
-    for (const auto& c : cas) verifier(c, CHEMIN_ARTICLES, fusionnerArticles);
+    for (const auto& c : cas) verifier(c, fusionnerArticles);
+}
+
+}  // namespace
+
+namespace {
+
+// Ce que perd une sauvegarde qui ne peut se faire : chaque clé changée par la visite.
+TEST(Fusion, ListeCeQueLaVisiteAChange) {
+    std::string liste;
+    listerChangements(clients({{7, 1, 0}, {8, 2, 0}, {3, 0, 0}}),
+                      clients({{7, 2.5, 0}, {8, 2, 1}, {9, 0, 0}}), liste);
+    EXPECT_EQ(liste,
+              "Non enregistré : client 7, cagnotte +1.50.\n"
+              "Non enregistré : client 8, état 1.\n"
+              "Non enregistré : client 3 supprimé.\n"
+              "Non enregistré : client 9 ajouté (cagnotte 0.00, état 0).\n");
+    liste.clear();
+    listerChangements(articles({{101, 1, 2, 3}}), articles({{101, 1, 2, 3}}), liste);
+    EXPECT_EQ(liste, "");
+    listerChangements(articles({{101, 1, 2, 3}}), articles({{101, 1, 2, 3.5}, {105, 1, 1, 2}}),
+                      liste);
+    EXPECT_EQ(liste,
+              "Non enregistré : article 101, prix 3.50.\n"
+              "Non enregistré : article 105 ajouté (poids 1.00, volume 1.00, prix 2.00).\n");
 }
 
 }  // namespace

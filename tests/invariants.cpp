@@ -24,6 +24,7 @@ constexpr std::string_view ARTICLES = "articles.txt";
 constexpr std::string_view CLIENTS = "client.txt";
 constexpr std::string_view MDP = "mdp.txt";
 constexpr std::string_view COPIE = ".bak";
+constexpr std::string_view VERROU = ".verrou";
 constexpr const char* FORMAT_ARTICLE = "\t %d\t  %.2f\t %.2f\t %.2f\n";
 constexpr const char* FORMAT_CLIENT = "%d %.2f %d\n";
 constexpr size_t LIGNES_MAX = 100;
@@ -189,6 +190,11 @@ std::string ecartEntree(const std::string& nom, const EtatDonnee& avant, const E
     if (nom == ARTICLES || nom == CLIENTS) {
         if (!sauve(nom, bilan)) return nom + " a changé sans sauvegarde qui le réécrive";
         return ecartTableSauvee(nom, apres);
+    }
+    // Le fichier des verrous paraît au premier verrou pris, vide, et ne disparaît jamais.
+    if (nom == VERROU) {
+        if (apres.nature == Nature::fichier && apres.contenu.empty()) return {};
+        return ".verrou n'est pas un fichier vide, ou a disparu";
     }
     if (nom.ends_with(COPIE)) {
         std::string original = nom.substr(0, nom.size() - COPIE.size());

@@ -137,8 +137,8 @@ TEST(Pannes, DonneesDuResponsable) {
     const std::vector<Fichier> donnees = {
         {ARTICLES, CATALOGUE}, {CLIENTS, "7 2.5 0\n"}, {MDP, MDP_EXEMPLE}};
     // Ni le catalogue ni le registre ne peuvent être remplacés : aucune ligne de succès.
-    const std::string sauvegardesRefusees =
-        "\n Problème ouverture ficher\nfopen: Permission denied\n";
+    // Le fichier des verrous ne peut y être créé : aucune sauvegarde ne se fait.
+    const std::string sauvegardesRefusees = sansVerrou("Permission denied");
     jouer({
         {.nom = "sans dossier donnee, le responsable n'entre pas",
          .entree = "1\npatron\n12\n",
@@ -174,10 +174,26 @@ TEST(Pannes, DonneesDuResponsable) {
          .entree = "1\npatron\n11\n0\nsecret\nsecret\n5\n12\n",
          .sortie = AU_MENU_RESPONSABLE + ENTREE_MDP + QUESTIONS_MDP + ECHEC_CHANGEMENT +
                    MENU_RESPONSABLE + INVITE_MENU + AU_REVOIR,
-         .erreur = CREATION_IMPOSSIBLE + sauvegardesRefusees,
+         .erreur = sauvegardesRefusees + MDP_NON_ENREGISTRE + sauvegardesRefusees,
          .statut = 3,
          .options = sansPrivileges(),
          .preparer = donneeEnLectureSeule,
+         .verifier = rendreInscriptible},
+        // Le verrou se prend, mais rien ne peut être créé à côté des fichiers.
+        {.nom = "donnee en lecture seule, fichier des verrous ouvert à tous",
+         .fichiers = donnees,
+         .entree = "1\npatron\n11\n0\nsecret\nsecret\n5\n12\n",
+         .sortie = AU_MENU_RESPONSABLE + ENTREE_MDP + QUESTIONS_MDP + ECHEC_CHANGEMENT +
+                   MENU_RESPONSABLE + INVITE_MENU + AU_REVOIR,
+         .erreur = CREATION_IMPOSSIBLE + "\n Problème ouverture ficher\nfopen: Permission denied\n",
+         .statut = 3,
+         .options = sansPrivileges(),
+         .preparer =
+             [](const DossierTemporaire& d) {
+                 d.ecrire("donnee/.verrou", "");
+                 fs::permissions(d.chemin / "donnee/.verrou", fs::perms::all);
+                 donneeEnLectureSeule(d);
+             },
          .verifier = rendreInscriptible},
     });
 }

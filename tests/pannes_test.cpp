@@ -86,7 +86,7 @@ class Panne : public ::testing::Test {
     }
     bool sauver(int32_t nb) {
         return sauvegarde_clients(clients_.numClient, clients_.cagnotte, clients_.etat, nb,
-                                  clients_.garderCopie);
+                                  clients_.garderCopie) == Ecriture::faite;
     }
 
   private:
@@ -234,16 +234,16 @@ TEST_F(Panne, LeDossierEstSynchroniseApresLeRenommage) {
     int32_t nb = charger_clients(clients.numClient, clients.cagnotte, clients.etat, CAPACITE_TABLE,
                                  clients.garderCopie);
     if (nb != -1 || !clients.garderCopie) _exit(1);
-    if (!sauvegarde_clients(clients.numClient, clients.cagnotte, clients.etat, nb,
-                            clients.garderCopie))
+    if (Ecriture::faite != sauvegarde_clients(clients.numClient, clients.cagnotte, clients.etat, nb,
+                                              clients.garderCopie))
         _exit(2);
     // Le fichier réécrit se relit en entier : la visite suivante ne remplace pas
     // la copie, seule à garder l'ancien contenu.
     nb = charger_clients(clients.numClient, clients.cagnotte, clients.etat, CAPACITE_TABLE,
                          clients.garderCopie);
     if (nb != 0 || clients.garderCopie) _exit(3);
-    if (!sauvegarde_clients(clients.numClient, clients.cagnotte, clients.etat, nb,
-                            clients.garderCopie))
+    if (Ecriture::faite != sauvegarde_clients(clients.numClient, clients.cagnotte, clients.etat, nb,
+                                              clients.garderCopie))
         _exit(4);
     _exit(0);
 }

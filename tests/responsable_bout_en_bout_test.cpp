@@ -174,14 +174,13 @@ TEST(Quitter, SauvegardeLesDeuxFichiers) {
          .erreur = "donnee/articles.txt: File too large\ndonnee/client.txt: File too large\n",
          .statut = 3,
          .options = sansFichiers()},
-        // Un dossier ne se lit pas et ne se copie pas, ce que la sauvegarde dit comme le
-        // chargement : l'autre fichier est quand même écrit.
+        // Un dossier ne se relit pas : sa sauvegarde ne se fait pas, l'autre fichier
+        // est quand même écrit.
         {.nom = "un dossier à la place du catalogue",
          .fichiers = {{CLIENTS, REGISTRE}, {MDP, MDP_EXEMPLE}},
          .entree = ENTRE + "12\n",
          .sortie = AU_MENU + CLIENTS_SAUVES + AU_REVOIR,
-         .erreur = "donnee/articles.txt: Is a directory\n"
-                   "donnee/articles.txt: Is a directory\n",
+         .erreur = "donnee/articles.txt: Is a directory\n" + nonRelu(ARTICLES, "Is a directory"),
          .statut = 3,
          .apres = {{CLIENTS, REGISTRE_ECRIT}},
          .preparer = [](const DossierTemporaire& d) { fs::create_directory(d.chemin / ARTICLES); },
@@ -190,8 +189,7 @@ TEST(Quitter, SauvegardeLesDeuxFichiers) {
          .fichiers = {{ARTICLES, CATALOGUE}, {MDP, MDP_EXEMPLE}},
          .entree = ENTRE + "12\n",
          .sortie = AU_MENU + ARTICLES_SAUVES + AU_REVOIR,
-         .erreur = "donnee/client.txt: Is a directory\n"
-                   "donnee/client.txt: Is a directory\n",
+         .erreur = "donnee/client.txt: Is a directory\n" + nonRelu(CLIENTS, "Is a directory"),
          .statut = 3,
          .apres = {{ARTICLES, CATALOGUE_ECRIT}},
          .preparer = [](const DossierTemporaire& d) { fs::create_directory(d.chemin / CLIENTS); },
@@ -858,15 +856,20 @@ TEST(Terminal, EchoRetabliQuandLeProgrammeSArrete) {
 
 // Le terminal sert ici à agir entre deux réponses : le dossier des données
 // disparaît le temps du changement de mot de passe.
-TEST(ChangementDeMotDePasse, CreationDuTemporaireImpossible) {
+// Un mot de passe confirmé mais non enregistré : l'ancien reste, et la visite finit
+// avec le statut 3.
+TEST(ChangementDeMotDePasse, EnregistrementImpossible) {
     auto renommer = [](const std::string& de, const std::string& vers) {
         return [=](const fs::path& dossier) { fs::rename(dossier / de, dossier / vers); };
     };
-    jouer({{.nom = "dossier des données absent",
+    const std::string changement = "11\n0\nsecret\nsecret\n5\n";
+    jouer({{.nom = "dossier des données absent : pas de verrou",
             .fichiers = donnees(),
             .sortie = ECRAN_AU_MENU + "11\n" + ENTREE_MDP + "0\n" + INVITE_NOUVEAU + "\n" +
-                      INVITE_CONFIRMATION + "\n" + INVITE_DECALAGE + "5\n" + CREATION_IMPOSSIBLE +
+                      INVITE_CONFIRMATION + "\n" + INVITE_DECALAGE + "5\n" +
+                      sansVerrou("No such file or directory") + MDP_NON_ENREGISTRE +
                       ECHEC_CHANGEMENT + MENU + INVITE_MENU + "12\n" + SAUVEGARDES,
+            .statut = 3,
             .apres = reecrits(),
             .options = auTerminal({
                 {INVITE_CHOIX, "1\n"},
@@ -877,7 +880,20 @@ TEST(ChangementDeMotDePasse, CreationDuTemporaireImpossible) {
                 {INVITE_CONFIRMATION, "secret\n"},
                 {INVITE_DECALAGE, "5\n"},
                 {.attendu = INVITE_MENU, .envoi = "12\n", .agir = renommer("ailleurs", "donnee")},
-            })}});
+            })},
+           {.nom = "temporaire impossible à créer",
+            .fichiers = donnees(),
+            .entree = ENTRE + changement + "12\n",
+            .sortie = AU_MENU + ENTREE_MDP + QUESTIONS_MDP + ECHEC_CHANGEMENT + MENU + INVITE_MENU +
+                      SAUVEGARDES,
+            .erreur = CREATION_IMPOSSIBLE,
+            .statut = 3,
+            .apres = reecrits(),
+            .preparer =
+                [](const DossierTemporaire& d) {
+                    fs::create_directory(d.chemin / "donnee/mdp.txt.tmp");
+                },
+            .donnee = Noms{"articles.txt", "client.txt", "mdp.txt", "mdp.txt.tmp"}}});
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Sessions simultanées tirées au hasard : à chaque tour, des visites de clients
-// et une visite du responsable démarrent ensemble sur un même dossier donnee/.
+// (chacun une seule, un client n'ayant qu'une visite à la fois) et une visite du
+// responsable démarrent ensemble sur un même dossier donnee/.
 // Le grand livre doit tomber juste : chaque cagnotte vaut celle du départ plus
 // les crédits de chaque visite, moins ses déductions ; chaque changement du
 // responsable est là ; aucun fichier temporaire ne reste et chaque fichier se
@@ -29,7 +30,7 @@ namespace fs = std::filesystem;
 
 constexpr uint64_t TOURS = 20;
 constexpr int VISITES = 12;  // de clients, par tour, plus une du responsable
-constexpr int CLIENTS = 5;   // les clients 1 à 5 ; le 6 ne vient pas
+constexpr int CLIENTS = 15;  // les clients 1 à 15, dont 12 viennent ; le 50 ne vient pas
 constexpr int64_t CAGNOTTE_DEPART = 1000;
 const std::map<int, int64_t> PRIX = {{101, 10}, {102, 20}, {103, 50}};
 
@@ -41,7 +42,7 @@ const std::string CATALOGUE =
 std::string registreDeDepart() {
     std::string texte;
     for (int k = 1; k <= CLIENTS; ++k) texte += std::to_string(k) + " 1000.00 0\n";
-    return texte + "6 0.00 0\n";
+    return texte + "50 0.00 0\n";
 }
 
 // Une visite : ses réponses, et ce qu'elle fait à la cagnotte de son client en
@@ -53,8 +54,8 @@ struct Visite {
     int64_t deduction = 0;  // comptée si la caisse dit l'avoir faite
 };
 
-Visite tirerVisite(Hasard& h) {
-    Visite v{static_cast<int>(entre(h, 1, CLIENTS)), ""};
+Visite tirerVisite(Hasard& h, int client) {
+    Visite v{client, ""};
     const bool avecBudget = chance(h, 50);
     const int64_t budget = entre(h, 1, 30);
     v.entree = "2\n" + std::to_string(v.client) + "\n" +
@@ -89,8 +90,18 @@ Visite tirerVisite(Hasard& h) {
     return v;
 }
 
-// Le responsable ajoute le client 99 et l'article 900, et suspend le client 6.
-const std::string RESPONSABLE = "1\npatron\n8\n99\n5\n900\n1\n1\n1\n9\n6\n0\n12\n";
+// Le responsable ajoute le client 99 et l'article 900, et suspend le client 50.
+const std::string RESPONSABLE = "1\npatron\n8\n99\n5\n900\n1\n1\n1\n9\n50\n0\n12\n";
+
+// Les clients du tour, distincts, dans un ordre tiré (Fisher-Yates).
+std::vector<int> clientsDuTour(Hasard& h) {
+    std::vector<int> clients;
+    for (int k = 1; k <= CLIENTS; ++k) clients.push_back(k);
+    for (size_t i = clients.size() - 1; i > 0; --i)
+        std::swap(clients[i], clients[indice(h, i + 1)]);
+    clients.resize(VISITES);
+    return clients;
+}
 
 // Lance chaque session dans son processus, toutes ensemble ; rend leurs
 // exécutions, dans l'ordre des entrées.
@@ -133,8 +144,8 @@ std::string jouerTour(uint64_t graine, int& deductions) {
     d.ecrire("donnee/mdp.txt", "sdwurq 3");
     std::vector<Visite> visites;
     std::vector<std::string> entrees;
-    for (int i = 0; i < VISITES; ++i) {
-        visites.push_back(tirerVisite(h));
+    for (int client : clientsDuTour(h)) {
+        visites.push_back(tirerVisite(h, client));
         entrees.push_back(visites.back().entree);
     }
     entrees.push_back(RESPONSABLE);
@@ -158,7 +169,7 @@ std::string jouerTour(uint64_t graine, int& deductions) {
     std::string registre;
     for (const auto& [client, cagnotte] : cagnottes)
         registre += std::to_string(client) + " " + std::to_string(cagnotte) + ".00 0\n";
-    registre += "6 0.00 1\n99 0.00 0\n";
+    registre += "50 0.00 1\n99 0.00 0\n";
     if (d.lire("donnee/client.txt") != registre)
         ecarts += "registre :\n" + d.lire("donnee/client.txt") + "attendu :\n" + registre;
     if (d.lire("donnee/articles.txt") != CATALOGUE + "\t 900\t  1.00\t 1.00\t 1.00\n")

@@ -40,10 +40,10 @@ std::string achat(int client, int ref, int quantite) {
 
 // Le responsable se connecte et attend au menu. Pendant ce temps :
 // - une visite du client 1 achète 101 × 10 (crédit 8.90) et attend au menu ;
-//   pendant qu'elle attend, une autre visite du client 1 achète 102 × 4 (2.60)
-//   et sauvegarde, et une visite du client 4 (37.80) achète 103 (2.99), avec un
+//   pendant qu'elle attend, une visite du client 2 achète 102 × 4 (2.60) et
+//   sauvegarde, et une visite du client 4 (37.80) achète 103 (2.99), avec un
 //   budget de 10, et paie les 19.90 de dépassement par sa cagnotte ;
-// - la première visite du client 1 sauvegarde.
+// - la visite du client 1 sauvegarde.
 // Puis le responsable ajoute le client 55, suspend le client 2 et sauvegarde.
 TEST(SessionsSimultanees, RienNeSePerd) {
     DossierTemporaire d;
@@ -51,7 +51,7 @@ TEST(SessionsSimultanees, RienNeSePerd) {
     d.ecrire(CLIENTS, REGISTRE);
     d.ecrire(MDP, MDP_EXEMPLE);
     const auto autresVisites = [](const fs::path& dossier) {
-        jouerPendant(dossier, achat(1, 102, 4) + "9\n");
+        jouerPendant(dossier, achat(2, 102, 4) + "9\n");
         jouerPendant(dossier, "2\n4\n1\n10\n1000\n1000\n2\n103\n1\n9\n1\n19.90\n");
     };
     const auto premiereVisite = [&](const fs::path& dossier) {
@@ -64,7 +64,7 @@ TEST(SessionsSimultanees, RienNeSePerd) {
     const Execution r = executer(d.chemin, ENTRE, responsable);
     EXPECT_EQ(r.statut, 0) << r.sortie;
     EXPECT_EQ(r.erreur, "");
-    EXPECT_EQ(d.lire(CLIENTS), "1 11.50 0\n2 12.50 1\n4 20.89 0\n55 0.00 0\n");
+    EXPECT_EQ(d.lire(CLIENTS), "1 8.90 0\n2 15.10 1\n4 20.89 0\n55 0.00 0\n");
     EXPECT_EQ(d.lire(ARTICLES), CATALOGUE);
     EXPECT_EQ(d.contenuDonnee(),
               (std::vector<std::string>{"articles.txt", "client.txt", "mdp.txt"}));
@@ -84,20 +84,21 @@ TEST(SessionsSimultanees, CeQuiNePeutSAppliquerEstSignale) {
         int statut;
         std::string registre;  // après la sauvegarde
     } cas[] = {
-        {"client supprimé pendant sa visite", achat(4, 103, 1), "Charge restante",
+        {"client supprimé pendant sa visite : statut 3", achat(4, 103, 1), "Charge restante",
          "1 0.00 0\n2 12.50 0\n", "9\n",
-         "donnee/client.txt : client 4 supprimé par une autre session, non enregistré : "
-         "cagnotte +2.99.\n",
-         0, "1 0.00 0\n2 12.50 0\n"},
-        {"client ajouté des deux côtés", ENTRE + "8\n7\n", Q_NOUVEAU_CLIENT,
+         "Client 4 supprimé depuis un autre terminal ; non enregistré : cagnotte +2.99. Pour le "
+         "garder, le responsable recrée le client 4 (choix 8) et reporte ce changement dans "
+         "donnee/client.txt.\n",
+         3, "1 0.00 0\n2 12.50 0\n"},
+        {"client ajouté des deux côtés : statut 3", ENTRE + "8\n7\n", Q_NOUVEAU_CLIENT,
          REGISTRE + "7 3.00 1\n", "12\n",
-         "donnee/client.txt : client 7 ajouté aussi par une autre session, non enregistré : "
-         "cagnotte 0.00, état 0.\n",
-         0, REGISTRE + "7 3.00 1\n"},
+         "Client 7 créé aussi depuis un autre terminal, dont la ligne est gardée ; non enregistré "
+         ": cagnotte 0.00, état 0. Le responsable vérifie le client 7 (choix 3).\n",
+         3, REGISTRE + "7 3.00 1\n"},
         {"plus de 100 lignes : les premières, statut 3", ENTRE + "8\n101\n", Q_NOUVEAU_CLIENT, cent,
          "12\n",
-         "donnee/client.txt : client 101 au-delà de 100 lignes, non enregistré : cagnotte 0.00, "
-         "état 0.\n",
+         "Registre plein (100 clients) ; non enregistré : client 101, cagnotte 0.00, état 0. Le "
+         "responsable supprime un client (choix 10), puis recrée le client 101 (choix 8).\n",
          3, cent},
     };
     for (const Cas& c : cas) {

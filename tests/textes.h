@@ -65,6 +65,12 @@ inline const std::string INVITE_DECALAGE = "\t Veuillez entrer le nouveau décal
 inline const std::string ECHEC_CHANGEMENT =
     "\t/!/ Erreur lors du changement de mot de passe. /!/\n";
 inline const std::string CREATION_IMPOSSIBLE = "Erreur lors de l'ouverture du fichier.\n";
+// Le verrou des sauvegardes ne peut être pris : rien n'est écrit.
+inline std::string sansVerrou(const std::string& cause) {
+    return "Rien n'est enregistré, le verrou des sauvegardes manque (donnee/.verrou : " + cause +
+           ") : les fichiers restent tels quels.\n";
+}
+inline const std::string MDP_NON_ENREGISTRE = "Non enregistré : le nouveau mot de passe.\n";
 inline const std::string QUESTIONS_MDP = INVITE_NOUVEAU + INVITE_CONFIRMATION + INVITE_DECALAGE;
 inline const std::string MDP_EXEMPLE = "sdwurq 3";  // « patron », décalage 3
 inline const std::string ERREUR_OUI_NON_MDP = "/!/ Entrez une valeur valide /!/";
@@ -270,6 +276,12 @@ inline std::string minimum(const std::string& x) {
 // Fin de l'entrée et fichiers de données.
 inline const std::string FIN_ENTREE = "\nFin de l'entrée standard : arrêt sans sauvegarde.\n";
 inline const std::string FICHIER_ABSENT = "fopen: No such file or directory\n";
+
+// La sauvegarde d'un fichier présent qui ne se relit plus : rien n'y est écrit.
+inline std::string nonRelu(const std::string& chemin, const std::string& cause) {
+    return chemin + " n'est pas enregistré : il ne se relit pas (" + cause +
+           ") et reste tel quel.\n";
+}
 inline const std::string ARTICLES = "donnee/articles.txt";
 inline const std::string CLIENTS = "donnee/client.txt";
 inline const std::string MDP = "donnee/mdp.txt";
