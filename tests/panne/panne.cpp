@@ -301,7 +301,7 @@ bool avecMode(int drapeaux) {
     return (drapeaux & O_CREAT) != 0 || (drapeaux & O_TMPFILE) == O_TMPFILE;
 }
 
-// Le chemin qu'une règle voit, tronqué s'il ne tient pas (aucune ne le visera alors).
+// Le chemin qu'une règle voit ; vide s'il ne tient pas : seule « * » le vise.
 void normaliser(char* destination, const char* chemin) {
     if (!copierChemin(destination, chemin, std::strlen(chemin))) destination[0] = '\0';
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,11 +19,12 @@ inline void copierExemple(const DossierTemporaire& d) {
                           std::filesystem::copy_options::recursive);
 }
 
-// Un fichier de l'exemple (« donnee/client.txt »).
+// Un fichier de l'exemple, nommé comme dans le dossier de travail (« donnee/client.txt »).
 inline std::string exemple(const std::string& nom) {
-    DossierTemporaire d;
-    copierExemple(d);
-    return d.lire(nom);
+    std::ifstream flux(
+        std::filesystem::path(MAGASIN_EXEMPLE) / std::filesystem::path(nom).filename(),
+        std::ios::binary);
+    return {std::istreambuf_iterator<char>(flux), std::istreambuf_iterator<char>()};
 }
 
 // magasin_panne, avec ces variables (MAGASIN_PANNE, MAGASIN_TUER, MAGASIN_APPELS).
