@@ -242,16 +242,16 @@ Descripteur* descripteur(int fd) {
 }
 
 // Ce que les règles décident d'un appel sur un chemin.
-struct Decision {
+struct Verdict {
     const Regle* echec;  // la règle qui le fait échouer, ou aucune
     uint32_t regles;     // pour une ouverture : les règles qui visent le descripteur
 };
 
-Decision decider(Appel appel, const char* chemin) {
+Verdict decider(Appel appel, const char* chemin) {
     preparer();
     compter(chemin);
     const bool ouverture = appel == Appel::open || appel == Appel::openat;
-    Decision decision{nullptr, 0};
+    Verdict verdict{nullptr, 0};
     for (int i = 0; i < etat.nbRegles; ++i) {
         Regle& regle = etat.regles[i];
         const bool pourDescripteur = ouverture && surDescripteur(regle.appel);
@@ -259,12 +259,12 @@ Decision decider(Appel appel, const char* chemin) {
         ++regle.vus;
         if (regle.rang != 0 && regle.vus != regle.rang) continue;
         if (pourDescripteur) {
-            decision.regles |= uint32_t{1} << i;
-        } else if (decision.echec == nullptr) {
-            decision.echec = &regle;
+            verdict.regles |= uint32_t{1} << i;
+        } else if (verdict.echec == nullptr) {
+            verdict.echec = &regle;
         }
     }
-    return decision;
+    return verdict;
 }
 
 // La règle qui fait échouer cet appel sur `fd`, ou aucune.
@@ -331,11 +331,11 @@ int __wrap_open(const char* chemin, int drapeaux, ...) {
     }
     char vu[MAX_CHEMIN];
     normaliser(vu, chemin);
-    const Decision decision = decider(Appel::open, vu);
-    if (decision.echec != nullptr) return echouer(*decision.echec);
+    const Verdict verdict = decider(Appel::open, vu);
+    if (verdict.echec != nullptr) return echouer(*verdict.echec);
     const int fd =
         avecMode(drapeaux) ? __real_open(chemin, drapeaux, mode) : __real_open(chemin, drapeaux);
-    suivre(fd, vu, decision.regles);
+    suivre(fd, vu, verdict.regles);
     return fd;
 }
 
@@ -356,11 +356,11 @@ int __wrap_openat(int dossier, const char* chemin, int drapeaux, ...) {
     } else {
         normaliser(vu, chemin);
     }
-    const Decision decision = decider(Appel::openat, vu);
-    if (decision.echec != nullptr) return echouer(*decision.echec);
+    const Verdict verdict = decider(Appel::openat, vu);
+    if (verdict.echec != nullptr) return echouer(*verdict.echec);
     const int fd = avecMode(drapeaux) ? __real_openat(dossier, chemin, drapeaux, mode)
                                       : __real_openat(dossier, chemin, drapeaux);
-    suivre(fd, vu, decision.regles);
+    suivre(fd, vu, verdict.regles);
     return fd;
 }
 
