@@ -29,7 +29,7 @@ std::vector<std::string> commande(const OptionsExecution& options) {
         std::istringstream flux(lanceur);
         for (std::string mot; flux >> mot;) mots.push_back(mot);
     }
-    mots.emplace_back(MAGASIN_BINAIRE);
+    mots.push_back(options.programme.empty() ? MAGASIN_BINAIRE : options.programme);
     return mots;
 }
 

@@ -60,6 +60,8 @@ struct OptionsExecution {
     std::chrono::milliseconds delai{20000};  // au-delà, le programme est tué (statut -1)
     // Variables d'environnement de plus pour le programme (nom, valeur).
     std::vector<std::pair<std::string, std::string>> environnement{};
+    // Le binaire lancé (par ex. MAGASIN_PANNE_BINAIRE) ; vide : le programme testé.
+    std::string programme{};
 };
 
 // Lance le programme dans `dossier`, lui donne `entree`, joue les étapes, puis

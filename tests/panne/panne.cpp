@@ -1,0 +1,462 @@
+// Injecteur de pannes de magasin_panne : le vrai programme, lié avec
+// -Wl,--wrap=open,--wrap=openat,... pour que ses appels à open, openat, fstat,
+// read, write, fsync, close, rename, link, unlink et fcntl passent par ici.
+// Seuls les appels des objets liés (la bibliothèque du programme) sont
+// détournés : ceux que la bibliothèque C fait pour elle-même (fopen, mkstemp,
+// fclose...) vont droit au système.
+//
+// MAGASIN_PANNE : des règles séparées par « ; », chacune appel:chemin:errno[:rang]
+//   appel   open, openat, fstat, read, write, fsync, close, rename, link, unlink, fcntl.
+//   chemin  tel que le programme le donne (relatif au dossier courant), sans « : ».
+//           Un « / » final ne compte pas : « donnee » et « donnee/ » désignent
+//           tous deux le dossier. « * » : tout chemin. Pour rename et link, le
+//           chemin source ; pour openat, le chemin joint à celui de son dossier
+//           quand ce dossier a été ouvert ici. Pour un appel sur un descripteur
+//           (fstat, read, write, fsync, close, fcntl), le chemin de son ouverture
+//           (open ou openat, ou le fcntl F_DUPFD qui l'a copié).
+//   errno   son nom : ENOLCK, EIO, ENOSPC, EACCES... (la table NOMS_ERREURS).
+//   rang    entier > 0. Sans rang, chaque appel visé échoue. Avec, pour open,
+//           openat, rename, link et unlink : seul le rang-ième appel de cette
+//           fonction que la règle vise ; pour un appel sur un descripteur :
+//           chaque appel sur le descripteur de la rang-ième ouverture (open ou
+//           openat, réussie ou non) que la règle vise.
+// Chaque règle compte pour elle-même ; la première qui fait échouer un appel
+// l'emporte. Un appel qui échoue rend -1 avec errno, sans rien faire ; sauf
+// close, qui ferme vraiment le descripteur puis rend l'erreur, comme Linux pour
+// EIO ou EINTR : le programme ne peut pas le refermer.
+// Un descripteur qui n'a pas été ouvert par ces appels (0 à 2, fopen, mkstemp)
+// n'a pas de chemin : aucune règle ne le vise, pas même « * ».
+// Une règle illisible, ou un MAGASIN_TUER illisible, arrête le programme au
+// premier appel détourné, au statut 125, un message sur l'erreur standard.
+//
+// MAGASIN_TUER=n : le programme se tue (SIGKILL) au début du n-ième appel
+// détourné qui concerne donnee (le dossier ou un chemin dessous), appels sur
+// ses descripteurs compris, dans l'ordre des appels.
+// MAGASIN_APPELS=fichier : à la fin normale du programme, le nombre de ces
+// appels y est écrit (en décimal, puis un retour à la ligne).
+//
+// Les variables sont lues au premier appel détourné. Ni allocation ni
+// exception : des tables fixes de MAX_REGLES règles et MAX_DESCRIPTEURS
+// descripteurs (au-delà, un descripteur n'a pas de chemin), des chemins d'au
+// plus MAX_CHEMIN - 1 octets. Un seul fil d'exécution, comme le programme.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+extern "C" {
+int __real_open(const char* chemin, int drapeaux, ...);
+int __real_openat(int dossier, const char* chemin, int drapeaux, ...);
+int __real_fstat(int fd, struct stat* etat);
+ssize_t __real_read(int fd, void* tampon, size_t taille);
+ssize_t __real_write(int fd, const void* tampon, size_t taille);
+int __real_fsync(int fd);
+int __real_close(int fd);
+int __real_rename(const char* ancien, const char* nouveau);
+int __real_link(const char* ancien, const char* nouveau);
+int __real_unlink(const char* chemin);
+int __real_fcntl(int fd, int commande, ...);
+}
+
+namespace {
+
+constexpr int MAX_REGLES = 32;  // un bit chacune dans Descripteur::regles
+constexpr int MAX_DESCRIPTEURS = 256;
+constexpr size_t MAX_CHEMIN = 256;
+constexpr const char* DONNEE = "donnee";
+
+enum class Appel { open, openat, fstat, read, write, fsync, close, rename, link, unlink, fcntl };
+
+struct NomAppel {
+    const char* nom;
+    Appel appel;
+};
+constexpr NomAppel NOMS_APPELS[] = {
+    {"open", Appel::open},     {"openat", Appel::openat}, {"fstat", Appel::fstat},
+    {"read", Appel::read},     {"write", Appel::write},   {"fsync", Appel::fsync},
+    {"close", Appel::close},   {"rename", Appel::rename}, {"link", Appel::link},
+    {"unlink", Appel::unlink}, {"fcntl", Appel::fcntl},
+};
+
+struct NomErreur {
+    const char* nom;
+    int erreur;
+};
+constexpr NomErreur NOMS_ERREURS[] = {
+    {"EACCES", EACCES},   {"EAGAIN", EAGAIN},
+    {"EBADF", EBADF},     {"EBUSY", EBUSY},
+    {"EDEADLK", EDEADLK}, {"EDQUOT", EDQUOT},
+    {"EEXIST", EEXIST},   {"EFBIG", EFBIG},
+    {"EINTR", EINTR},     {"EINVAL", EINVAL},
+    {"EIO", EIO},         {"EISDIR", EISDIR},
+    {"ELOOP", ELOOP},     {"EMFILE", EMFILE},
+    {"EMLINK", EMLINK},   {"ENAMETOOLONG", ENAMETOOLONG},
+    {"ENFILE", ENFILE},   {"ENOENT", ENOENT},
+    {"ENOLCK", ENOLCK},   {"ENOMEM", ENOMEM},
+    {"ENOSPC", ENOSPC},   {"ENOTDIR", ENOTDIR},
+    {"EPERM", EPERM},     {"EROFS", EROFS},
+    {"ETXTBSY", ETXTBSY}, {"EWOULDBLOCK", EWOULDBLOCK},
+    {"EXDEV", EXDEV},
+};
+
+struct Regle {
+    Appel appel;
+    char chemin[MAX_CHEMIN];  // "*" : tout chemin
+    int erreur;
+    long rang;  // 0 : chaque appel visé
+    long vus;   // appels (ou ouvertures, pour un descripteur) visés jusqu'ici
+};
+
+struct Descripteur {
+    bool suivi;  // ouvert ici : son chemin est connu
+    char chemin[MAX_CHEMIN];
+    uint32_t regles;  // les règles sur descripteur qui le visent, un bit chacune
+};
+
+struct Etat {
+    bool pret;
+    Regle regles[MAX_REGLES];
+    int nbRegles;
+    long tuer;    // 0 : jamais
+    long appels;  // appels qui concernent donnee, jusqu'ici
+    Descripteur descripteurs[MAX_DESCRIPTEURS];
+};
+
+Etat etat;
+
+bool surDescripteur(Appel appel) {
+    return appel != Appel::open && appel != Appel::openat && appel != Appel::rename &&
+           appel != Appel::link && appel != Appel::unlink;
+}
+
+// Sans le « / » final ; faux si le chemin ne tient pas.
+bool copierChemin(char* destination, const char* debut, size_t longueur) {
+    while (longueur > 1 && debut[longueur - 1] == '/') --longueur;
+    if (longueur >= MAX_CHEMIN) return false;
+    std::memcpy(destination, debut, longueur);
+    destination[longueur] = '\0';
+    return true;
+}
+
+bool sousDonnee(const char* chemin) {
+    const size_t n = std::strlen(DONNEE);
+    return std::strncmp(chemin, DONNEE, n) == 0 && (chemin[n] == '\0' || chemin[n] == '/');
+}
+
+bool vise(const Regle& regle, const char* chemin) {
+    return std::strcmp(regle.chemin, "*") == 0 || std::strcmp(regle.chemin, chemin) == 0;
+}
+
+[[noreturn]] void refuser(const char* variable, const char* debut, size_t longueur) {
+    char message[512];
+    const int n = std::snprintf(message, sizeof message, "%s : illisible : %.*s\n", variable,
+                                static_cast<int>(longueur), debut);
+    if (n > 0) __real_write(2, message, std::min(static_cast<size_t>(n), sizeof message - 1));
+    _exit(125);
+}
+
+// Un entier > 0 écrit en décimal, tout le texte ; 0 sinon.
+long entierPositif(const char* debut, size_t longueur) {
+    long valeur = 0;
+    for (size_t i = 0; i < longueur; ++i) {
+        if (debut[i] < '0' || debut[i] > '9' || valeur > 100000000) return 0;
+        valeur = valeur * 10 + (debut[i] - '0');
+    }
+    return valeur;
+}
+
+bool egal(const char* debut, size_t longueur, const char* mot) {
+    return std::strlen(mot) == longueur && std::strncmp(debut, mot, longueur) == 0;
+}
+
+// Une règle appel:chemin:errno[:rang], du texte [debut, debut + longueur).
+bool lireRegle(const char* debut, size_t longueur, Regle& regle) {
+    const char* champs[4];
+    size_t longueurs[4];
+    size_t nb = 0;
+    for (size_t i = 0, depart = 0; i <= longueur; ++i) {
+        if (i < longueur && debut[i] != ':') continue;
+        if (nb == 4) return false;
+        champs[nb] = debut + depart;
+        longueurs[nb++] = i - depart;
+        depart = i + 1;
+    }
+    if (nb < 3 || longueurs[1] == 0) return false;
+    bool appelConnu = false, erreurConnue = false;
+    for (const NomAppel& a : NOMS_APPELS) {
+        if (egal(champs[0], longueurs[0], a.nom)) {
+            regle.appel = a.appel;
+            appelConnu = true;
+        }
+    }
+    for (const NomErreur& e : NOMS_ERREURS) {
+        if (egal(champs[2], longueurs[2], e.nom)) {
+            regle.erreur = e.erreur;
+            erreurConnue = true;
+        }
+    }
+    regle.rang = nb == 4 ? entierPositif(champs[3], longueurs[3]) : 0;
+    regle.vus = 0;
+    return appelConnu && erreurConnue && (nb == 3 || regle.rang > 0) &&
+           copierChemin(regle.chemin, champs[1], longueurs[1]);
+}
+
+void preparer() {
+    if (etat.pret) return;
+    etat.pret = true;
+    if (const char* tuer = std::getenv("MAGASIN_TUER")) {
+        etat.tuer = entierPositif(tuer, std::strlen(tuer));
+        if (etat.tuer == 0) refuser("MAGASIN_TUER", tuer, std::strlen(tuer));
+    }
+    const char* texte = std::getenv("MAGASIN_PANNE");
+    if (texte == nullptr) return;
+    for (const char* debut = texte; *debut != '\0';) {
+        const char* fin = std::strchr(debut, ';');
+        const size_t longueur =
+            fin != nullptr ? static_cast<size_t>(fin - debut) : std::strlen(debut);
+        if (longueur > 0 && (etat.nbRegles == MAX_REGLES ||
+                             !lireRegle(debut, longueur, etat.regles[etat.nbRegles])))
+            refuser("MAGASIN_PANNE", debut, longueur);
+        if (longueur > 0) ++etat.nbRegles;
+        debut += longueur + (fin != nullptr ? 1 : 0);
+    }
+}
+
+// Un appel de plus qui concerne donnee : au n-ième, la fin.
+void compter(const char* chemin) {
+    if (!sousDonnee(chemin)) return;
+    if (++etat.appels == etat.tuer) kill(getpid(), SIGKILL);
+}
+
+Descripteur* descripteur(int fd) {
+    if (fd < 0 || fd >= MAX_DESCRIPTEURS || !etat.descripteurs[fd].suivi) return nullptr;
+    return &etat.descripteurs[fd];
+}
+
+// Ce que les règles décident d'un appel sur un chemin.
+struct Verdict {
+    const Regle* echec;  // la règle qui le fait échouer, ou aucune
+    uint32_t regles;     // pour une ouverture : les règles qui visent le descripteur
+};
+
+Verdict decider(Appel appel, const char* chemin) {
+    preparer();
+    compter(chemin);
+    const bool ouverture = appel == Appel::open || appel == Appel::openat;
+    Verdict verdict{nullptr, 0};
+    for (int i = 0; i < etat.nbRegles; ++i) {
+        Regle& regle = etat.regles[i];
+        const bool pourDescripteur = ouverture && surDescripteur(regle.appel);
+        if ((regle.appel != appel && !pourDescripteur) || !vise(regle, chemin)) continue;
+        ++regle.vus;
+        if (regle.rang != 0 && regle.vus != regle.rang) continue;
+        if (pourDescripteur) {
+            verdict.regles |= uint32_t{1} << i;
+        } else if (verdict.echec == nullptr) {
+            verdict.echec = &regle;
+        }
+    }
+    return verdict;
+}
+
+// La règle qui fait échouer cet appel sur `fd`, ou aucune.
+const Regle* deciderDescripteur(Appel appel, int fd) {
+    preparer();
+    const Descripteur* d = descripteur(fd);
+    if (d == nullptr) return nullptr;
+    compter(d->chemin);
+    for (int i = 0; i < etat.nbRegles; ++i) {
+        if ((d->regles & (uint32_t{1} << i)) != 0 && etat.regles[i].appel == appel)
+            return &etat.regles[i];
+    }
+    return nullptr;
+}
+
+void suivre(int fd, const char* chemin, uint32_t regles) {
+    if (fd < 0 || fd >= MAX_DESCRIPTEURS) return;
+    Descripteur& d = etat.descripteurs[fd];
+    d.suivi = true;
+    std::strcpy(d.chemin, chemin);
+    d.regles = regles;
+}
+
+void oublier(int fd) {
+    if (fd >= 0 && fd < MAX_DESCRIPTEURS) etat.descripteurs[fd].suivi = false;
+}
+
+int echouer(const Regle& regle) {
+    errno = regle.erreur;
+    return -1;
+}
+
+bool avecMode(int drapeaux) {
+    return (drapeaux & O_CREAT) != 0 || (drapeaux & O_TMPFILE) == O_TMPFILE;
+}
+
+// Le chemin qu'une règle voit ; vide s'il ne tient pas : seule « * » le vise.
+void normaliser(char* destination, const char* chemin) {
+    if (!copierChemin(destination, chemin, std::strlen(chemin))) destination[0] = '\0';
+}
+
+[[gnu::destructor]] void ecrireAppels() {
+    const char* fichier = std::getenv("MAGASIN_APPELS");
+    if (fichier == nullptr) return;
+    const int fd = __real_open(fichier, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    char texte[32];
+    const int n = std::snprintf(texte, sizeof texte, "%ld\n", etat.appels);
+    if (n > 0) __real_write(fd, texte, static_cast<size_t>(n));
+    __real_close(fd);
+}
+
+}  // namespace
+
+extern "C" {
+
+int __wrap_open(const char* chemin, int drapeaux, ...) {
+    mode_t mode = 0;
+    if (avecMode(drapeaux)) {
+        va_list arguments;
+        va_start(arguments, drapeaux);
+        mode = static_cast<mode_t>(va_arg(arguments, int));
+        va_end(arguments);
+    }
+    char vu[MAX_CHEMIN];
+    normaliser(vu, chemin);
+    const Verdict verdict = decider(Appel::open, vu);
+    if (verdict.echec != nullptr) return echouer(*verdict.echec);
+    const int fd =
+        avecMode(drapeaux) ? __real_open(chemin, drapeaux, mode) : __real_open(chemin, drapeaux);
+    suivre(fd, vu, verdict.regles);
+    return fd;
+}
+
+int __wrap_openat(int dossier, const char* chemin, int drapeaux, ...) {
+    mode_t mode = 0;
+    if (avecMode(drapeaux)) {
+        va_list arguments;
+        va_start(arguments, drapeaux);
+        mode = static_cast<mode_t>(va_arg(arguments, int));
+        va_end(arguments);
+    }
+    char vu[MAX_CHEMIN];
+    const Descripteur* parent = descripteur(dossier);
+    char joint[2 * MAX_CHEMIN];
+    if (parent != nullptr && chemin[0] != '/') {
+        std::snprintf(joint, sizeof joint, "%s/%s", parent->chemin, chemin);
+        normaliser(vu, joint);
+    } else {
+        normaliser(vu, chemin);
+    }
+    const Verdict verdict = decider(Appel::openat, vu);
+    if (verdict.echec != nullptr) return echouer(*verdict.echec);
+    const int fd = avecMode(drapeaux) ? __real_openat(dossier, chemin, drapeaux, mode)
+                                      : __real_openat(dossier, chemin, drapeaux);
+    suivre(fd, vu, verdict.regles);
+    return fd;
+}
+
+int __wrap_fstat(int fd, struct stat* etatFichier) {
+    if (const Regle* r = deciderDescripteur(Appel::fstat, fd)) return echouer(*r);
+    return __real_fstat(fd, etatFichier);
+}
+
+ssize_t __wrap_read(int fd, void* tampon, size_t taille) {
+    if (const Regle* r = deciderDescripteur(Appel::read, fd)) return echouer(*r);
+    return __real_read(fd, tampon, taille);
+}
+
+ssize_t __wrap_write(int fd, const void* tampon, size_t taille) {
+    if (const Regle* r = deciderDescripteur(Appel::write, fd)) return echouer(*r);
+    return __real_write(fd, tampon, taille);
+}
+
+int __wrap_fsync(int fd) {
+    if (const Regle* r = deciderDescripteur(Appel::fsync, fd)) return echouer(*r);
+    return __real_fsync(fd);
+}
+
+int __wrap_close(int fd) {
+    const Regle* r = deciderDescripteur(Appel::close, fd);
+    oublier(fd);
+    const int resultat = __real_close(fd);
+    return r != nullptr ? echouer(*r) : resultat;
+}
+
+int __wrap_rename(const char* ancien, const char* nouveau) {
+    char vu[MAX_CHEMIN];
+    normaliser(vu, ancien);
+    if (const Regle* r = decider(Appel::rename, vu).echec) return echouer(*r);
+    return __real_rename(ancien, nouveau);
+}
+
+int __wrap_link(const char* ancien, const char* nouveau) {
+    char vu[MAX_CHEMIN];
+    normaliser(vu, ancien);
+    if (const Regle* r = decider(Appel::link, vu).echec) return echouer(*r);
+    return __real_link(ancien, nouveau);
+}
+
+int __wrap_unlink(const char* chemin) {
+    char vu[MAX_CHEMIN];
+    normaliser(vu, chemin);
+    if (const Regle* r = decider(Appel::unlink, vu).echec) return echouer(*r);
+    return __real_unlink(chemin);
+}
+
+// Le troisième argument selon la commande : un pointeur (struct flock pour les
+// verrous), rien pour une lecture de réglage, un int sinon.
+int __wrap_fcntl(int fd, int commande, ...) {
+    va_list arguments;
+    va_start(arguments, commande);
+    enum { aucun, pointeur, entier } genre = entier;
+    switch (commande) {
+        case F_GETLK:
+        case F_SETLK:
+        case F_SETLKW:
+        case F_OFD_GETLK:
+        case F_OFD_SETLK:
+        case F_OFD_SETLKW:
+        case F_GETOWN_EX:
+        case F_SETOWN_EX:
+        case F_GET_RW_HINT:
+        case F_SET_RW_HINT:
+        case F_GET_FILE_RW_HINT:
+        case F_SET_FILE_RW_HINT:
+            genre = pointeur;
+            break;
+        case F_GETFD:
+        case F_GETFL:
+        case F_GETOWN:
+        case F_GETSIG:
+        case F_GETLEASE:
+        case F_GETPIPE_SZ:
+        case F_GET_SEALS:
+            genre = aucun;
+            break;
+        default:
+            break;
+    }
+    void* adresse = genre == pointeur ? va_arg(arguments, void*) : nullptr;
+    const int valeur = genre == entier ? va_arg(arguments, int) : 0;
+    va_end(arguments);
+    if (const Regle* r = deciderDescripteur(Appel::fcntl, fd)) return echouer(*r);
+    if (genre == pointeur) return __real_fcntl(fd, commande, adresse);
+    if (genre == aucun) return __real_fcntl(fd, commande);
+    const int resultat = __real_fcntl(fd, commande, valeur);
+    // La copie d'un descripteur garde son chemin et ses règles.
+    const Descripteur* original = descripteur(fd);
+    if ((commande == F_DUPFD || commande == F_DUPFD_CLOEXEC) && original != nullptr)
+        suivre(resultat, original->chemin, original->regles);
+    return resultat;
+}
+
+}  // extern "C"

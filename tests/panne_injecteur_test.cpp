@@ -1,0 +1,108 @@
+// Bout en bout, l'injecteur de pannes lui-même : magasin_panne joue une visite
+// sur les données d'exemple ; une règle fait échouer l'appel qu'elle vise, et
+// lui seul ; MAGASIN_TUER arrête le programme au point dit, MAGASIN_APPELS
+// compte ces points.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "panne/panne.h"
+#include "textes.h"
+
+namespace {
+
+constexpr int TUE = 128 + SIGKILL;
+
+// Le client 2 (12.50), sans budget, prend un article 101 (8.90, crédit 0.89) et sort.
+const std::string VISITE = "2\n2\n0\n1000\n1000\n2\n101\n1\n9\n";
+const std::string REGISTRE_APRES_VISITE = "1 0.00 0\n2 13.39 0\n3 4.20 1\n4 37.80 0\n5 0.00 1\n";
+// Le responsable ajoute l'article 109 et le client 55, puis sauvegarde.
+const std::string GESTION = ENTRE + "5\n109\n1\n2\n3\n8\n55\n12\n";
+
+// Une variable de l'injecteur pour magasin_panne.
+using Variables = std::vector<std::pair<std::string, std::string>>;
+
+TEST(Injecteur, LaRegleFaitEchouerLAppelVise) {
+    const std::string catalogueApresGestion = exemple(ARTICLES) + "\t 109\t  1.00\t 2.00\t 3.00\n";
+    struct Cas {
+        std::string nom;
+        Variables variables;
+        std::string entree;
+        int statut;
+        std::string erreur;
+        // Après : sans contenu, celui de l'exemple.
+        std::optional<std::string> catalogue{};
+        std::optional<std::string> registre{};
+    } cas[] = {
+        {"sans règle, le vrai programme", {}, VISITE, 0, "", {}, REGISTRE_APRES_VISITE},
+        {"rename refusé : le registre reste l'ancien",
+         {{"MAGASIN_PANNE", "rename:*:EXDEV"}},
+         VISITE,
+         3,
+         "donnee/client.txt: Invalid cross-device link\n"},
+        {"avec un rang, seul le second renommage échoue",
+         {{"MAGASIN_PANNE", "rename:*:EXDEV:2"}},
+         GESTION,
+         3,
+         "donnee/client.txt: Invalid cross-device link\n",
+         catalogueApresGestion},
+        {"deux règles ; le dossier, nommé sans « / », vise sa synchronisation",
+         {{"MAGASIN_PANNE", "rename:donnee/mdp.txt:EXDEV;fsync:donnee:EIO"}},
+         VISITE,
+         3,
+         "donnee/: Input/output error\n",
+         {},
+         REGISTRE_APRES_VISITE},
+        {"l'écriture du temporaire refusée : le registre reste l'ancien",
+         {{"MAGASIN_PANNE", "write:donnee/client.txt.tmp:ENOSPC"}},
+         VISITE,
+         3,
+         "donnee/client.txt: No space left on device\n"},
+        {"une règle illisible arrête le programme",
+         {{"MAGASIN_PANNE", "fsync:donnee:EIOX"}},
+         VISITE,
+         125,
+         "MAGASIN_PANNE : illisible : fsync:donnee:EIOX\n"},
+        {"tué au premier appel sur donnee : rien n'est écrit",
+         {{"MAGASIN_TUER", "1"}},
+         VISITE,
+         TUE,
+         ""},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        DossierTemporaire d;
+        copierExemple(d);
+        const Execution r = executer(d.chemin, c.entree, sousPannes(c.variables));
+        EXPECT_EQ(r.statut, c.statut);
+        EXPECT_EQ(r.erreur, c.erreur);
+        EXPECT_EQ(d.lire(ARTICLES), c.catalogue.value_or(exemple(ARTICLES)));
+        EXPECT_EQ(d.lire(CLIENTS), c.registre.value_or(exemple(CLIENTS)));
+        EXPECT_EQ(d.lire(MDP), exemple(MDP));
+        for (const std::string& nom : d.contenuDonnee()) EXPECT_TRUE(nomDurable(nom)) << nom;
+    }
+}
+
+// MAGASIN_APPELS compte les points d'arrêt d'une visite : tuée au dernier, elle
+// ne finit pas ; un de plus, et elle finit comme sans injecteur.
+TEST(Injecteur, LeDernierAppelCompteEstLeDernierPoint) {
+    DossierTemporaire d;
+    copierExemple(d);
+    const std::string appels = (d.chemin / "appels").string();
+    ASSERT_EQ(executer(d.chemin, VISITE, sousPannes({{"MAGASIN_APPELS", appels}})).statut, 0);
+    const long n = std::stol(d.lire("appels"));
+    ASSERT_GT(n, 0);
+    const std::pair<long, int> points[] = {{n, TUE}, {n + 1, 0}};
+    for (const auto& [tuer, statut] : points) {
+        DossierTemporaire e;
+        copierExemple(e);
+        const Variables variables = {{"MAGASIN_TUER", std::to_string(tuer)}};
+        EXPECT_EQ(executer(e.chemin, VISITE, sousPannes(variables)).statut, statut) << tuer;
+    }
+}
+
+}  // namespace
