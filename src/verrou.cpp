@@ -18,9 +18,7 @@ namespace {
 // au-delà de la fin du fichier, qui reste vide.
 constexpr off_t OCTET_SAUVEGARDE = 0;
 
-off_t octetDuClient(int32_t numClient) {
-    return 1 + (static_cast<off_t>(numClient) - INT32_MIN);
-}
+off_t octetDuClient(int32_t numClient) { return 1 + (static_cast<off_t>(numClient) - INT32_MIN); }
 
 // Ouvert en écriture : un verrou exclusif l'exige. Créé au premier usage, comme un
 // nouveau fichier de données (0666 moins l'umask), et jamais supprimé : le
@@ -93,7 +91,8 @@ Prise prendreVerrouVisite(int32_t numClient, std::string& cause) {
     const Prise prise = verrouiller(verrou, octetDuClient(numClient), false);
     // Pris, le descripteur reste ouvert jusqu'à la fin du processus, qui rend le verrou.
     if (prise == Prise::prise) return prise;
-    if (prise == Prise::impossible) cause = std::string(CHEMIN_VERROU) + " : " + std::strerror(errno);
+    if (prise == Prise::impossible)
+        cause = std::string(CHEMIN_VERROU) + " : " + std::strerror(errno);
     close(verrou);
     return prise;
 }

@@ -52,14 +52,16 @@ struct Enfant {
         close(fd);
     }
     if (!options.sortieVers.empty()) {
-        int fd = open(options.sortieVers.c_str(), O_WRONLY);
+        int fd = open(options.sortieVers.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd < 0 || dup2(fd, 1) < 0) _exit(126);
         close(fd);
     }
     if (options.signalIgnore != 0) signal(options.signalIgnore, SIG_IGN);
-    if (options.fichiersInterdits) {
+    if (options.fichiersInterdits || options.limiteFichiers >= 0) {
         signal(SIGXFSZ, SIG_IGN);
-        rlimit limite{0, 0};
+        const rlim_t octets =
+            options.fichiersInterdits ? 0 : static_cast<rlim_t>(options.limiteFichiers);
+        rlimit limite{octets, octets};
         setrlimit(RLIMIT_FSIZE, &limite);
     }
     for (const auto& [nom, valeur] : options.environnement) setenv(nom.c_str(), valeur.c_str(), 1);
@@ -200,8 +202,11 @@ bool jouerEtapes(Enfant& enfant, const std::filesystem::path& dossier,
         auto trouve = [&] { return resultat.sortie.find(e.attendu, vu) != std::string::npos; };
         if (!recevoir(enfant, resultat, trouve, limite) || !trouve()) return false;
         vu = resultat.sortie.find(e.attendu, vu) + e.attendu.size();
+        if (!e.pasEncore.empty() && resultat.sortie.find(e.pasEncore, vu) != std::string::npos)
+            return false;
         if (enfant.maitre >= 0) resultat.echoAuxEtapes.push_back(echoActif(enfant.maitre));
         if (e.signal != 0) kill(enfant.pid, e.signal);
+        if (e.fermerSortie) fermer(enfant.sortie);
         if (e.agir) e.agir(dossier);
         envoyer(enfant, e.envoi);
     }

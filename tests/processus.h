@@ -17,10 +17,16 @@ struct Etape {
     // d'autre ne soit envoyé : il doit paraître de lui-même.
     std::string attendu;
     std::string envoi{};  // puis écrit sur l'entrée, d'un seul coup
+    // Un texte qui ne doit pas encore avoir paru quand `attendu` paraît : l'un et
+    // l'autre ne sont pas écrits d'un seul coup (une sortie vidée entre les deux).
+    std::string pasEncore{};
     // Avant l'envoi : un signal pour le programme (0 : aucun), une action sur
     // le dossier de travail (renommer donnee/...).
     int signal = 0;
     std::function<void(const std::filesystem::path&)> agir{};
+    // Avant l'envoi aussi : le test cesse de lire la sortie standard, dont le tube
+    // n'a plus de lecteur ; le programme ne peut plus y écrire (EPIPE).
+    bool fermerSortie = false;
     // Terminal : l'écho attendu à ce moment (vérifié par le lanceur de bout en bout).
     std::optional<bool> echo{};
 };
@@ -29,7 +35,7 @@ struct Execution {
     std::string sortie;  // sortie standard ; sur un terminal, tout l'écran, écho compris
     std::string erreur;  // erreur standard (vide quand fusionnée ou sur un terminal)
     // Code de sortie ; 128 + signal ; -1 si le délai ou la taille sont dépassés,
-    // ou si le texte d'une étape n'a jamais paru.
+    // si le texte d'une étape n'a jamais paru, ou si son `pasEncore` avait paru.
     int statut = -1;
     // Terminal : l'écho à chaque étape atteinte, et une fois le terminal fermé.
     std::vector<bool> echoAuxEtapes{};
@@ -39,7 +45,10 @@ struct Execution {
 struct OptionsExecution {
     bool fusionner = false;          // erreur standard dans le même tube que la sortie
     bool fichiersInterdits = false;  // RLIMIT_FSIZE à 0 : toute écriture de fichier échoue
-    bool sansEntree = false;         // entrée standard fermée d'emblée (/dev/null)
+    // RLIMIT_FSIZE à tant d'octets (-1 : aucune limite) : une écriture de fichier qui
+    // irait au-delà échoue (EFBIG), la sortie standard redirigée vers un fichier comprise.
+    long limiteFichiers = -1;
+    bool sansEntree = false;  // entrée standard fermée d'emblée (/dev/null)
     // Entrée standard ouverte sur ce chemin (relatif au dossier) au lieu du tube.
     std::string entreeDepuis{};
     // Sortie standard ouverte sur ce chemin (/dev/full...) au lieu du tube.

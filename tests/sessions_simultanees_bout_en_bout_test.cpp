@@ -1,8 +1,13 @@
 // Bout en bout, plusieurs sessions sur un même dossier donnee/ : une session
 // tenue ouverte pendant que d'autres chargent, changent et sauvegardent, puis
 // sauvegarde à son tour. Rien de ce qu'une session a sauvegardé ne se perd.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -118,6 +123,99 @@ TEST(SessionsSimultanees, CeQuiNePeutSAppliquerEstSignale) {
         EXPECT_EQ(d.contenuDonnee(),
                   (std::vector<std::string>{"articles.txt", "client.txt", "mdp.txt"}));
     }
+}
+
+// Le fichier des verrous est un format que partagent tous les terminaux, d'une
+// machine à l'autre : l'octet 0 pour les sauvegardes, 1 + (n - INT32_MIN) pour la
+// visite du client n. Le test tient l'un d'eux comme un autre terminal le ferait ;
+// fermer le descripteur le rend.
+constexpr off_t OCTET_SAUVEGARDE = 0;
+off_t octetDuClient(int32_t n) { return 1 + (static_cast<off_t>(n) - INT32_MIN); }
+
+int tenirVerrou(const fs::path& dossier, off_t octet) {
+    const int fd = open((dossier / "donnee/.verrou").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    struct flock verrou {};
+    verrou.l_type = F_WRLCK;
+    verrou.l_whence = SEEK_SET;
+    verrou.l_start = octet;
+    verrou.l_len = 1;
+    EXPECT_EQ(fcntl(fd, F_OFD_SETLK, &verrou), 0) << "verrou de l'octet " << octet;
+    return fd;
+}
+
+const std::string DEJA_EN_VISITE = "Le client 2 est déjà en visite sur un autre terminal.\n";
+
+// Un client n'a qu'une visite à la fois, sur n'importe quel terminal : la seconde
+// est redemandée comme un numéro inconnu. Le verrou est au client, pas au
+// registre : un autre client entre ; et il part avec le processus, même tué.
+TEST(SessionsSimultanees, UneVisiteParClient) {
+    DossierTemporaire d;
+    d.ecrire(ARTICLES, CATALOGUE);
+    d.ecrire(CLIENTS, REGISTRE);
+    const auto secondeVisite = [](const fs::path& dossier) {
+        const Execution r = executer(dossier, "2\n2\n2\n4\n0\n1\n1\n9\n");
+        EXPECT_EQ(r.statut, 0);
+        EXPECT_EQ(r.erreur, "");
+        EXPECT_EQ(r.sortie, DEBUT_CLIENT + INVITE_NUMERO + DEJA_EN_VISITE + ERREUR_NUMERO +
+                                DEJA_EN_VISITE + ERREUR_NUMERO + REGLAGES + MENU_CLIENT +
+                                INVITE_MENU + "Prix total à payer: 0.00 euros\n" + AU_REVOIR);
+    };
+    OptionsExecution premiere;
+    premiere.etapes = {{.attendu = INVITE_MENU, .agir = secondeVisite},
+                       {.attendu = "", .signal = SIGKILL}};
+    const Execution tuee = executer(d.chemin, "2\n2\n0\n1\n1\n", premiere);
+    EXPECT_EQ(tuee.statut, 128 + SIGKILL);
+    // Le processus tué, le verrou est rendu aussitôt.
+    const Execution apres = executer(d.chemin, "2\n2\n0\n1\n1\n9\n");
+    EXPECT_EQ(apres.statut, 0);
+    EXPECT_EQ(apres.sortie.find("déjà en visite"), std::string::npos);
+    EXPECT_EQ(d.lire(CLIENTS), REGISTRE);
+    // Créé au premier verrou, vide, avec les droits d'un nouveau fichier ; jamais supprimé.
+    const mode_t masque = umask(0);
+    umask(masque);
+    EXPECT_EQ(droits(d.chemin / "donnee/.verrou"), 0666u & ~masque);
+    EXPECT_EQ(d.lire("donnee/.verrou"), "");
+}
+
+// Un client en visite ailleurs n'empêche ni le responsable d'entrer ni de
+// sauvegarder ; un suspendu en visite ailleurs est dit en visite, pas suspendu.
+TEST(SessionsSimultanees, LeVerrouDUneVisitePrecedeLEtat) {
+    DossierTemporaire d;
+    d.ecrire(ARTICLES, CATALOGUE);
+    d.ecrire(CLIENTS, "2 1 1\n");
+    d.ecrire(MDP, MDP_EXEMPLE);
+    const int verrou = tenirVerrou(d.chemin, octetDuClient(2));
+    const Execution client = executer(d.chemin, "2\n2\n");
+    EXPECT_EQ(client.statut, 2);
+    EXPECT_EQ(client.sortie, DEBUT_CLIENT + INVITE_NUMERO + DEJA_EN_VISITE + ERREUR_NUMERO);
+    const Execution responsable = executer(d.chemin, ENTRE + "12\n");
+    EXPECT_EQ(responsable.statut, 0);
+    EXPECT_EQ(responsable.erreur, "");
+    close(verrou);
+    EXPECT_EQ(executer(d.chemin, "2\n2\n").statut, 1);  // libre : le client est suspendu
+}
+
+// Une sauvegarde qui attend un autre terminal a d'abord rendu visible ce qu'elle a
+// écrit, puis le dit au bout d'une seconde, et se fait dès le verrou rendu.
+TEST(SessionsSimultanees, UneSauvegardeAttendLeVerrou) {
+    DossierTemporaire d;
+    d.ecrire(ARTICLES, CATALOGUE);
+    d.ecrire(CLIENTS, REGISTRE);
+    int verrou = tenirVerrou(d.chemin, OCTET_SAUVEGARDE);
+    const std::string ATTENTE = "Enregistrement en attente d'un autre terminal...\n";
+    OptionsExecution options;
+    const std::string caisse = INVITE_MENU + "Prix total à payer: 8.90 euros\n";
+    options.etapes = {{.attendu = caisse, .pasEncore = ATTENTE},
+                      {.attendu = ATTENTE, .agir = [&](const fs::path&) {
+                           // Rien n'est encore écrit pendant l'attente.
+                           EXPECT_EQ(d.lire(CLIENTS), REGISTRE);
+                           close(verrou);
+                       }}};
+    const Execution r = executer(d.chemin, achat(1, 101, 1) + "9\n", options);
+    EXPECT_EQ(r.statut, 0);
+    EXPECT_EQ(r.erreur, "");
+    EXPECT_EQ(r.sortie.substr(r.sortie.rfind(caisse)), caisse + ATTENTE + AU_REVOIR);
+    EXPECT_EQ(d.lire(CLIENTS), "1 0.89 0\n2 12.50 0\n4 37.80 0\n");
 }
 
 }  // namespace

@@ -1,0 +1,141 @@
+// Bout en bout, les pannes d'une sauvegarde : magasin_panne fait échouer un appel
+// système de la première visite pendant qu'un autre terminal sauvegarde entre son
+// chargement et sa sauvegarde. Ou bien les changements des deux sont dans le
+// fichier, ou bien la première dit son échec et ce qu'elle n'a pas enregistré, et
+// le fichier reste tel que l'autre l'a écrit. Jamais elle n'écrit sans verrou.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "panne/panne.h"
+#include "textes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Le client 2 (12.50) prend un article 101 (crédit 0.89) ; l'autre terminal, une
+// visite du client 4 (37.80), un article 103 (crédit 2.99).
+const std::string ACHAT_2 = "2\n2\n0\n1000\n1000\n2\n101\n1\n";
+const std::string ACHAT_4 = "2\n4\n0\n1000\n1000\n2\n103\n1\n9\n";
+const std::string LES_DEUX = "1 0.00 0\n2 13.39 0\n3 4.20 1\n4 40.79 0\n5 0.00 1\n";
+const std::string L_AUTRE = "1 0.00 0\n2 12.50 0\n3 4.20 1\n4 40.79 0\n5 0.00 1\n";
+const std::string PERDU_2 = "Non enregistré : client 2, cagnotte +0.89.\n";
+
+std::string visiteLibre(const std::string& cause) {
+    return "Attention : donnee/.verrou : " + cause +
+           " ; rien n'empêche une autre visite du client 2 en même temps.\n";
+}
+
+std::string systeme(const std::string& cause) { return "donnee/client.txt: " + cause + "\n"; }
+
+void sauvegardeAilleurs(const fs::path& dossier) {
+    const Execution r = executer(dossier, ACHAT_4);
+    EXPECT_EQ(r.statut, 0);
+    EXPECT_EQ(r.erreur, "");
+}
+
+TEST(PannesDeSauvegarde, UneVisiteNEcritJamaisSansVerrouNiRelecture) {
+    struct Cas {
+        std::string regle;
+        int statut;
+        std::string erreur;
+        std::string registre;
+    } cas[] = {
+        // Le fichier des verrous : ouvert une fois à l'identification, une fois à la sauvegarde.
+        {"open:donnee/.verrou:EMFILE:2", 3, sansVerrou("Too many open files") + PERDU_2, L_AUTRE},
+        {"open:donnee/.verrou:EACCES:2", 3, sansVerrou("Permission denied") + PERDU_2, L_AUTRE},
+        {"fcntl:donnee/.verrou:ENOLCK:2", 3, sansVerrou("No locks available") + PERDU_2, L_AUTRE},
+        {"fcntl:donnee/.verrou:EBADF:2", 3, sansVerrou("Bad file descriptor") + PERDU_2, L_AUTRE},
+        {"fcntl:donnee/.verrou:EINVAL:2", 3, sansVerrou("Invalid argument") + PERDU_2, L_AUTRE},
+        {"fcntl:donnee/.verrou:EINTR:2", 3, sansVerrou("Interrupted system call") + PERDU_2,
+         L_AUTRE},
+        // Sans verrou de visite, la visite a lieu ; sa sauvegarde, elle, est verrouillée.
+        {"open:donnee/.verrou:EACCES:1", 0, visiteLibre("Permission denied"), LES_DEUX},
+        {"fcntl:donnee/.verrou:ENOLCK:1", 0, visiteLibre("No locks available"), LES_DEUX},
+        // Le registre : chargé, puis relu à la sauvegarde.
+        {"open:donnee/client.txt:EACCES:2", 3, nonRelu(CLIENTS, "Permission denied") + PERDU_2,
+         L_AUTRE},
+        {"open:donnee/client.txt:EMFILE:2", 3, nonRelu(CLIENTS, "Too many open files") + PERDU_2,
+         L_AUTRE},
+        {"open:donnee/client.txt:ENOMEM:2", 3,
+         nonRelu(CLIENTS, "Cannot allocate memory") + PERDU_2, L_AUTRE},
+        {"fstat:donnee/client.txt:EIO:2", 3, nonRelu(CLIENTS, "Input/output error") + PERDU_2,
+         L_AUTRE},
+        {"read:donnee/client.txt:EIO:2", 3, nonRelu(CLIENTS, "Input/output error") + PERDU_2,
+         L_AUTRE},
+        // Le nouveau registre.
+        {"write:donnee/client.txt.tmp:ENOSPC", 3, systeme("No space left on device") + PERDU_2,
+         L_AUTRE},
+        {"write:donnee/client.txt.tmp:EDQUOT", 3, systeme("Disk quota exceeded") + PERDU_2,
+         L_AUTRE},
+        {"fsync:donnee/client.txt.tmp:EIO", 3, systeme("Input/output error") + PERDU_2, L_AUTRE},
+        {"rename:donnee/client.txt.tmp:EXDEV", 3, systeme("Invalid cross-device link") + PERDU_2,
+         L_AUTRE},
+        // En place, mais le disque n'a pas confirmé le nouveau nom : écrit, statut 3.
+        {"fsync:donnee:EIO", 3,
+         "donnee/client.txt est enregistré, mais le disque n'a pas confirmé son nouveau nom "
+         "(donnee/ : Input/output error) : après une coupure de courant, l'ancien contenu "
+         "pourrait revenir.\n",
+         LES_DEUX},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.regle);
+        DossierTemporaire d;
+        copierExemple(d);
+        OptionsExecution options = sousPannes({{"MAGASIN_PANNE", c.regle}});
+        options.etapes = {{.attendu = "Charge restante", .envoi = "9\n", .agir = sauvegardeAilleurs}};
+        const Execution r = executer(d.chemin, ACHAT_2, options);
+        EXPECT_EQ(r.statut, c.statut);
+        EXPECT_EQ(r.erreur, c.erreur);
+        EXPECT_EQ(d.lire(CLIENTS), c.registre);
+        EXPECT_NE(r.sortie.find(AU_REVOIR), std::string::npos);
+        for (const std::string& nom : d.contenuDonnee()) EXPECT_TRUE(nomDurable(nom)) << nom;
+    }
+}
+
+// Le responsable : ses deux fichiers sous un même verrou, et le mot de passe
+// sous le même.
+TEST(PannesDeSauvegarde, LeResponsableNEcritJamaisSansVerrou) {
+    const std::string gestion = ENTRE + "5\n109\n1\n2\n3\n8\n55\n";
+    const std::string ajouts =
+        "Non enregistré : article 109 ajouté (poids 1.00, volume 2.00, prix 3.00).\n"
+        "Non enregistré : client 55 ajouté (cagnotte 0.00, état 0).\n";
+    const std::string catalogue = exemple(ARTICLES) + "\t 109\t  1.00\t 2.00\t 3.00\n";
+    struct Cas {
+        std::string nom, regle, suite;
+        int statut;
+        std::string erreur, catalogue, registre;
+    } cas[] = {
+        {"sans verrou, aucun des deux fichiers", "fcntl:donnee/.verrou:ENOLCK", "12\n", 3,
+         sansVerrou("No locks available") + ajouts, exemple(ARTICLES), L_AUTRE},
+        {"catalogue qui ne se relit pas : le registre est écrit", "open:donnee/articles.txt:EIO:2",
+         "12\n", 3,
+         nonRelu(ARTICLES, "Input/output error") +
+             "Non enregistré : article 109 ajouté (poids 1.00, volume 2.00, prix 3.00).\n",
+         exemple(ARTICLES), L_AUTRE + "55 0.00 0\n"},
+        // Le changement de mot de passe est refusé aussitôt ; la visite continue et
+        // sauvegarde au choix 12, mais finit avec le statut 3.
+        {"mot de passe sans verrou", "fcntl:donnee/.verrou:ENOLCK:1", "11\n0\nsecret\nsecret\n5\n12\n",
+         3, sansVerrou("No locks available") + MDP_NON_ENREGISTRE, catalogue,
+         L_AUTRE + "55 0.00 0\n"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        DossierTemporaire d;
+        copierExemple(d);
+        OptionsExecution options = sousPannes({{"MAGASIN_PANNE", c.regle}});
+        options.etapes = {{.attendu = Q_NOUVEAU_CLIENT, .envoi = c.suite, .agir = sauvegardeAilleurs}};
+        const Execution r = executer(d.chemin, gestion, options);
+        EXPECT_EQ(r.statut, c.statut);
+        EXPECT_EQ(r.erreur, c.erreur);
+        EXPECT_EQ(d.lire(ARTICLES), c.catalogue);
+        EXPECT_EQ(d.lire(CLIENTS), c.registre);
+        EXPECT_EQ(d.lire(MDP), exemple(MDP));
+        for (const std::string& nom : d.contenuDonnee()) EXPECT_TRUE(nomDurable(nom)) << nom;
+    }
+}
+
+}  // namespace
