@@ -333,9 +333,9 @@ TEST(Sauvegarde, CagnottesArrondiesAuCentime) {
         const char* ecrite;
     };
     const std::vector<CasCagnotte> cagnottes = {
-        {"2.5", "2.50"},     {"1.005", "1.00"},  {"0.125", "0.12"},   {"0.375", "0.38"},
-        {"2.675", "2.67"},   {"1e3", "1000.00"}, {".5", "0.50"},      {"5.", "5.00"},
-        {"0x1.8p1", "3.00"}, {"-2.5", "-2.50"},  {"-0.001", "-0.00"}, {"16777217", "16777216.00"},
+        {"2.5", "2.50"},     {"1.005", "1.00"},  {"0.125", "0.12"},  {"0.375", "0.38"},
+        {"2.675", "2.67"},   {"1e3", "1000.00"}, {".5", "0.50"},     {"5.", "5.00"},
+        {"0x1.8p1", "3.00"}, {"-2.5", "-2.50"},  {"-0.001", "0.00"}, {"16777217", "16777216.00"},
         {"+0.1", "0.10"},
     };
     std::string lues = "7 0 0\n";
@@ -493,6 +493,15 @@ const std::string CATALOGUE_PANIER =
     "10 2 3 10\n20 0.5 0.25 1.5\n30 1 1 0\n77 0 0 7.77\n"
     "50 0x1p127 0 0\n51 0 0x1p127 0\n52 0 0 0x1p127\n53 0 0 1e30\n";
 
+// Les fichiers d'exemple livrés (exemple/donnee).
+const std::string CATALOGUE_EXEMPLE =
+    "\t 101\t  35.00\t 25.00\t 8.90\n\t 102\t  25.00\t 40.00\t 6.50\n"
+    "\t 103\t  12.00\t 45.00\t 29.90\n\t 104\t  2.50\t 3.00\t 12.99\n"
+    "\t 105\t  18.00\t 60.00\t 89.00\n\t 106\t  0.80\t 1.20\t 3.49\n"
+    "\t 107\t  45.00\t 120.00\t 249.00\n\t 108\t  5.00\t 10.00\t 15.00\n";
+const std::string CLIENTS_EXEMPLE = "1 0.00 0\n2 12.50 0\n3 4.20 1\n4 37.80 0\n5 0.00 1\n";
+const Unites A102{"102", "25.00", "40.00", "6.50"};
+
 // Le récapitulatif du panier ; `lignes` : ses lignes telles qu'affichées.
 struct Resume {
     std::string contenu{};
@@ -548,12 +557,14 @@ Echange caisse(const std::string& affiche, const std::string& reponses = "") {
     return {"9\n" + reponses, affiche};
 }
 
-// Une visite du client 7 dans le catalogue du panier : réglages, choix du menu, puis `fin`,
-// le plus souvent la caisse. Sans `quitte`, l'entrée s'arrête pendant `fin` (vide : au
-// menu) : statut 2, aucun fichier écrit.
+// Une visite du client 7 (par défaut) dans le catalogue du panier : réglages, choix du menu, puis
+// `fin`, le plus souvent la caisse. Sans `quitte`, l'entrée s'arrête pendant `fin` (vide : au menu)
+// : statut 2, aucun fichier écrit.
 struct Visite {
     std::string nom;
     std::string clients = "7 1 0\n";
+    std::string numero = "7";
+    std::string catalogue = CATALOGUE_PANIER;
     Echange reglages = LARGES;
     std::vector<Echange> choix{};
     Echange fin{};
@@ -563,8 +574,8 @@ struct Visite {
 
 CasBoutEnBout casVisite(const Visite& v) {
     CasBoutEnBout c{.nom = v.nom,
-                    .fichiers = donnees(v.clients, CATALOGUE_PANIER),
-                    .entree = "2\n7\n" + v.reglages.entree,
+                    .fichiers = donnees(v.clients, v.catalogue),
+                    .entree = "2\n" + v.numero + "\n" + v.reglages.entree,
                     .sortie = DEBUT_CLIENT + INVITE_NUMERO + v.reglages.sortie};
     for (const Echange& e : v.choix) {
         c.entree += e.entree;
@@ -718,6 +729,15 @@ TEST(Panier, CreditDeLaCagnotte) {
          .choix = {ajout(dixFoisDeux("3.00")), retrait("10")},
          .fin = caisse(CAISSE_VIDE),
          .reecrit = "7 1.00 0\n"},
+        // 0.65 n'est pas un float : la cagnotte rendue vaut un rien sous zéro, écrit 0.00.
+        {.nom = "exemple : client 1, article 102 ajouté puis retiré",
+         .clients = CLIENTS_EXEMPLE,
+         .numero = "1",
+         .catalogue = CATALOGUE_EXEMPLE,
+         .choix = {ajout({"102 ", A102, "1", "25.00", "40.00", "6.50", "0.65", "60.00", "75.00"}),
+                   retrait("102")},
+         .fin = caisse(CAISSE_VIDE),
+         .reecrit = "1 0.00 0\n" + CLIENTS_EXEMPLE.substr(CLIENTS_EXEMPLE.find('\n') + 1)},
         {.nom = "quantité nulle : cagnotte inchangée",
          .choix = {ajout({"10 ", A10, "0", "0.00", "0.00", "0.00", "1.00", "100.00", "100.00"})},
          .fin = caisse(CAISSE_VIDE),
@@ -810,7 +830,7 @@ TEST(Panier, QuantitesAuxValeursNonFinies) {
          .clients = "7 -3.4028234663852886e38 0\n",
          .choix = {ajout({"52 ", A52, "1", "0.00", "0.00", P127, "-" + FMAX_MOINS_CREDIT, "100.00",
                           "100.00"}),
-                   ajout({"52 52 ", A52, "-1", "-0.00", "-0.00", "-" + P127, "-" + FMAX, "100.00",
+                   ajout({"52 52 ", A52, "-1", "0.00", "0.00", "-" + P127, "-" + FMAX, "100.00",
                           "100.00"}),
                    retrait("52")},
          .fin = caisse(aPayer("-" + P127)),
@@ -819,8 +839,8 @@ TEST(Panier, QuantitesAuxValeursNonFinies) {
         // dans l'ordre inverse, elle finirait au plus grand float.
         {.nom = "vidage : cagnotte bornée, lignes reprises dans l'ordre",
          .clients = fmaxFichier,
-         .choix = {ajout({"52 ", A52, "-1", "-0.00", "-0.00", "-" + P127, FMAX_MOINS_CREDIT,
-                          "100.00", "100.00"}),
+         .choix = {ajout({"52 ", A52, "-1", "0.00", "0.00", "-" + P127, FMAX_MOINS_CREDIT, "100.00",
+                          "100.00"}),
                    ajout({"52 52 ", A52, "1", "0.00", "0.00", P127, FMAX, "100.00", "100.00"}),
                    VIDAGE},
          .fin = caisse(CAISSE_VIDE),
@@ -962,11 +982,11 @@ TEST(Recapitulatif, TotauxEtAvertissementsCumules) {
          .reglages = limites("100", "2.5"),
          .choix = {ajout(trente("30 ", "3", "3.00", "0.00", "97.00", "-0.50"),
                          depassementsAjout("0.50", "", "")),
-                   ajout(trente("30 30 ", "-1", "-1.00", "-0.00", "101.00", "3.50")),
+                   ajout(trente("30 30 ", "-1", "-1.00", "0.00", "101.00", "3.50")),
                    ajout(trente("30 30 30 ", "1", "1.00", "0.00", "99.00", "1.50")),
                    affichage({"30 30 30 ",
                               {ligneResume(A30, "3", "3.00", "3.00", "0.00"),
-                               ligneResume(A30, "-1", "-1.00", "-1.00", "-0.00"),
+                               ligneResume(A30, "-1", "-1.00", "-1.00", "0.00"),
                                ligneResume(A30, "1", "1.00", "1.00", "0.00")},
                               "0.00",
                               "1.00",

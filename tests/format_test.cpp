@@ -1,5 +1,6 @@
-// L'écriture formatée sans printf : mêmes octets que snprintf, aux valeurs limites
-// comme sur de larges balayages, et l'échec d'écriture rapporté.
+// L'écriture formatée sans printf : mêmes octets que snprintf (sauf -0.00, écrit
+// 0.00), aux valeurs limites comme sur de larges balayages, et l'échec d'écriture
+// rapporté.
 #include "format.h"
 
 #include <gtest/gtest.h>
@@ -28,10 +29,18 @@ std::string deuxDecimales(float valeur) {
     return std::string(texte, formaterDeuxDecimales(valeur, texte));
 }
 
+// Le seul écart voulu avec printf : un « -0.00 » (-0, ou un négatif arrondi à zéro)
+// s'écrit « 0.00 ». Aucun format du programme ne contient -0.00 en toutes lettres.
+std::string sansMoinsZero(std::string texte) {
+    for (size_t i = texte.find("-0.00"); i != std::string::npos; i = texte.find("-0.00", i))
+        texte.erase(i, 1);
+    return texte;
+}
+
 std::string commeSnprintf(float valeur) {
     char texte[64];
     std::snprintf(texte, sizeof texte, "%.2f", static_cast<double>(valeur));
-    return texte;
+    return sansMoinsZero(texte);
 }
 
 TEST(DeuxDecimales, CommeSnprintfAuxValeursLimites) {
@@ -40,7 +49,7 @@ TEST(DeuxDecimales, CommeSnprintfAuxValeursLimites) {
         const char* attendu;
     } cas[] = {
         {0.0f, "0.00"},
-        {-0.0f, "-0.00"},
+        {-0.0f, "0.00"},
         // Les seules égalités exactes au demi-centième : arrondi au pair.
         {0.125f, "0.12"},
         {0.375f, "0.38"},
@@ -56,6 +65,11 @@ TEST(DeuxDecimales, CommeSnprintfAuxValeursLimites) {
         {2.675f, "2.67"},
         {0.005f, "0.00"},
         {0x1.47ae16p-8f, "0.01"},  // le float qui suit 0.005f
+        // Arrondis à zéro, les négatifs perdent leur signe ; à un centime, ils le gardent.
+        {-0.005f, "0.00"},
+        {-0x1.47ae16p-8f, "-0.01"},
+        {-0.01f, "-0.01"},
+        {-0.5f, "-0.50"},
         {0.015f, "0.01"},
         {0.995f, "1.00"},
         {99.995f, "100.00"},
@@ -63,7 +77,7 @@ TEST(DeuxDecimales, CommeSnprintfAuxValeursLimites) {
         {0.1f, "0.10"},
         {0.01f, "0.01"},
         {0.004f, "0.00"},
-        {-0.004f, "-0.00"},
+        {-0.004f, "0.00"},
         {8388607.5f, "8388607.50"},
         // Les entiers, jusqu'aux 39 chiffres de FLT_MAX.
         {16777216.0f, "16777216.00"},
@@ -78,10 +92,10 @@ TEST(DeuxDecimales, CommeSnprintfAuxValeursLimites) {
         {-FLT_MAX, "-340282346638528859811704183484516925440.00"},
         // Minuscules : normal, sous-normaux.
         {FLT_MIN, "0.00"},
-        {-FLT_MIN, "-0.00"},
+        {-FLT_MIN, "0.00"},
         {std::bit_cast<float>(0x007fffffu), "0.00"},
         {std::numeric_limits<float>::denorm_min(), "0.00"},
-        {-std::numeric_limits<float>::denorm_min(), "-0.00"},
+        {-std::numeric_limits<float>::denorm_min(), "0.00"},
         // Non finis : la glibc écrit le signe d'un NaN.
         {INFINITY, "inf"},
         {-INFINITY, "-inf"},
@@ -95,13 +109,11 @@ TEST(DeuxDecimales, CommeSnprintfAuxValeursLimites) {
     }
 }
 
-// Les premiers octets qui diffèrent de snprintf arrêtent le balayage.
+// Les premiers octets qui diffèrent de snprintf (hors -0.00) arrêtent le balayage.
 void verifierDeuxDecimales(float valeur) {
     char obtenu[LONGUEUR_MAX_DEUX_DECIMALES];
-    char attendu[64];
     const size_t longueur = formaterDeuxDecimales(valeur, obtenu);
-    std::snprintf(attendu, sizeof attendu, "%.2f", static_cast<double>(valeur));
-    ASSERT_EQ(std::string_view(obtenu, longueur), std::string_view(attendu)) << hexa(valeur);
+    ASSERT_EQ(std::string_view(obtenu, longueur), commeSnprintf(valeur)) << hexa(valeur);
 }
 
 TEST(DeuxDecimales, CommeSnprintfSurTousLesMotifsDeBitsAUnPasPremier) {
@@ -199,6 +211,7 @@ void verifierCommeSnprintf(FormatDe<Args...> format, const Args&... args) {
     const int taille = std::snprintf(nullptr, 0, format.texte.data(), pourPrintf(args)..., 0);
     std::string attendu(static_cast<size_t>(taille), '\0');
     std::snprintf(attendu.data(), attendu.size() + 1, format.texte.data(), pourPrintf(args)..., 0);
+    attendu = sansMoinsZero(attendu);
     EXPECT_EQ(ecrit(format, args...), attendu) << format.texte;
     std::string texte = "avant ";
     ajouterFormat(texte, format, args...);
@@ -212,6 +225,8 @@ TEST(Format, CommeSnprintfSurLesFormatsDuProgramme) {
     const std::string avertissements = "\tDépassement du budget autorisé de 3.50 euros \n";
     const char* nom = "caf\xc3\xa9";
     verifierCommeSnprintf("%d\t %d\t %.2f\t %.2f\n", ref, INT32_MIN, prix, -0.0f);
+    // La ligne d'un client dont la cagnotte est un rien sous zéro.
+    EXPECT_EQ(ecrit("%d %.2f %d\n", 1, -0.001f, 0), "1 0.00 0\n");
     verifierCommeSnprintf("Prix total à payer: %.2f euros\n", 0.125f);
     verifierCommeSnprintf("%d %.2f %d\n", INT32_MAX, FLT_MAX, -1);
     verifierCommeSnprintf("Attention : %s", avertissements);
