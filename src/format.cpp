@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -89,6 +90,12 @@ size_t formaterDeuxDecimales(float valeur, char* sortie) {
     *p++ = static_cast<char>('0' + centiemes / 10 % 10);
     *p++ = static_cast<char>('0' + centiemes % 10);
     return static_cast<size_t>(p - sortie);
+}
+
+float valeurImprimee(float valeur) {
+    char texte[LONGUEUR_MAX_DEUX_DECIMALES + 1];
+    texte[formaterDeuxDecimales(valeur, texte)] = '\0';
+    return std::strtof(texte, nullptr);
 }
 
 size_t formaterEntier(int32_t valeur, char* sortie) {

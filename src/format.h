@@ -22,6 +22,11 @@ inline constexpr size_t LONGUEUR_MAX_ENTIER = 11;
 // final ; rend le nombre d'octets écrits.
 size_t formaterDeuxDecimales(float valeur, char* sortie);
 
+// Le nombre que l'écran montre pour `valeur` : son écriture à deux décimales,
+// relue en float comme une réponse tapée. Les comparaisons de la caisse portent
+// sur ces nombres, pour qu'un montant affiché, retapé tel quel, soit accepté.
+float valeurImprimee(float valeur);
+
 // Écrit `valeur` comme printf("%d") ; au plus LONGUEUR_MAX_ENTIER octets, sans
 // zéro final ; rend le nombre d'octets écrits.
 size_t formaterEntier(int32_t valeur, char* sortie);

@@ -501,6 +501,7 @@ const std::string CATALOGUE_EXEMPLE =
     "\t 107\t  45.00\t 120.00\t 249.00\n\t 108\t  5.00\t 10.00\t 15.00\n";
 const std::string CLIENTS_EXEMPLE = "1 0.00 0\n2 12.50 0\n3 4.20 1\n4 37.80 0\n5 0.00 1\n";
 const Unites A102{"102", "25.00", "40.00", "6.50"};
+const Unites A104{"104", "2.50", "3.00", "12.99"};
 
 // Le récapitulatif du panier ; `lignes` : ses lignes telles qu'affichées.
 struct Resume {
@@ -1045,10 +1046,13 @@ TEST(Caisse, MontantDuBudgetEtCagnotte) {
                       .fin = fin,
                       .reecrit = "7 " + reecrite + " 0\n"};
     };
-    // Cagnotte 6.00 après l'ajout, budget 15 : dépassement 5.00, que la cagnotte couvre.
-    const std::string payable = aPayer("20.00") + budgetAffiche("15.00") +
-                                "Attention : " + budgetDepasse("5.00") + PAYABLE +
-                                cagnotteAffichee("6.00") + QUESTION_DEDUCTION;
+    // Budget 15 : dépassement 5.00, que la cagnotte couvre.
+    auto proposee = [](const std::string& cagnotte) {
+        return aPayer("20.00") + budgetAffiche("15.00") + "Attention : " + budgetDepasse("5.00") +
+               PAYABLE + cagnotteAffichee(cagnotte) + QUESTION_DEDUCTION;
+    };
+    // Cagnotte 6.00 après l'ajout.
+    const std::string payable = proposee("6.00");
     auto deduction = [&](const std::string& nom, const std::string& reponses,
                          const std::string& dialogue, const std::string& reecrite) {
         return avecBudget(nom, "7 4 0\n", "15", "6.00", "5.00",
@@ -1087,8 +1091,18 @@ TEST(Caisse, MontantDuBudgetEtCagnotte) {
                    caisse(aPayer("20.00") + budgetAffiche("10.00") + "Attention : " +
                           budgetDepasse("10.00") + IMPAYABLE + cagnotteAffichee("3.00")),
                    "3.00"),
-        avecBudget("cagnotte + budget égale au total : ni l'un ni l'autre", "7 3 0\n", "15", "5.00",
-                   "5.00", caisse(aPayer("20.00") + budgetAffiche("15.00")), "5.00"),
+        // Dépassement et cagnotte comparés tels qu'affichés : 5.00 couvre 5.00.
+        avecBudget("cagnotte égale au dépassement : déduction proposée", "7 3 0\n", "15", "5.00",
+                   "5.00", caisse(proposee("5.00") + INVITE_MONTANT + DEDUIT, "1\n5\n"), "0.00"),
+        // 4.999 s'affiche 5.00 : il couvre le dépassement, et se dépense entier.
+        avecBudget("cagnotte affichée égale au dépassement, un rien dessous", "7 2.999 0\n", "15",
+                   "5.00", "5.00", caisse(proposee("5.00") + INVITE_MONTANT + DEDUIT, "1\n5\n"),
+                   "0.00"),
+        avecBudget(
+            "cagnotte affichée un centime sous le dépassement", "7 2.994 0\n", "15", "4.99", "5.00",
+            caisse(aPayer("20.00") + budgetAffiche("15.00") +
+                   "Attention : " + budgetDepasse("5.00") + IMPAYABLE + cagnotteAffichee("4.99")),
+            "4.99"),
         deduction("réponse 0", "0\n", "", "6.00"),
         deduction("réponses 2 et mot refusées", "2\nx\n0\n", ERREUR_OUI_NON + ERREUR_OUI_NON,
                   "6.00"),
@@ -1121,6 +1135,51 @@ TEST(Caisse, MontantDuBudgetEtCagnotte) {
                        cagnotteAffichee("3.30")),
          .reecrit = "7 3.30 0\n"},
         cinq,
+    });
+}
+
+TEST(Caisse, MontantsTelsQuAffiches) {
+    // L'exemple livré : le client 2 (12.50) achète l'article 104 (12.99) avec un budget
+    // de 1 ; sa cagnotte vaut 13.799, affichée 13.80.
+    auto exemple = [](const std::string& nom, const std::string& montant,
+                      const std::string& dialogue, const std::string& cagnotte) {
+        return Visite{
+            .nom = nom,
+            .clients = CLIENTS_EXEMPLE,
+            .numero = "2",
+            .catalogue = CATALOGUE_EXEMPLE,
+            .reglages = limites("100", "100", "1"),
+            .choix = {ajout({"104 ", A104, "1", "2.50", "3.00", "12.99", "13.80", "97.00", "97.50"},
+                            depassementsAjout("", "", "11.99"))},
+            .fin = caisse(aPayer("12.99") + budgetAffiche("1.00") + "Attention : " +
+                              budgetDepasse("11.99") + PAYABLE + cagnotteAffichee("13.80") +
+                              QUESTION_DEDUCTION + INVITE_MONTANT + dialogue,
+                          "1\n" + montant + "\n"),
+            .reecrit = "1 0.00 0\n2 " + cagnotte + " 0\n3 4.20 1\n4 37.80 0\n5 0.00 1\n"};
+    };
+    // 30 euros, budget 16.71 : le dépassement vaut un rien de plus que 13.29, affiché 13.29.
+    auto minimum1329 = [](const std::string& nom, const std::string& montants,
+                          const std::string& dialogue, const std::string& cagnotte) {
+        return Visite{
+            .nom = nom,
+            .clients = "7 11 0\n",
+            .reglages = limites("100", "100", "16.71"),
+            .choix = {ajout({"10 ", A10, "3", "6.00", "9.00", "30.00", "14.00", "91.00", "94.00"},
+                            depassementsAjout("", "", "13.29"))},
+            .fin = caisse(aPayer("30.00") + budgetAffiche("16.71") + "Attention : " +
+                              budgetDepasse("13.29") + PAYABLE + cagnotteAffichee("14.00") +
+                              QUESTION_DEDUCTION + INVITE_MONTANT + dialogue,
+                          "1\n" + montants),
+            .reecrit = "7 " + cagnotte + " 0\n"};
+    };
+    const std::string redemande = TROP_PEU + minimum("13.29") + INVITE_MONTANT;
+    jouer({
+        exemple("exemple : la cagnotte affichée se dépense entière", "13.80", DEDUIT, "0.00"),
+        exemple("exemple : un centime de plus est refusé", "13.81", INSUFFISANTE, "13.80"),
+        minimum1329("minimum affiché, retapé tel quel : accepté", "13\n13.29\n", redemande + DEDUIT,
+                    "0.71"),
+        minimum1329("un centime sous le minimum affiché : redemandé", "13.28\n13.29\n",
+                    redemande + DEDUIT, "0.71"),
     });
 }
 

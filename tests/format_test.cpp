@@ -130,6 +130,41 @@ TEST(DeuxDecimales, CommeSnprintfSurLesMontantsAuMillieme) {
     }
 }
 
+TEST(ValeurImprimee, LeNombreAffiche) {
+    const struct {
+        float valeur, attendue;
+    } cas[] = {
+        {13.799f, 13.8f},
+        {std::nextafter(13.29f, 14.0f), 13.29f},  // au-dessus de 13.29, affiché 13.29
+        {0.125f, 0.12f},                          // égalité : au pair, comme l'affichage
+        {0.135f, 0.14f},
+        {-0.001f, 0.0f},
+        {-1.005f, -1.0f},
+        {16777217.0f, 16777216.0f},
+        {1e10f, 1e10f},
+        {FLT_MAX, FLT_MAX},
+        {-FLT_MAX, -FLT_MAX},
+        {INFINITY, INFINITY},
+    };
+    for (const auto& c : cas) EXPECT_EQ(valeurImprimee(c.valeur), c.attendue) << hexa(c.valeur);
+    EXPECT_FALSE(std::signbit(valeurImprimee(-0.001f))) << "0.00 se relit +0";
+    EXPECT_TRUE(std::isnan(valeurImprimee(NAN)));
+}
+
+// Le nombre affiché s'affiche comme la valeur : un minimum affiché, retapé, vaut le
+// minimum comparé.
+TEST(ValeurImprimee, SAfficheCommeLaValeur) {
+    for (uint64_t bits = 0; bits <= UINT32_MAX; bits += 9973) {
+        const float valeur = std::bit_cast<float>(static_cast<uint32_t>(bits));
+        if (!std::isfinite(valeur)) continue;
+        ASSERT_EQ(deuxDecimales(valeurImprimee(valeur)), deuxDecimales(valeur)) << hexa(valeur);
+    }
+    for (int32_t n = -1'000'000; n <= 1'000'000; ++n) {
+        const float valeur = static_cast<float>(n) / 1000.0f;
+        ASSERT_EQ(deuxDecimales(valeurImprimee(valeur)), deuxDecimales(valeur)) << hexa(valeur);
+    }
+}
+
 TEST(Entier, CommeSnprintf) {
     // clang-format off
     const int32_t cas[] = {

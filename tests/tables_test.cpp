@@ -277,7 +277,8 @@ TEST_F(DansDossierNeuf, UneSauvegardeRateeLaisseLAncienFichierIntact) {
                                    0, false));
 }
 
-// Ce qu'une visite ne peut pas lui passer : un client absent, un montant NaN ou négatif.
+// Ce qu'une visite ne peut pas lui passer (un client absent, un montant NaN ou
+// négatif), et les montants comparés à la cagnotte telle qu'affichée.
 TEST(Deduction, RefusSansChangementEtCagnotteToujoursFinie) {
     constexpr float max = std::numeric_limits<float>::max();
     Colonne<int32_t> numeros{};
@@ -292,6 +293,12 @@ TEST(Deduction, RefusSansChangementEtCagnotteToujoursFinie) {
         {"client absent", 8, 6, 1, false, 6},
         {"montant NaN", 7, 6, std::nanf(""), false, 6},
         {"montant négatif : borné au plus grand float", 7, max, -max, true, max},
+        // 12.50 + 1.299 : 13.799, affiché 13.80.
+        {"cagnotte affichée, dépensée entière : 0", 7, 13.799f, 13.8f, true, 0},
+        {"un centime au-delà de la cagnotte affichée", 7, 13.799f, 13.81f, false, 13.799f},
+        {"reste sous le demi-centime : 0", 7, 10.004f, 10, true, 0},
+        {"reste d'un demi-centime : gardé", 7, 10.005f, 10, true, 10.005f - 10},
+        {"reste d'un centime : gardé", 7, 10.01f, 10, true, 10.01f - 10},
     };
     for (const auto& c : cas) {
         Colonne<float> cagnotte{};
