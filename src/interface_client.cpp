@@ -131,9 +131,15 @@ float prixEcart(int32_t ancienne, int32_t nouvelle, float prix) {
     return (static_cast<float>(ancienne) - static_cast<float>(nouvelle)) * prix;
 }
 
-// Une quantité pour laquelle une valeur de la ligne ou la cagnotte ajustée ne serait pas
-// un float fini est refusée comme un jeton qui n'est pas un nombre : rien de non fini
-// n'entre dans les tables.
+// Vrai si la cagnotte calculée en 64 bits, une fois rangée en 32 bits, est finie et
+// admise (cagnotteAdmise).
+bool nouvelleCagnotte(float avant, double calculee) {
+    return arrondiFini(calculee) && cagnotteAdmise(avant, static_cast<float>(calculee));
+}
+
+// Une quantité pour laquelle une valeur de la ligne ne serait pas un float fini, ou la
+// cagnotte ajustée pas une cagnotte admise, est refusée comme un jeton qui n'est pas un
+// nombre : rien de non fini n'entre dans les tables.
 template <typename Condition>
 int32_t lireQuantite(Condition acceptable) {
     int32_t quantite = saisieRelance<int32_t>(INVITE_QUANTITE, acceptable, ERREUR_QUANTITE);
@@ -276,7 +282,8 @@ void ajouter_article_au_panier(int32_t numClient, const Colonne<int32_t>& refArt
         unitaires(trouver_index_article(ref, refArticles, nbArticles), poids, volume, prix);
     int32_t q = lireQuantite([&](int32_t essai) {
         Valeurs ligne = valeursLigne(essai, unites);
-        return finies(ligne) && arrondiFini(cagnotteCreditee(cagnotte[client], ligne.prix));
+        return finies(ligne) &&
+               nouvelleCagnotte(cagnotte[client], cagnotteCreditee(cagnotte[client], ligne.prix));
     });
     Valeurs ligne = valeursLigne(q, unites);
     afficheDepassementsLigne(ligne, volumeDisponible, chargeMax, budget);
@@ -322,9 +329,9 @@ void modifier_quantite_article_panier(const Colonne<int32_t>& refPanier, Colonne
     Valeurs unites = unitaires(article, poids, volume, prix);
     int32_t ancienne = quantite[ligne];
     int32_t nouvelle = lireQuantite([&](int32_t essai) {
+        float ecart = prixEcart(ancienne, essai, unites.prix);
         return finies(valeursLigne(essai, unites)) &&
-               arrondiFini(
-                   cagnotteDebitee(cagnotte[client], prixEcart(ancienne, essai, unites.prix)));
+               nouvelleCagnotte(cagnotte[client], cagnotteDebitee(cagnotte[client], ecart));
     });
     cagnotte[client] = static_cast<float>(
         cagnotteDebitee(cagnotte[client], prixEcart(ancienne, nouvelle, unites.prix)));
@@ -423,7 +430,7 @@ bool deduire_cagnotte(int32_t numClient, float montant, const Colonne<int32_t>& 
         return false;
     }
     // Un montant négatif ne doit pas porter la cagnotte au-delà des float finis.
-    float reste = std::min(cagnotte[client] - montant, std::numeric_limits<float>::max());
+    float reste = cagnotteFinie(static_cast<double>(cagnotte[client] - montant));
     // Ce que laisse une cagnotte dépensée entière, à moins d'un demi-centime : 0.
     if (std::fabs(static_cast<double>(reste)) < 0.005) reste = 0;
     cagnotte[client] = reste;

@@ -489,9 +489,11 @@ const Unites A50{"50", P127, "0.00", "0.00"};
 const Unites A51{"51", "0.00", P127, "0.00"};
 const Unites A52{"52", "0.00", "0.00", P127};
 const Unites A53{"53", "0.00", "0.00", "1000000015047466219876688855040.00"};  // 1e30
+const Unites A40{"40", "0.00", "0.00", "2.00"};
+const Unites A60{"60", "1.00", "1.00", "0.00"};  // 0.0001
 const std::string CATALOGUE_PANIER =
     "10 2 3 10\n20 0.5 0.25 1.5\n30 1 1 0\n77 0 0 7.77\n"
-    "50 0x1p127 0 0\n51 0 0x1p127 0\n52 0 0 0x1p127\n53 0 0 1e30\n";
+    "50 0x1p127 0 0\n51 0 0x1p127 0\n52 0 0 0x1p127\n53 0 0 1e30\n40 0 0 2\n60 1 1 0.0001\n";
 
 // Les fichiers d'exemple livrés (exemple/donnee).
 const std::string CATALOGUE_EXEMPLE =
@@ -711,11 +713,8 @@ TEST(Panier, DepassementsDUneLigneSeule) {
 
 TEST(Panier, CreditDeLaCagnotte) {
     // Cagnotte de départ 1.00 ; chaque ligne crédite un dixième de son prix.
-    const Recap extreme{"10 ",           A10,
-                        "2147483647",    "4294967296.00",
-                        "6442450944.00", "21474836480.00",
-                        "2147483648.00", "-6442450944.00",
-                        "-4294967296.00"};
+    const Recap extreme{"60 ",       A60,        "2147483647",     "2147483648.00", "2147483648.00",
+                        "214748.36", "21475.84", "-2147483520.00", "-2147483520.00"};
     jouer({
         {.nom = "quantité 2 puis 5 : +3.00",
          .choix = {ajout(dixFoisDeux("3.00")), changement("10", "5")},
@@ -773,25 +772,73 @@ TEST(Panier, CreditDeLaCagnotte) {
                    changement("10", "1")},
          .fin = caisse(aPayer("60.00")),
          .reecrit = "7 7.00 0\n"},
-        // L'écart de quantité ne tient pas dans un int32_t : il se calcule en float.
+        // L'écart de quantité ne tient pas dans un int32_t : il se calcule en float (en
+        // int32_t, il vaudrait -1 et la cagnotte resterait à 21475.84).
         {.nom = "quantités extrêmes",
-         .choix = {ajout(extreme, depassementsAjout("4294967296.00", "6442450944.00", "")),
-                   changement("10", "-2147483648")},
-         .fin = caisse(aPayer("-21474836480.00")),
-         .reecrit = "7 -2147483648.00 0\n"},
+         .choix = {ajout(extreme, depassementsAjout("2147483520.00", "2147483520.00", "")),
+                   changement("60", "-2147483648")},
+         .fin = caisse(aPayer("-214748.36")),
+         .reecrit = "7 -21473.84 0\n"},
+        {.nom = "changement : cagnotte 32767.00 acceptée, 32768.00 refusée",
+         .choix = {ajout(dixFoisDeux("3.00")),
+                   {"4\n10\n32767\n32766\n",
+                    INVITE_REFERENCE + INVITE_QUANTITE + ERREUR_QUANTITE + CHANGEE}},
+         .fin = caisse(aPayer("327660.00")),
+         .reecrit = "7 32767.00 0\n"},
     });
 }
 
-TEST(Panier, QuantitesAuxValeursNonFinies) {
+// Une quantité dont une valeur de ligne ne serait pas finie, ou dont la cagnotte passerait
+// 32768.00 en s'éloignant de zéro.
+TEST(Panier, QuantitesRefusees) {
     // Refusée comme un jeton qui n'est pas un nombre : le reste de la ligne est perdu.
-    auto refusPuisZero = [](const Unites& a, const std::string& refusee) {
+    auto refusPuisZero = [](const Unites& a, const std::string& refusee,
+                            const std::string& cagnotte = "1.00") {
         return Echange{
             "2\n" + a.ref + "\n" + refusee + " 1\n0\n",
             INVITE_REFERENCE + INVITE_QUANTITE + ERREUR_QUANTITE +
-                recap({a.ref + " ", a, "0", "0.00", "0.00", "0.00", "1.00", "100.00", "100.00"})};
+                recap({a.ref + " ", a, "0", "0.00", "0.00", "0.00", cagnotte, "100.00", "100.00"})};
     };
     const std::string fmaxFichier = "7 3.4028234663852886e38 0\n";
+    const std::string moinsFmaxFichier = "7 -3.4028234663852886e38 0\n";
     jouer({
+        {.nom = "cagnotte 32767.00 acceptée",
+         .choix = {ajout({"10 ", A10, "32766", "65532.00", "98298.00", "327660.00", "32767.00",
+                          "-98198.00", "-65432.00"},
+                         depassementsAjout("65432.00", "98198.00", ""))},
+         .fin = caisse(aPayer("327660.00")),
+         .reecrit = "7 32767.00 0\n"},
+        {.nom = "cagnotte 32768.00 refusée",
+         .choix = {refusPuisZero(A10, "32767")},
+         .fin = caisse(CAISSE_VIDE),
+         .reecrit = "7 1.00 0\n"},
+        {.nom = "cagnotte -32768.00 refusée",
+         .choix = {refusPuisZero(A10, "-32769")},
+         .fin = caisse(CAISSE_VIDE),
+         .reecrit = "7 1.00 0\n"},
+        // 32767.85 + 0.15 vaut 32767.9996 en 64 bits, mais 32768 une fois rangé en 32 bits.
+        {.nom = "borne jugée sur la cagnotte rangée en 32 bits",
+         .clients = "7 32767.85 0\n",
+         .choix = {refusPuisZero(A20, "1", "32767.85")},
+         .fin = caisse(CAISSE_VIDE),
+         .reecrit = "7 32767.85 0\n"},
+        // 99999999999 se lit 2147483647 : un crédit de 429496729.60.
+        {.nom = "quantité saisie de travers",
+         .choix = {refusPuisZero(A40, "99999999999")},
+         .fin = caisse(CAISSE_VIDE),
+         .reecrit = "7 1.00 0\n"},
+        // Au-delà de la borne, une quantité nulle la laisse où elle est : acceptée.
+        {.nom = "cagnotte au-delà de la borne : un crédit qui l'éloigne de zéro est refusé",
+         .clients = "7 40000 0\n",
+         .choix = {refusPuisZero(A10, "1", "40000.00")},
+         .fin = caisse(CAISSE_VIDE),
+         .reecrit = "7 40000.00 0\n"},
+        {.nom = "cagnotte au-delà de la borne : un débit qui la rapproche de zéro est accepté",
+         .clients = "7 40000 0\n",
+         .choix = {ajout(
+             {"10 ", A10, "-1", "-2.00", "-3.00", "-10.00", "39999.00", "103.00", "102.00"})},
+         .fin = caisse(aPayer("-10.00")),
+         .reecrit = "7 39999.00 0\n"},
         {.nom = "poids de ligne infini",
          .choix = {refusPuisZero(A50, "2")},
          .fin = caisse(CAISSE_VIDE),
@@ -820,32 +867,38 @@ TEST(Panier, QuantitesAuxValeursNonFinies) {
                     INVITE_REFERENCE + INVITE_QUANTITE + ERREUR_QUANTITE + CHANGEE}},
          .fin = caisse(CAISSE_VIDE),
          .reecrit = "7 1.00 0\n"},
-        // De 1 à -1, les prix de ligne restent finis, mais pas leur écart.
+        // De 1 à -1, les prix de ligne restent finis, mais pas leur écart. Le crédit de la
+        // ligne rapproche de zéro la cagnotte de départ, au plus grand float négatif.
         {.nom = "changement à l'écart de prix infini",
-         .choix = {ajout({"52 ", A52, "1", "0.00", "0.00", P127, CREDIT_P127, "100.00", "100.00"}),
+         .clients = moinsFmaxFichier,
+         .choix = {ajout({"52 ", A52, "1", "0.00", "0.00", P127, "-" + FMAX_MOINS_CREDIT, "100.00",
+                          "100.00"}),
                    {"4\n52\n-1\n1\n",
                     INVITE_REFERENCE + INVITE_QUANTITE + ERREUR_QUANTITE + CHANGEE}},
          .fin = caisse(aPayer(P127)),
-         .reecrit = "7 " + CREDIT_P127 + " 0\n"},
-        {.nom = "retrait : cagnotte bornée au plus grand float négatif",
-         .clients = "7 -3.4028234663852886e38 0\n",
+         .reecrit = "7 -" + FMAX_MOINS_CREDIT + " 0\n"},
+        // Le retrait, lui, n'est jamais refusé : il rend la cagnotte de départ.
+        {.nom = "loin au-delà de la borne : refusé, puis retrait",
+         .clients = moinsFmaxFichier,
          .choix = {ajout({"52 ", A52, "1", "0.00", "0.00", P127, "-" + FMAX_MOINS_CREDIT, "100.00",
                           "100.00"}),
-                   ajout({"52 52 ", A52, "-1", "0.00", "0.00", "-" + P127, "-" + FMAX, "100.00",
-                          "100.00"}),
+                   {"2\n52\n-1\n0\n", INVITE_REFERENCE + INVITE_QUANTITE + ERREUR_QUANTITE +
+                                          recap({"52 52 ", A52, "0", "0.00", "0.00", "0.00",
+                                                 "-" + FMAX_MOINS_CREDIT, "100.00", "100.00"})},
                    retrait("52")},
-         .fin = caisse(aPayer("-" + P127)),
+         .fin = caisse(aPayer("0.00")),
          .reecrit = "7 -" + FMAX + " 0\n"},
-        // Bornée à la première ligne, la cagnotte perd ensuite le crédit de la seconde ;
-        // dans l'ordre inverse, elle finirait au plus grand float.
-        {.nom = "vidage : cagnotte bornée, lignes reprises dans l'ordre",
-         .clients = fmaxFichier,
-         .choix = {ajout({"52 ", A52, "-1", "0.00", "0.00", "-" + P127, FMAX_MOINS_CREDIT, "100.00",
-                          "100.00"}),
-                   ajout({"52 52 ", A52, "1", "0.00", "0.00", P127, FMAX, "100.00", "100.00"}),
+        // Au-delà de la borne, les arrondis ne sont plus sous le demi-centime : reprises
+        // dans l'ordre inverse, les deux lignes rendraient 40000.01.
+        {.nom = "vidage : lignes reprises dans l'ordre",
+         .clients = "7 40000.01 0\n",
+         .choix = {ajout({"10 ", A10, "-12345", "-24690.00", "-37035.00", "-123450.00", "27655.01",
+                          "37135.00", "24790.00"}),
+                   ajout(
+                       {"10 20 ", A20, "1", "0.50", "0.25", "1.50", "27655.16", "99.75", "99.50"}),
                    VIDAGE},
          .fin = caisse(CAISSE_VIDE),
-         .reecrit = "7 " + FMAX_MOINS_CREDIT + " 0\n"},
+         .reecrit = "7 40000.02 0\n"},
     });
 }
 
