@@ -173,7 +173,11 @@ TEST(Reglages, BudgetVolumeCharge) {
         {"1.5 : .5 devient le budget", "1.5\n1\n1\n",
          QUESTION_BUDGET + INVITE_BUDGET + INVITE_VOLUME + INVITE_CHARGE, "0.50"},
         {"0.5 : .5 devient le volume", "0.5\n1\n", QUESTION_BUDGET + INVITE_VOLUME + INVITE_CHARGE},
-        {"volume 1,5 : ,5 fait échouer la charge", "0\n1,5\n2\n", REGLAGES + ERREUR_CHARGE},
+        {"volume 1,5 : lu en entier", "0\n1,5\n2\n", REGLAGES},
+        {"budget 1.5,3 : ,3 devient le volume", "1\n1.5,3\n1\n",
+         QUESTION_BUDGET + INVITE_BUDGET + INVITE_VOLUME + INVITE_CHARGE, "1.50"},
+        {"budget 1, : la virgule est prise", "1\n1,\n1\n1\n",
+         QUESTION_BUDGET + INVITE_BUDGET + INVITE_VOLUME + INVITE_CHARGE, "1.00"},
         {"volume 0 : la ligne est vidée", "0\n0 5\n1\n1\n",
          QUESTION_BUDGET + INVITE_VOLUME + ERREUR_VOLUME + INVITE_CHARGE},
     };
@@ -186,13 +190,16 @@ TEST(Reglages, BudgetVolumeCharge) {
         {"1e38", "99999996802856924650656260769173209088.00"},
         {"3.4028235677973362e38", "340282346638528859811704183484516925440.00"},
         {"1e-45", "0.00"},  // le plus petit float positif : encore un budget
+        {"100,50", "100.50"},
+        {",5", "0.50"},
+        {"1,5e2", "150.00"},
     };
     for (const auto& [budget, affiche] : acceptes)
         reglages.push_back(
             {std::string("budget ") + budget, "1\n" + std::string(budget) + "\n1\n1\n",
              QUESTION_BUDGET + INVITE_BUDGET + INVITE_VOLUME + INVITE_CHARGE, affiche});
     for (const char* budget : {"0", "-3", "-0", "inf", "-inf", "infinity", "nan", "nan(1)", "1e300",
-                               "1e39", "3.4028235677973366e38", "abc", ",5",
+                               "1e39", "3.4028235677973366e38", "abc", "-,5", ",",
                                // 0 une fois ramenés à 32 bits : ce ne serait plus un budget.
                                "1e-50", "1e-46"})
         reglages.push_back(
@@ -466,7 +473,7 @@ TEST(Console, InvitesVisiblesAvantLAttente) {
              {ERREUR_NUMERO, "x\n"},
              {ERREUR_NUMERO, "7\n"},
              {QUESTION_BUDGET, "0\n"},
-             {INVITE_VOLUME, "1,5\n"},
+             {INVITE_VOLUME, "1x\n"},
              {ERREUR_CHARGE, "1\n"},
              {INVITE_MENU, "9\n"},
          })},
@@ -693,6 +700,8 @@ TEST(Panier, DepassementsDUneLigneSeule) {
         {"sans budget : aucun", limites("6", "4"), "", "", "", "0.00", "0.00"},
         {"les trois, dans l'ordre", limites("1", "1", "1"), "3.00", "5.00", "19.00", "-5.00",
          "-3.00"},
+        {"limites à virgule", limites("5,5", "3,5", "19,5"), "0.50", "0.50", "0.50", "-0.50",
+         "-0.50"},
     };
     std::vector<Visite> visites;
     for (const CasLimites& c : limitesCas)
@@ -1168,6 +1177,7 @@ TEST(Caisse, MontantDuBudgetEtCagnotte) {
                   "1.00"),
         deduction("montant entre dépassement et cagnotte", "1\n5.5\n", INVITE_MONTANT + DEDUIT,
                   "0.50"),
+        deduction("montant à virgule", "1\n5,5\n", INVITE_MONTANT + DEDUIT, "0.50"),
         deduction("montant égal à la cagnotte", "1\n6\n", INVITE_MONTANT + DEDUIT, "0.00"),
         deduction("montant au-delà de la cagnotte : refusé, sans confirmation", "1\n7\n",
                   INVITE_MONTANT + INSUFFISANTE, "6.00"),
