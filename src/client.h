@@ -30,7 +30,7 @@ double cagnotteDebitee(float cagnotte, float montant);
 // des float n'a pas de float.
 float cagnotteFinie(double cagnotte);
 
-// Au-delà de cette borne, en valeur absolue, un crédit ne fait plus grandir une
+// À partir de cette borne, en valeur absolue, un crédit ne fait plus grandir une
 // cagnotte.
 inline constexpr float CAGNOTTE_MAX = 32768.0f;
 
