@@ -1,6 +1,7 @@
 #include "client.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 
@@ -48,6 +49,18 @@ double cagnotteDebitee(float cagnotte, float montant) {
     return static_cast<double>(cagnotte) - TAUX_CAGNOTTE * static_cast<double>(montant);
 }
 
+float cagnotteFinie(double cagnotte) {
+    constexpr double max = std::numeric_limits<float>::max();
+    return static_cast<float>(std::clamp(cagnotte, -max, max));
+}
+
+// Sous 2^15, deux float voisins sont au plus à 2^-9 : une cagnotte garde ses
+// centimes à travers les crédits, leurs reprises et le fichier. Une cagnotte
+// déjà au-delà (lue du fichier) peut encore s'en rapprocher.
+bool cagnotteAdmise(float avant, float apres) {
+    return std::fabs(apres) < CAGNOTTE_MAX || std::fabs(apres) <= std::fabs(avant);
+}
+
 void reprendre_credit(int32_t ref, int32_t quantite, int32_t numClient,
                       const Colonne<int32_t>& numClients, int32_t nbClients,
                       const Colonne<int32_t>& refArticles, const Colonne<float>& prix,
@@ -56,10 +69,7 @@ void reprendre_credit(int32_t ref, int32_t quantite, int32_t numClient,
     int32_t article = ligneCatalogue(ref, refArticles);
     if (client < 0 || article < 0) return;
     float prixLigne = static_cast<float>(quantite) * prix[article];
-    double reste = cagnotteDebitee(cagnotte[client], prixLigne);
-    // Borné avant la conversion : un double hors de l'étendue des float n'a pas de float.
-    constexpr double max = std::numeric_limits<float>::max();
-    cagnotte[client] = static_cast<float>(std::clamp(reste, -max, max));
+    cagnotte[client] = cagnotteFinie(cagnotteDebitee(cagnotte[client], prixLigne));
 }
 
 void supprimer_article(Colonne<int32_t>& refPanier, Colonne<int32_t>& quantite, int32_t& nbLignes,

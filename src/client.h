@@ -28,9 +28,22 @@ int32_t trouver_index_client(int32_t numClient, const Colonne<int32_t>& numeros,
 double cagnotteCreditee(float cagnotte, float montant);
 double cagnotteDebitee(float cagnotte, float montant);
 
+// La cagnotte en 32 bits, bornée d'abord à ±FLT_MAX : un double hors de l'étendue
+// des float n'a pas de float.
+float cagnotteFinie(double cagnotte);
+
+// À partir de cette borne, en valeur absolue, un crédit ne fait plus grandir une
+// cagnotte.
+inline constexpr float CAGNOTTE_MAX = 32768.0f;
+
+// Vrai si la cagnotte peut passer de `avant` à `apres` (les valeurs rangées en 32
+// bits) : sous CAGNOTTE_MAX en valeur absolue, ou au moins aussi près de zéro
+// qu'avant.
+bool cagnotteAdmise(float avant, float apres);
+
 // Reprend sur la cagnotte du client `numClient` le crédit d'une ligne de panier :
-// TAUX_CAGNOTTE × (quantite × prix unitaire de `ref`). Une cagnotte qui sortirait
-// des float finis est bornée à ±FLT_MAX.
+// TAUX_CAGNOTTE × (quantite × prix unitaire de `ref`), la cagnotte restant finie
+// (cagnotteFinie).
 void reprendre_credit(int32_t ref, int32_t quantite, int32_t numClient,
                       const Colonne<int32_t>& numClients, int32_t nbClients,
                       const Colonne<int32_t>& refArticles, const Colonne<float>& prix,

@@ -81,6 +81,28 @@ Lecture lireNombre(Flux& flux, T& valeur, Convertir convertir) {
     return Lecture::valeur;
 }
 
+// Convertit par `strto` (strtof ou strtod) ; avec `virgule`, une conversion arrêtée sur
+// une virgule (ou qui échoue sur une virgule après un signe) est refaite, la virgule
+// changée en point le temps de la conversion, dans le jeton même : le recopier à chaque
+// lecture rendrait quadratique la lecture d'un long jeton. La seconde conversion ne
+// compte que si elle va au-delà de la virgule : dans « 1.5,3 », le nombre a déjà son
+// point et « ,3 » reste à lire. `debut` pointe dans flux.reste, qui peut s'écrire.
+template <typename Strto>
+auto convertirDecimal(const char* debut, char** fin, bool virgule, Strto strto) {
+    auto valeur = strto(debut, fin);
+    if (!virgule) return valeur;
+    char* arret = *fin;
+    if (arret == debut && (*arret == '+' || *arret == '-')) ++arret;
+    if (*arret != ',') return valeur;
+    *arret = '.';
+    char* finPoint = nullptr;
+    auto avecPoint = strto(debut, &finPoint);
+    *arret = ',';
+    if (finPoint <= arret) return valeur;
+    *fin = finPoint;
+    return avecPoint;
+}
+
 std::FILE* ouvrirEntreeStandard() {
     std::FILE* fichier =
         fopencookie(nullptr, "r", cookie_io_functions_t{remplirEntree, nullptr, nullptr, nullptr});
@@ -100,7 +122,7 @@ void oublierReste(Flux& flux) {
 Flux& entreeStandard() {
     // Le reste en attente prolonge le tampon de stdio : comme lui il appartient
     // au processus, pas à une interface.
-    static Flux flux{ouvrirEntreeStandard(), {}};
+    static Flux flux{.fichier = ouvrirEntreeStandard(), .reste = {}, .virguleDecimale = true};
     return flux;
 }
 
@@ -116,15 +138,19 @@ Lecture lire(Flux& flux, int32_t& valeur) {
 }
 
 Lecture lire(Flux& flux, float& valeur) {
-    return lireNombre(flux, valeur, [](const char* debut, char** fin, float& lu) {
-        lu = std::strtof(debut, fin);
+    const bool virgule = flux.virguleDecimale;
+    return lireNombre(flux, valeur, [virgule](const char* debut, char** fin, float& lu) {
+        lu = convertirDecimal(debut, fin, virgule,
+                              [](const char* d, char** f) { return std::strtof(d, f); });
         return std::isfinite(lu);
     });
 }
 
 Lecture lire(Flux& flux, double& valeur) {
-    return lireNombre(flux, valeur, [](const char* debut, char** fin, double& lu) {
-        lu = std::strtod(debut, fin);
+    const bool virgule = flux.virguleDecimale;
+    return lireNombre(flux, valeur, [virgule](const char* debut, char** fin, double& lu) {
+        lu = convertirDecimal(debut, fin, virgule,
+                              [](const char* d, char** f) { return std::strtod(d, f); });
         return std::isfinite(lu);
     });
 }

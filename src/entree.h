@@ -21,19 +21,23 @@ inline constexpr size_t LONGUEUR_MAX_JETON = size_t{1} << 20;
 // jeton pour la lecture suivante. Avec `jetonsEntiers` (un fichier de données),
 // une lecture qui ne prendrait que le début d'un jeton le refuse : « 12.00 » lu
 // comme entier signale un enregistrement abîmé au lieu de décaler les champs ; un
-// entier hors des 32 bits aussi, au lieu d'être saturé.
+// entier hors des 32 bits aussi, au lieu d'être saturé. Avec `virguleDecimale`
+// (l'entrée standard seule), un décimal lit une virgule comme le point, là où un
+// point serait pris et que le nombre n'en a pas encore : « 6,75 » vaut 6.75 ; les
+// fichiers de données gardent le point seul.
 struct Flux {
     std::FILE* fichier;
     std::string reste;
     size_t pris = 0;
     bool jetonsEntiers = false;
+    bool virguleDecimale = false;
 };
 
 // Lit le jeton suivant (séparé par des blancs) et en prend le plus long début
-// valide, selon strtol (base 10), strtof ou strtod ; un entier hors des 32 bits
-// est saturé (refusé avec jetonsEntiers) ; une valeur décimale non finie est
-// refusée. Le mot prend le jeton
-// entier. Sur refus, le jeton entier reste à lire.
+// valide, selon strtol (base 10), strtof ou strtod (et la virgule décimale du
+// flux) ; un entier hors des 32 bits est saturé (refusé avec jetonsEntiers) ; une
+// valeur décimale non finie est refusée. Le mot prend le jeton entier. Sur refus,
+// le jeton entier reste à lire.
 Lecture lire(Flux& flux, int32_t& valeur);
 Lecture lire(Flux& flux, float& valeur);
 Lecture lire(Flux& flux, double& valeur);

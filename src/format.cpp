@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -61,11 +62,13 @@ size_t formaterDeuxDecimales(float valeur, char* sortie) {
     const uint32_t bits = std::bit_cast<uint32_t>(valeur);
     const uint32_t champExposant = (bits >> 23) & 0xff;
     const uint32_t fraction = bits & 0x7fffff;
+    const bool negatif = (bits >> 31) != 0;
     char* p = sortie;
-    // Comme la glibc, le signe de -0, des négatifs arrondis à zéro et des NaN.
-    if ((bits >> 31) != 0) *p++ = '-';
-    if (champExposant == 0xff)
+    // Comme la glibc, le signe des NaN et des infinis.
+    if (champExposant == 0xff) {
+        if (negatif) *p++ = '-';
         return static_cast<size_t>(ecrireTexte(fraction != 0 ? "nan" : "inf", p) - sortie);
+    }
 
     // valeur = ±mantisse × 2^exposant, exactement ; les sous-normaux ont l'exposant
     // du plus petit normal, sans le bit implicite.
@@ -73,16 +76,26 @@ size_t formaterDeuxDecimales(float valeur, char* sortie) {
     const int exposant = static_cast<int>(champExposant != 0 ? champExposant : 1) - 150;
     if (exposant >= 0) {
         // Un entier : mantisse < 2^24 et exposant ≤ 104, donc moins de 2^128.
+        if (negatif) *p++ = '-';
         p = ecrireGrandNaturel(static_cast<Naturel128>(mantisse) << exposant, p);
         return static_cast<size_t>(ecrireTexte(".00", p) - sortie);
     }
     // En centièmes : mantisse × 100 / 2^-exposant, arrondi une seule fois.
     const uint64_t centiemes = diviserArrondi(mantisse * 100, -exposant);
+    // Là où la glibc écrit -0.00 (-0, ou un négatif arrondi à zéro), 0.00 : un
+    // « -0.00 » à l'écran ou dans un fichier ne voudrait rien dire.
+    if (negatif && centiemes != 0) *p++ = '-';
     p = ecrireNaturel(centiemes / 100, p);
     *p++ = '.';
     *p++ = static_cast<char>('0' + centiemes / 10 % 10);
     *p++ = static_cast<char>('0' + centiemes % 10);
     return static_cast<size_t>(p - sortie);
+}
+
+float valeurImprimee(float valeur) {
+    char texte[LONGUEUR_MAX_DEUX_DECIMALES + 1];
+    texte[formaterDeuxDecimales(valeur, texte)] = '\0';
+    return std::strtof(texte, nullptr);
 }
 
 size_t formaterEntier(int32_t valeur, char* sortie) {

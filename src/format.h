@@ -16,10 +16,16 @@ inline constexpr size_t LONGUEUR_MAX_DEUX_DECIMALES = 43;
 inline constexpr size_t LONGUEUR_MAX_ENTIER = 11;
 
 // Écrit `valeur` comme printf("%.2f", (double)valeur) : la valeur binaire exacte
-// arrondie au centième le plus proche, au pair à égalité ; un signe négatif est
-// toujours écrit (-0.00, -nan). Au plus LONGUEUR_MAX_DEUX_DECIMALES octets, sans
-// zéro final ; rend le nombre d'octets écrits.
+// arrondie au centième le plus proche, au pair à égalité. Un seul écart : un
+// négatif arrondi à zéro s'écrit 0.00, là où printf écrit -0.00 ; -nan et -inf
+// gardent leur signe. Au plus LONGUEUR_MAX_DEUX_DECIMALES octets, sans zéro
+// final ; rend le nombre d'octets écrits.
 size_t formaterDeuxDecimales(float valeur, char* sortie);
+
+// Le nombre que l'écran montre pour `valeur` : son écriture à deux décimales,
+// relue en float comme une réponse tapée. Les comparaisons de la caisse portent
+// sur ces nombres, pour qu'un montant affiché, retapé tel quel, soit accepté.
+float valeurImprimee(float valeur);
 
 // Écrit `valeur` comme printf("%d") ; au plus LONGUEUR_MAX_ENTIER octets, sans
 // zéro final ; rend le nombre d'octets écrits.

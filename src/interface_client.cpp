@@ -153,9 +153,15 @@ float prixEcart(int32_t ancienne, int32_t nouvelle, float prix) {
     return (static_cast<float>(ancienne) - static_cast<float>(nouvelle)) * prix;
 }
 
-// Une quantité pour laquelle une valeur de la ligne ou la cagnotte ajustée ne serait pas
-// un float fini est refusée comme un jeton qui n'est pas un nombre : rien de non fini
-// n'entre dans les tables.
+// Vrai si la cagnotte calculée en 64 bits, une fois rangée en 32 bits, est finie et
+// admise (cagnotteAdmise).
+bool nouvelleCagnotte(float avant, double calculee) {
+    return arrondiFini(calculee) && cagnotteAdmise(avant, static_cast<float>(calculee));
+}
+
+// Une quantité pour laquelle une valeur de la ligne ne serait pas un float fini, ou la
+// cagnotte ajustée pas une cagnotte admise, est refusée comme un jeton qui n'est pas un
+// nombre : rien de non fini n'entre dans les tables.
 template <typename Condition>
 int32_t lireQuantite(Condition acceptable) {
     int32_t quantite = saisieRelance<int32_t>(INVITE_QUANTITE, acceptable, ERREUR_QUANTITE);
@@ -244,8 +250,8 @@ float lireMontant() {
     return montant;
 }
 
-// Le client choisit ce qu'il prélève, au moins le dépassement ; au-delà de sa cagnotte,
-// deduire_cagnotte refuse.
+// Le client choisit ce qu'il prélève, au moins le dépassement tel qu'affiché ; au-delà
+// de sa cagnotte affichée, deduire_cagnotte refuse.
 void proposerDeduction(const std::string& avertissements, float depassement, int32_t numClient,
                        const Colonne<int32_t>& numClients, Colonne<float>& cagnotte,
                        int32_t nbClients, int32_t client) {
@@ -257,8 +263,11 @@ void proposerDeduction(const std::string& avertissements, float depassement, int
         "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ",
         ouiNon, ERREUR_OUI_NON);
     if (oui == 0) return;
+    // Comparé au minimum affiché, pas au dépassement exact : 13.29 tapé doit suffire
+    // quand l'écran dit 13.29, même si le dépassement vaut un rien de plus.
+    const float minimum = valeurImprimee(depassement);
     float montant = lireMontant();
-    while (depassement > montant) {
+    while (montant < minimum) {
         std::puts(
             "ERREUR : Vous devez déduire suffisamment pour payer l'intégralité du montant dû.");
         afficher("Montant minimum à déduire pour payer : %.2f\n", depassement);
@@ -295,7 +304,8 @@ void ajouter_article_au_panier(int32_t numClient, const Colonne<int32_t>& refArt
         unitaires(trouver_index_article(ref, refArticles, nbArticles), poids, volume, prix);
     int32_t q = lireQuantite([&](int32_t essai) {
         Valeurs ligne = valeursLigne(essai, unites);
-        return finies(ligne) && arrondiFini(cagnotteCreditee(cagnotte[client], ligne.prix));
+        return finies(ligne) &&
+               nouvelleCagnotte(cagnotte[client], cagnotteCreditee(cagnotte[client], ligne.prix));
     });
     Valeurs ligne = valeursLigne(q, unites);
     afficheDepassementsLigne(ligne, volumeDisponible, chargeMax, budget);
@@ -341,9 +351,9 @@ void modifier_quantite_article_panier(const Colonne<int32_t>& refPanier, Colonne
     Valeurs unites = unitaires(article, poids, volume, prix);
     int32_t ancienne = quantite[ligne];
     int32_t nouvelle = lireQuantite([&](int32_t essai) {
+        float ecart = prixEcart(ancienne, essai, unites.prix);
         return finies(valeursLigne(essai, unites)) &&
-               arrondiFini(
-                   cagnotteDebitee(cagnotte[client], prixEcart(ancienne, essai, unites.prix)));
+               nouvelleCagnotte(cagnotte[client], cagnotteDebitee(cagnotte[client], ecart));
     });
     cagnotte[client] = static_cast<float>(
         cagnotteDebitee(cagnotte[client], prixEcart(ancienne, nouvelle, unites.prix)));
@@ -414,19 +424,18 @@ void quitter_application(const Colonne<int32_t>& refPanier, const Colonne<int32_
     int32_t client = trouver_index_client(numClient, numClients, nbClients);
     if (total <= budget || client < 0) return;
     float depassement = total - budget;
-    // Au plus un des deux cas : arrondis au plus proche, le dépassement ne peut excéder la
-    // cagnotte quand la somme cagnotte + budget excède le total. Quand cette somme égale le
-    // total, ni l'un ni l'autre.
-    if (depassement > cagnotte[client]) {
-        afficher("Attention : %s", avertissements);
-        std::puts(
-            "Vous ne pourrez pas payer. De plus vous n'avez pas assez dans votre cagnotte pour la "
-            "déduire et payer");
-        afficher("Montant de votre cagnotte %.2f\n", cagnotte[client]);
-    } else if (cagnotte[client] + budget > total) {
+    // Les deux nombres tels que l'écran les montre : une cagnotte affichée égale au
+    // dépassement affiché le couvre. Les deux cas sont complémentaires.
+    if (valeurImprimee(depassement) <= valeurImprimee(cagnotte[client])) {
         proposerDeduction(avertissements, depassement, numClient, numClients, cagnotte, nbClients,
                           client);
+        return;
     }
+    afficher("Attention : %s", avertissements);
+    std::puts(
+        "Vous ne pourrez pas payer. De plus vous n'avez pas assez dans votre cagnotte pour la "
+        "déduire et payer");
+    afficher("Montant de votre cagnotte %.2f\n", cagnotte[client]);
 }
 
 bool deduire_cagnotte(int32_t numClient, float montant, const Colonne<int32_t>& numClients,
@@ -436,13 +445,17 @@ bool deduire_cagnotte(int32_t numClient, float montant, const Colonne<int32_t>& 
         std::puts("Client non trouvé. Impossible de déduire la cagnotte.");
         return false;
     }
-    // Écrit ainsi, le test refuse aussi un montant NaN.
-    if (!(montant <= cagnotte[client])) {
+    // La cagnotte affichée peut être dépensée entière, même un rien au-dessus de la
+    // cagnotte exacte. Écrit ainsi, le test refuse aussi un montant NaN.
+    if (!(montant <= valeurImprimee(cagnotte[client]))) {
         std::puts("Cagnotte insuffisante. Impossible de déduire la cagnotte.");
         return false;
     }
     // Un montant négatif ne doit pas porter la cagnotte au-delà des float finis.
-    cagnotte[client] = std::min(cagnotte[client] - montant, std::numeric_limits<float>::max());
+    float reste = cagnotteFinie(static_cast<double>(cagnotte[client] - montant));
+    // Ce que laisse une cagnotte dépensée entière, à moins d'un demi-centime : 0.
+    if (std::fabs(static_cast<double>(reste)) < 0.005) reste = 0;
+    cagnotte[client] = reste;
     std::puts("Montant déduit de la cagnotte avec succès.");
     return true;
 }

@@ -79,7 +79,8 @@ void quitter_application(const Colonne<int32_t>& refPanier, const Colonne<int32_
                          const Colonne<float>& prix, float budget, Colonne<float>& cagnotte,
                          const Colonne<int32_t>& numClients, int32_t nbClients, int32_t numClient);
 
-// Retire `montant` de la cagnotte du client. Faux, la cagnotte restant telle quelle,
-// si le client est absent ou si le montant dépasse sa cagnotte (message affiché).
+// Retire `montant` de la cagnotte du client ; un reste de moins d'un demi-centime devient
+// 0. Faux, la cagnotte restant telle quelle, si le client est absent ou si le montant
+// dépasse sa cagnotte telle qu'affichée (message affiché).
 bool deduire_cagnotte(int32_t numClient, float montant, const Colonne<int32_t>& numClients,
                       Colonne<float>& cagnotte, int32_t nbClients);

@@ -7,6 +7,11 @@
 // le programme en fait moins ou autrement, la suite se désynchronise, ce qui
 // n'est qu'une suite hostile de plus.
 //
+// D'autres sessions, que le générateur suit pas à pas (réponses valides ou dont
+// le refus est connu), vérifient en plus ce que les invariants, communs au
+// fuzzing et aveugles aux dialogues, ne peuvent pas voir : des lignes ajoutées
+// puis retirées, ou le panier vidé, rendent la cagnotte au centime.
+//
 // Une graine qui échoue s'affiche avec ses fichiers et son entrée.
 // MAGASIN_GRAINE=<graine> la rejoue seule et affiche la session ;
 // MAGASIN_SESSIONS=<n> change le nombre de sessions (graines 1 à n).
@@ -307,9 +312,12 @@ void ouiNon(Reponses& r, int pourcentUn) {
     repondre(r, chance(r.h, pourcentUn) ? "1" : "0");
 }
 
+// Une réponse décimale, parfois à la virgule, que la console lit comme le point.
 void decimalLu(Reponses& r) {
     hostiles(r, 15);
-    repondre(r, decimalPositif(r.h));
+    std::string decimal = decimalPositif(r.h);
+    if (chance(r.h, 15)) std::replace(decimal.begin(), decimal.end(), '.', ',');
+    repondre(r, decimal);
 }
 
 // ---- Interface client ----
@@ -492,6 +500,125 @@ Session tirerSession(uint64_t graine) {
     return s;
 }
 
+// ---- La cagnotte rendue au centime ----
+
+// Un montant en centimes tel que le programme l'écrit, signe compris.
+std::string centimesSignes(int64_t c) { return (c < 0 ? "-" : "") + centimes(c < 0 ? -c : c); }
+
+constexpr int32_t ARTICLES_CAGNOTTE = 5;
+constexpr int64_t QUANTITE_MAX = 20;
+constexpr int64_t PRIX_MAX = 1000;  // 10.00 euros
+
+// Les lignes du panier, comme le programme les range : un retrait ou un changement
+// prend la première ligne de la référence.
+using PanierSuivi = std::vector<int32_t>;
+
+void reponse(std::string& entree, const std::string& jeton) { entree += jeton + "\n"; }
+
+// Une référence du catalogue, parfois précédée d'un mot ou d'une référence inconnue
+// (redemandés).
+void referenceCatalogue(Hasard& h, std::string& entree, int32_t ref) {
+    if (chance(h, 10)) reponse(entree, "x");
+    if (chance(h, 10)) reponse(entree, std::to_string(entre(h, 100, 999)));
+    reponse(entree, std::to_string(ref));
+}
+
+void quantiteSuivie(Hasard& h, std::string& entree) {
+    if (chance(h, 10)) reponse(entree, parmi(h, std::vector<std::string>{"x", "-", "é"}));
+    reponse(entree, std::to_string(entre(h, -QUANTITE_MAX, QUANTITE_MAX)));
+}
+
+void ajouterSuivi(Hasard& h, std::string& entree, PanierSuivi& panier) {
+    const auto ref = static_cast<int32_t>(entre(h, 1, ARTICLES_CAGNOTTE));
+    reponse(entree, "2");
+    referenceCatalogue(h, entree, ref);
+    quantiteSuivie(h, entree);
+    panier.push_back(ref);
+}
+
+// Choix 3 ou 4 sur une ligne du panier, qui ne doit pas être vide.
+void retirerOuChangerSuivi(Hasard& h, std::string& entree, PanierSuivi& panier, bool retirer) {
+    const size_t ligne = indice(h, panier.size());
+    const int32_t ref = panier[ligne];
+    reponse(entree, retirer ? "3" : "4");
+    if (chance(h, 10)) reponse(entree, std::to_string(entre(h, 100, 999)));  // pas au panier
+    reponse(entree, std::to_string(ref));
+    if (!retirer) {
+        quantiteSuivie(h, entree);
+        return;
+    }
+    panier.erase(std::find(panier.begin(), panier.end(), ref));
+}
+
+// Vide le panier par des retraits, ou par le choix 5.
+void viderSuivi(Hasard& h, std::string& entree, PanierSuivi& panier) {
+    if (chance(h, 50)) {
+        reponse(entree, "5");
+        panier.clear();
+    }
+    while (!panier.empty()) retirerOuChangerSuivi(h, entree, panier, true);
+}
+
+// Tant que la cagnotte reste sous 2^k, chaque arrondi en 32 bits s'écarte d'au plus
+// 2^(k-25) : le nombre d'arrondis est borné pour que le centime soit garanti, pas
+// seulement probable. Avec l'arrondi de la lecture du fichier :
+// - aller-retour : une seule ligne, ajoutée puis retirée (3 arrondis), cagnotte
+//   jusqu'à 32020 en valeur absolue (2^15) : moins de 0.003 ;
+// - panier : jusqu'à 12 ajouts, 8 changements et 12 retraits (33 arrondis),
+//   cagnotte sous 440 (2^9) : moins de 0.0006.
+void visiteSuivie(Hasard& h, std::string& entree, bool allerRetour) {
+    PanierSuivi panier;
+    if (allerRetour) {
+        ajouterSuivi(h, entree, panier);
+        viderSuivi(h, entree, panier);
+        return;
+    }
+    int changements = 0;
+    for (int64_t n = entre(h, 1, 12); n > 0; --n) {
+        ajouterSuivi(h, entree, panier);
+        if (chance(h, 25) && changements < 8) {
+            retirerOuChangerSuivi(h, entree, panier, false);
+            ++changements;
+        }
+        if (chance(h, 20)) retirerOuChangerSuivi(h, entree, panier, true);
+        if (chance(h, 10)) reponse(entree, "1");
+    }
+    viderSuivi(h, entree, panier);
+}
+
+std::string catalogueCagnotte(Hasard& h) {
+    std::string texte;
+    for (int32_t ref = 1; ref <= ARTICLES_CAGNOTTE; ++ref)
+        texte += std::to_string(ref) + " 1 1 " + centimes(entre(h, 1, PRIX_MAX)) + "\n";
+    return texte;
+}
+
+// Le registre attendu après la visite : la cagnotte de départ, au centime.
+struct SessionSuivie {
+    Session session;
+    std::string registre;
+};
+
+SessionSuivie tirerSessionSuivie(uint64_t graine) {
+    Hasard h{graine};
+    const bool allerRetour = chance(h, 40);
+    const int64_t depart =
+        allerRetour ? entre(h, -3'200'000, 3'200'000) : entre(h, -20'000, 20'000);
+    SessionSuivie s;
+    s.session.graine = graine;
+    s.registre = "1 " + centimesSignes(depart) + " 0\n";
+    s.session.donnee.emplace_back("articles.txt",
+                                  EtatFichier{Nature::fichier, catalogueCagnotte(h)});
+    s.session.donnee.emplace_back("client.txt", EtatFichier{Nature::fichier, s.registre});
+    std::string& entree = s.session.entree;
+    entree = "2\n1\n0\n";
+    // Volume et charge, parfois à la virgule décimale.
+    for (int k = 0; k < 2; ++k) reponse(entree, chance(h, 30) ? "1000,5" : "1000");
+    visiteSuivie(h, entree, allerRetour);
+    reponse(entree, "9");
+    return s;
+}
+
 // ---- Jouer et juger ----
 
 void preparer(const DossierTemporaire& d, const Session& s) {
@@ -558,13 +685,35 @@ Jugement jouerGraine(uint64_t graine, bool afficher) {
     return {r.statut, ecarts.empty(), rapport};
 }
 
+// Une session suivie : les invariants, puis la cagnotte de départ dans le registre.
+Jugement jouerGraineSuivie(uint64_t graine, bool afficher) {
+    SessionSuivie s = tirerSessionSuivie(graine);
+    DossierTemporaire d;
+    preparer(d, s.session);
+    EtatDonnee avant = photographier(d.chemin);
+    Execution r = executer(d.chemin, s.session.entree, options(s.session));
+    EtatDonnee apres = photographier(d.chemin);
+    std::vector<std::string> ecarts = violations(avant, apres, {r.statut, r.sortie, r.erreur});
+    const std::string registre = apres.entrees["client.txt"].contenu;
+    if (r.statut != 0 || registre != s.registre)
+        ecarts.push_back("statut " + std::to_string(r.statut) + ", registre " + citer(registre) +
+                         " au lieu de " + citer(s.registre) + " : cagnotte pas rendue au centime");
+    std::string rapport;
+    for (const std::string& e : ecarts) rapport += "  - " + e + "\n";
+    if (!ecarts.empty() || afficher) rapport += decrire(s.session, r);
+    return {r.statut, ecarts.empty(), rapport};
+}
+
+using JouerGraine = Jugement (*)(uint64_t graine, bool afficher);
+
 // Un ouvrier joue une graine sur `ouvriers` et écrit dans `dossier` un fichier
 // par graine échouée, puis le compte de ses statuts de sortie.
-void lancerOuvrier(const fs::path& dossier, int numero, int ouvriers, uint64_t sessions) {
+void lancerOuvrier(JouerGraine jouer, const fs::path& dossier, int numero, int ouvriers,
+                   uint64_t sessions) {
     std::array<int, 4> statuts{};
     for (uint64_t g = 1 + static_cast<uint64_t>(numero); g <= sessions;
          g += static_cast<uint64_t>(ouvriers)) {
-        Jugement j = jouerGraine(g, false);
+        Jugement j = jouer(g, false);
         if (j.statut >= 0 && j.statut < 4) ++statuts[static_cast<size_t>(j.statut)];
         if (!j.respecte) std::ofstream(dossier / ("graine-" + std::to_string(g))) << j.rapport;
     }
@@ -579,14 +728,14 @@ int nombreOuvriers() {
 
 // Joue les graines 1 à `sessions` sur des processus ouvriers : le test n'a qu'un
 // fil d'exécution, fork y est donc sûr. Vrai si tous les ouvriers ont fini.
-bool jouerEnParallele(const fs::path& dossier, uint64_t sessions) {
+bool jouerEnParallele(JouerGraine jouer, const fs::path& dossier, uint64_t sessions) {
     const int ouvriers = nombreOuvriers();
     std::fflush(nullptr);
     std::vector<pid_t> pids;
     for (int k = 0; k < ouvriers; ++k) {
         pid_t pid = fork();
         if (pid == 0) {
-            lancerOuvrier(dossier, k, ouvriers, sessions);
+            lancerOuvrier(jouer, dossier, k, ouvriers, sessions);
             _exit(0);
         }
         if (pid > 0) pids.push_back(pid);
@@ -626,16 +775,19 @@ uint64_t nombreSessions() {
     return texte != nullptr ? std::strtoull(texte, nullptr, 10) : SESSIONS;
 }
 
-TEST(SessionsAleatoires, RespectentLesInvariants) {
+// Joue la graine de MAGASIN_GRAINE seule, en l'affichant, ou les graines 1 à
+// nombreSessions() sur des ouvriers ; chaque échec est signalé. Rend les statuts des
+// sessions jouées, vides pour une graine seule.
+std::array<int, 4> jouerLesGraines(JouerGraine jouer) {
     if (const char* graine = std::getenv("MAGASIN_GRAINE")) {
-        Jugement j = jouerGraine(std::strtoull(graine, nullptr, 10), true);
+        Jugement j = jouer(std::strtoull(graine, nullptr, 10), true);
         std::printf("%s", j.rapport.c_str());
         EXPECT_TRUE(j.respecte);
-        return;
+        return {};
     }
-    const uint64_t sessions = nombreSessions();
     DossierTemporaire dossier;
-    ASSERT_TRUE(jouerEnParallele(dossier.chemin, sessions)) << "un ouvrier n'a pas fini";
+    EXPECT_TRUE(jouerEnParallele(jouer, dossier.chemin, nombreSessions()))
+        << "un ouvrier n'a pas fini";
     Resultats r = lireResultats(dossier);
     int montres = 0;
     std::string graines;
@@ -644,10 +796,21 @@ TEST(SessionsAleatoires, RespectentLesInvariants) {
         if (montres++ < RAPPORTS_MAX) ADD_FAILURE() << rapport;
     }
     EXPECT_TRUE(r.echecs.empty()) << r.echecs.size() << " graines échouées :" << graines;
+    return r.statuts;
+}
+
+TEST(SessionsAleatoires, RespectentLesInvariants) {
+    std::array<int, 4> statuts = jouerLesGraines(jouerGraine);
     // Le générateur doit mener à chaque fin possible, sans quoi il ne prouve rien.
-    if (sessions < SESSIONS) return;
-    for (size_t s = 0; s < r.statuts.size(); ++s)
-        EXPECT_GT(r.statuts[s], 0) << "aucune session n'a fini avec le statut " << s;
+    if (std::getenv("MAGASIN_GRAINE") != nullptr || nombreSessions() < SESSIONS) return;
+    for (size_t s = 0; s < statuts.size(); ++s)
+        EXPECT_GT(statuts[s], 0) << "aucune session n'a fini avec le statut " << s;
+}
+
+TEST(SessionsAleatoires, RendentLaCagnotteAuCentime) {
+    std::array<int, 4> statuts = jouerLesGraines(jouerGraineSuivie);
+    if (std::getenv("MAGASIN_GRAINE") != nullptr) return;
+    EXPECT_EQ(statuts[0], static_cast<int>(nombreSessions())) << "toutes finissent au statut 0";
 }
 
 }  // namespace

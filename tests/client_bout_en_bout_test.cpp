@@ -193,7 +193,11 @@ TEST(Reglages, BudgetVolumeCharge) {
         {"1.5 : .5 devient le budget", "1.5\n1\n1\n",
          QUESTION_BUDGET + INVITE_BUDGET + INVITE_VOLUME + INVITE_CHARGE, "0.50"},
         {"0.5 : .5 devient le volume", "0.5\n1\n", QUESTION_BUDGET + INVITE_VOLUME + INVITE_CHARGE},
-        {"volume 1,5 : ,5 fait échouer la charge", "0\n1,5\n2\n", REGLAGES + ERREUR_CHARGE},
+        {"volume 1,5 : lu en entier", "0\n1,5\n2\n", REGLAGES},
+        {"budget 1.5,3 : ,3 devient le volume", "1\n1.5,3\n1\n",
+         QUESTION_BUDGET + INVITE_BUDGET + INVITE_VOLUME + INVITE_CHARGE, "1.50"},
+        {"budget 1, : la virgule est prise", "1\n1,\n1\n1\n",
+         QUESTION_BUDGET + INVITE_BUDGET + INVITE_VOLUME + INVITE_CHARGE, "1.00"},
         {"volume 0 : la ligne est vidée", "0\n0 5\n1\n1\n",
          QUESTION_BUDGET + INVITE_VOLUME + ERREUR_VOLUME + INVITE_CHARGE},
     };
@@ -206,13 +210,16 @@ TEST(Reglages, BudgetVolumeCharge) {
         {"1e38", "99999996802856924650656260769173209088.00"},
         {"3.4028235677973362e38", "340282346638528859811704183484516925440.00"},
         {"1e-45", "0.00"},  // le plus petit float positif : encore un budget
+        {"100,50", "100.50"},
+        {",5", "0.50"},
+        {"1,5e2", "150.00"},
     };
     for (const auto& [budget, affiche] : acceptes)
         reglages.push_back(
             {std::string("budget ") + budget, "1\n" + std::string(budget) + "\n1\n1\n",
              QUESTION_BUDGET + INVITE_BUDGET + INVITE_VOLUME + INVITE_CHARGE, affiche});
     for (const char* budget : {"0", "-3", "-0", "inf", "-inf", "infinity", "nan", "nan(1)", "1e300",
-                               "1e39", "3.4028235677973366e38", "abc", ",5",
+                               "1e39", "3.4028235677973366e38", "abc", "-,5", ",",
                                // 0 une fois ramenés à 32 bits : ce ne serait plus un budget.
                                "1e-50", "1e-46"})
         reglages.push_back(
@@ -353,9 +360,9 @@ TEST(Sauvegarde, CagnottesArrondiesAuCentime) {
         const char* ecrite;
     };
     const std::vector<CasCagnotte> cagnottes = {
-        {"2.5", "2.50"},     {"1.005", "1.00"},  {"0.125", "0.12"},   {"0.375", "0.38"},
-        {"2.675", "2.67"},   {"1e3", "1000.00"}, {".5", "0.50"},      {"5.", "5.00"},
-        {"0x1.8p1", "3.00"}, {"-2.5", "-2.50"},  {"-0.001", "-0.00"}, {"16777217", "16777216.00"},
+        {"2.5", "2.50"},     {"1.005", "1.00"},  {"0.125", "0.12"},  {"0.375", "0.38"},
+        {"2.675", "2.67"},   {"1e3", "1000.00"}, {".5", "0.50"},     {"5.", "5.00"},
+        {"0x1.8p1", "3.00"}, {"-2.5", "-2.50"},  {"-0.001", "0.00"}, {"16777217", "16777216.00"},
         {"+0.1", "0.10"},
     };
     std::string lues = "7 0 0\n";
@@ -486,7 +493,7 @@ TEST(Console, InvitesVisiblesAvantLAttente) {
              {ERREUR_NUMERO, "x\n"},
              {ERREUR_NUMERO, "7\n"},
              {QUESTION_BUDGET, "0\n"},
-             {INVITE_VOLUME, "1,5\n"},
+             {INVITE_VOLUME, "1x\n"},
              {ERREUR_CHARGE, "1\n"},
              {INVITE_MENU, "9\n"},
          })},
@@ -509,9 +516,21 @@ const Unites A50{"50", P127, "0.00", "0.00"};
 const Unites A51{"51", "0.00", P127, "0.00"};
 const Unites A52{"52", "0.00", "0.00", P127};
 const Unites A53{"53", "0.00", "0.00", "1000000015047466219876688855040.00"};  // 1e30
+const Unites A40{"40", "0.00", "0.00", "2.00"};
+const Unites A60{"60", "1.00", "1.00", "0.00"};  // 0.0001
 const std::string CATALOGUE_PANIER =
     "10 2 3 10\n20 0.5 0.25 1.5\n30 1 1 0\n77 0 0 7.77\n"
-    "50 0x1p127 0 0\n51 0 0x1p127 0\n52 0 0 0x1p127\n53 0 0 1e30\n";
+    "50 0x1p127 0 0\n51 0 0x1p127 0\n52 0 0 0x1p127\n53 0 0 1e30\n40 0 0 2\n60 1 1 0.0001\n";
+
+// Les fichiers d'exemple livrés (exemple/donnee).
+const std::string CATALOGUE_EXEMPLE =
+    "\t 101\t  35.00\t 25.00\t 8.90\n\t 102\t  25.00\t 40.00\t 6.50\n"
+    "\t 103\t  12.00\t 45.00\t 29.90\n\t 104\t  2.50\t 3.00\t 12.99\n"
+    "\t 105\t  18.00\t 60.00\t 89.00\n\t 106\t  0.80\t 1.20\t 3.49\n"
+    "\t 107\t  45.00\t 120.00\t 249.00\n\t 108\t  5.00\t 10.00\t 15.00\n";
+const std::string CLIENTS_EXEMPLE = "1 0.00 0\n2 12.50 0\n3 4.20 1\n4 37.80 0\n5 0.00 1\n";
+const Unites A102{"102", "25.00", "40.00", "6.50"};
+const Unites A104{"104", "2.50", "3.00", "12.99"};
 
 // Le récapitulatif du panier ; `lignes` : ses lignes telles qu'affichées.
 struct Resume {
@@ -568,12 +587,14 @@ Echange caisse(const std::string& affiche, const std::string& reponses = "") {
     return {"9\n" + reponses, affiche};
 }
 
-// Une visite du client 7 dans le catalogue du panier : réglages, choix du menu, puis `fin`,
-// le plus souvent la caisse. Sans `quitte`, l'entrée s'arrête pendant `fin` (vide : au
-// menu) : statut 2, aucun fichier écrit.
+// Une visite du client 7 (par défaut) dans le catalogue du panier : réglages, choix du menu, puis
+// `fin`, le plus souvent la caisse. Sans `quitte`, l'entrée s'arrête pendant `fin` (vide : au menu)
+// : statut 2, aucun fichier écrit.
 struct Visite {
     std::string nom;
     std::string clients = "7 1 0\n";
+    std::string numero = "7";
+    std::string catalogue = CATALOGUE_PANIER;
     Echange reglages = LARGES;
     std::vector<Echange> choix{};
     Echange fin{};
@@ -583,8 +604,8 @@ struct Visite {
 
 CasBoutEnBout casVisite(const Visite& v) {
     CasBoutEnBout c{.nom = v.nom,
-                    .fichiers = donnees(v.clients, CATALOGUE_PANIER),
-                    .entree = "2\n7\n" + v.reglages.entree,
+                    .fichiers = donnees(v.clients, v.catalogue),
+                    .entree = "2\n" + v.numero + "\n" + v.reglages.entree,
                     .sortie = DEBUT_CLIENT + INVITE_NUMERO + v.reglages.sortie};
     for (const Echange& e : v.choix) {
         c.entree += e.entree;
@@ -699,6 +720,8 @@ TEST(Panier, DepassementsDUneLigneSeule) {
         {"sans budget : aucun", limites("6", "4"), "", "", "", "0.00", "0.00"},
         {"les trois, dans l'ordre", limites("1", "1", "1"), "3.00", "5.00", "19.00", "-5.00",
          "-3.00"},
+        {"limites à virgule", limites("5,5", "3,5", "19,5"), "0.50", "0.50", "0.50", "-0.50",
+         "-0.50"},
     };
     std::vector<Visite> visites;
     for (const CasLimites& c : limitesCas)
@@ -719,11 +742,8 @@ TEST(Panier, DepassementsDUneLigneSeule) {
 
 TEST(Panier, CreditDeLaCagnotte) {
     // Cagnotte de départ 1.00 ; chaque ligne crédite un dixième de son prix.
-    const Recap extreme{"10 ",           A10,
-                        "2147483647",    "4294967296.00",
-                        "6442450944.00", "21474836480.00",
-                        "2147483648.00", "-6442450944.00",
-                        "-4294967296.00"};
+    const Recap extreme{"60 ",       A60,        "2147483647",     "2147483648.00", "2147483648.00",
+                        "214748.36", "21475.84", "-2147483520.00", "-2147483520.00"};
     jouer({
         {.nom = "quantité 2 puis 5 : +3.00",
          .choix = {ajout(dixFoisDeux("3.00")), changement("10", "5")},
@@ -738,6 +758,15 @@ TEST(Panier, CreditDeLaCagnotte) {
          .choix = {ajout(dixFoisDeux("3.00")), retrait("10")},
          .fin = caisse(CAISSE_VIDE),
          .reecrit = "7 1.00 0\n"},
+        // 0.65 n'est pas un float : la cagnotte rendue vaut un rien sous zéro, écrit 0.00.
+        {.nom = "exemple : client 1, article 102 ajouté puis retiré",
+         .clients = CLIENTS_EXEMPLE,
+         .numero = "1",
+         .catalogue = CATALOGUE_EXEMPLE,
+         .choix = {ajout({"102 ", A102, "1", "25.00", "40.00", "6.50", "0.65", "60.00", "75.00"}),
+                   retrait("102")},
+         .fin = caisse(CAISSE_VIDE),
+         .reecrit = "1 0.00 0\n" + CLIENTS_EXEMPLE.substr(CLIENTS_EXEMPLE.find('\n') + 1)},
         {.nom = "quantité nulle : cagnotte inchangée",
          .choix = {ajout({"10 ", A10, "0", "0.00", "0.00", "0.00", "1.00", "100.00", "100.00"})},
          .fin = caisse(CAISSE_VIDE),
@@ -772,25 +801,73 @@ TEST(Panier, CreditDeLaCagnotte) {
                    changement("10", "1")},
          .fin = caisse(aPayer("60.00")),
          .reecrit = "7 7.00 0\n"},
-        // L'écart de quantité ne tient pas dans un int32_t : il se calcule en float.
+        // L'écart de quantité ne tient pas dans un int32_t : il se calcule en float (en
+        // int32_t, il vaudrait -1 et la cagnotte resterait à 21475.84).
         {.nom = "quantités extrêmes",
-         .choix = {ajout(extreme, depassementsAjout("4294967296.00", "6442450944.00", "")),
-                   changement("10", "-2147483648")},
-         .fin = caisse(aPayer("-21474836480.00")),
-         .reecrit = "7 -2147483648.00 0\n"},
+         .choix = {ajout(extreme, depassementsAjout("2147483520.00", "2147483520.00", "")),
+                   changement("60", "-2147483648")},
+         .fin = caisse(aPayer("-214748.36")),
+         .reecrit = "7 -21473.84 0\n"},
+        {.nom = "changement : cagnotte 32767.00 acceptée, 32768.00 refusée",
+         .choix = {ajout(dixFoisDeux("3.00")),
+                   {"4\n10\n32767\n32766\n",
+                    INVITE_REFERENCE + INVITE_QUANTITE + ERREUR_QUANTITE + CHANGEE}},
+         .fin = caisse(aPayer("327660.00")),
+         .reecrit = "7 32767.00 0\n"},
     });
 }
 
-TEST(Panier, QuantitesAuxValeursNonFinies) {
+// Une quantité dont une valeur de ligne ne serait pas finie, ou dont la cagnotte passerait
+// 32768.00 en s'éloignant de zéro.
+TEST(Panier, QuantitesRefusees) {
     // Refusée comme un jeton qui n'est pas un nombre : le reste de la ligne est perdu.
-    auto refusPuisZero = [](const Unites& a, const std::string& refusee) {
+    auto refusPuisZero = [](const Unites& a, const std::string& refusee,
+                            const std::string& cagnotte = "1.00") {
         return Echange{
             "2\n" + a.ref + "\n" + refusee + " 1\n0\n",
             INVITE_REFERENCE + INVITE_QUANTITE + ERREUR_QUANTITE +
-                recap({a.ref + " ", a, "0", "0.00", "0.00", "0.00", "1.00", "100.00", "100.00"})};
+                recap({a.ref + " ", a, "0", "0.00", "0.00", "0.00", cagnotte, "100.00", "100.00"})};
     };
     const std::string fmaxFichier = "7 3.4028234663852886e38 0\n";
+    const std::string moinsFmaxFichier = "7 -3.4028234663852886e38 0\n";
     jouer({
+        {.nom = "cagnotte 32767.00 acceptée",
+         .choix = {ajout({"10 ", A10, "32766", "65532.00", "98298.00", "327660.00", "32767.00",
+                          "-98198.00", "-65432.00"},
+                         depassementsAjout("65432.00", "98198.00", ""))},
+         .fin = caisse(aPayer("327660.00")),
+         .reecrit = "7 32767.00 0\n"},
+        {.nom = "cagnotte 32768.00 refusée",
+         .choix = {refusPuisZero(A10, "32767")},
+         .fin = caisse(CAISSE_VIDE),
+         .reecrit = "7 1.00 0\n"},
+        {.nom = "cagnotte -32768.00 refusée",
+         .choix = {refusPuisZero(A10, "-32769")},
+         .fin = caisse(CAISSE_VIDE),
+         .reecrit = "7 1.00 0\n"},
+        // 32767.85 + 0.15 vaut 32767.9996 en 64 bits, mais 32768 une fois rangé en 32 bits.
+        {.nom = "borne jugée sur la cagnotte rangée en 32 bits",
+         .clients = "7 32767.85 0\n",
+         .choix = {refusPuisZero(A20, "1", "32767.85")},
+         .fin = caisse(CAISSE_VIDE),
+         .reecrit = "7 32767.85 0\n"},
+        // 99999999999 se lit 2147483647 : un crédit de 429496729.60.
+        {.nom = "quantité saisie de travers",
+         .choix = {refusPuisZero(A40, "99999999999")},
+         .fin = caisse(CAISSE_VIDE),
+         .reecrit = "7 1.00 0\n"},
+        // Au-delà de la borne, une quantité nulle la laisse où elle est : acceptée.
+        {.nom = "cagnotte au-delà de la borne : un crédit qui l'éloigne de zéro est refusé",
+         .clients = "7 40000 0\n",
+         .choix = {refusPuisZero(A10, "1", "40000.00")},
+         .fin = caisse(CAISSE_VIDE),
+         .reecrit = "7 40000.00 0\n"},
+        {.nom = "cagnotte au-delà de la borne : un débit qui la rapproche de zéro est accepté",
+         .clients = "7 40000 0\n",
+         .choix = {ajout(
+             {"10 ", A10, "-1", "-2.00", "-3.00", "-10.00", "39999.00", "103.00", "102.00"})},
+         .fin = caisse(aPayer("-10.00")),
+         .reecrit = "7 39999.00 0\n"},
         {.nom = "poids de ligne infini",
          .choix = {refusPuisZero(A50, "2")},
          .fin = caisse(CAISSE_VIDE),
@@ -819,32 +896,38 @@ TEST(Panier, QuantitesAuxValeursNonFinies) {
                     INVITE_REFERENCE + INVITE_QUANTITE + ERREUR_QUANTITE + CHANGEE}},
          .fin = caisse(CAISSE_VIDE),
          .reecrit = "7 1.00 0\n"},
-        // De 1 à -1, les prix de ligne restent finis, mais pas leur écart.
+        // De 1 à -1, les prix de ligne restent finis, mais pas leur écart. Le crédit de la
+        // ligne rapproche de zéro la cagnotte de départ, au plus grand float négatif.
         {.nom = "changement à l'écart de prix infini",
-         .choix = {ajout({"52 ", A52, "1", "0.00", "0.00", P127, CREDIT_P127, "100.00", "100.00"}),
+         .clients = moinsFmaxFichier,
+         .choix = {ajout({"52 ", A52, "1", "0.00", "0.00", P127, "-" + FMAX_MOINS_CREDIT, "100.00",
+                          "100.00"}),
                    {"4\n52\n-1\n1\n",
                     INVITE_REFERENCE + INVITE_QUANTITE + ERREUR_QUANTITE + CHANGEE}},
          .fin = caisse(aPayer(P127)),
-         .reecrit = "7 " + CREDIT_P127 + " 0\n"},
-        {.nom = "retrait : cagnotte bornée au plus grand float négatif",
-         .clients = "7 -3.4028234663852886e38 0\n",
+         .reecrit = "7 -" + FMAX_MOINS_CREDIT + " 0\n"},
+        // Le retrait, lui, n'est jamais refusé : il rend la cagnotte de départ.
+        {.nom = "loin au-delà de la borne : refusé, puis retrait",
+         .clients = moinsFmaxFichier,
          .choix = {ajout({"52 ", A52, "1", "0.00", "0.00", P127, "-" + FMAX_MOINS_CREDIT, "100.00",
                           "100.00"}),
-                   ajout({"52 52 ", A52, "-1", "-0.00", "-0.00", "-" + P127, "-" + FMAX, "100.00",
-                          "100.00"}),
+                   {"2\n52\n-1\n0\n", INVITE_REFERENCE + INVITE_QUANTITE + ERREUR_QUANTITE +
+                                          recap({"52 52 ", A52, "0", "0.00", "0.00", "0.00",
+                                                 "-" + FMAX_MOINS_CREDIT, "100.00", "100.00"})},
                    retrait("52")},
-         .fin = caisse(aPayer("-" + P127)),
+         .fin = caisse(aPayer("0.00")),
          .reecrit = "7 -" + FMAX + " 0\n"},
-        // Bornée à la première ligne, la cagnotte perd ensuite le crédit de la seconde ;
-        // dans l'ordre inverse, elle finirait au plus grand float.
-        {.nom = "vidage : cagnotte bornée, lignes reprises dans l'ordre",
-         .clients = fmaxFichier,
-         .choix = {ajout({"52 ", A52, "-1", "-0.00", "-0.00", "-" + P127, FMAX_MOINS_CREDIT,
-                          "100.00", "100.00"}),
-                   ajout({"52 52 ", A52, "1", "0.00", "0.00", P127, FMAX, "100.00", "100.00"}),
+        // Au-delà de la borne, les arrondis ne sont plus sous le demi-centime : reprises
+        // dans l'ordre inverse, les deux lignes rendraient 40000.01.
+        {.nom = "vidage : lignes reprises dans l'ordre",
+         .clients = "7 40000.01 0\n",
+         .choix = {ajout({"10 ", A10, "-12345", "-24690.00", "-37035.00", "-123450.00", "27655.01",
+                          "37135.00", "24790.00"}),
+                   ajout(
+                       {"10 20 ", A20, "1", "0.50", "0.25", "1.50", "27655.16", "99.75", "99.50"}),
                    VIDAGE},
          .fin = caisse(CAISSE_VIDE),
-         .reecrit = "7 " + FMAX_MOINS_CREDIT + " 0\n"},
+         .reecrit = "7 40000.02 0\n"},
     });
 }
 
@@ -982,11 +1065,11 @@ TEST(Recapitulatif, TotauxEtAvertissementsCumules) {
          .reglages = limites("100", "2.5"),
          .choix = {ajout(trente("30 ", "3", "3.00", "0.00", "97.00", "-0.50"),
                          depassementsAjout("0.50", "", "")),
-                   ajout(trente("30 30 ", "-1", "-1.00", "-0.00", "101.00", "3.50")),
+                   ajout(trente("30 30 ", "-1", "-1.00", "0.00", "101.00", "3.50")),
                    ajout(trente("30 30 30 ", "1", "1.00", "0.00", "99.00", "1.50")),
                    affichage({"30 30 30 ",
                               {ligneResume(A30, "3", "3.00", "3.00", "0.00"),
-                               ligneResume(A30, "-1", "-1.00", "-1.00", "-0.00"),
+                               ligneResume(A30, "-1", "-1.00", "-1.00", "0.00"),
                                ligneResume(A30, "1", "1.00", "1.00", "0.00")},
                               "0.00",
                               "1.00",
@@ -1045,10 +1128,13 @@ TEST(Caisse, MontantDuBudgetEtCagnotte) {
                       .fin = fin,
                       .reecrit = "7 " + reecrite + " 0\n"};
     };
-    // Cagnotte 6.00 après l'ajout, budget 15 : dépassement 5.00, que la cagnotte couvre.
-    const std::string payable = aPayer("20.00") + budgetAffiche("15.00") +
-                                "Attention : " + budgetDepasse("5.00") + PAYABLE +
-                                cagnotteAffichee("6.00") + QUESTION_DEDUCTION;
+    // Budget 15 : dépassement 5.00, que la cagnotte couvre.
+    auto proposee = [](const std::string& cagnotte) {
+        return aPayer("20.00") + budgetAffiche("15.00") + "Attention : " + budgetDepasse("5.00") +
+               PAYABLE + cagnotteAffichee(cagnotte) + QUESTION_DEDUCTION;
+    };
+    // Cagnotte 6.00 après l'ajout.
+    const std::string payable = proposee("6.00");
     auto deduction = [&](const std::string& nom, const std::string& reponses,
                          const std::string& dialogue, const std::string& reecrite) {
         return avecBudget(nom, "7 4 0\n", "15", "6.00", "5.00",
@@ -1087,8 +1173,18 @@ TEST(Caisse, MontantDuBudgetEtCagnotte) {
                    caisse(aPayer("20.00") + budgetAffiche("10.00") + "Attention : " +
                           budgetDepasse("10.00") + IMPAYABLE + cagnotteAffichee("3.00")),
                    "3.00"),
-        avecBudget("cagnotte + budget égale au total : ni l'un ni l'autre", "7 3 0\n", "15", "5.00",
-                   "5.00", caisse(aPayer("20.00") + budgetAffiche("15.00")), "5.00"),
+        // Dépassement et cagnotte comparés tels qu'affichés : 5.00 couvre 5.00.
+        avecBudget("cagnotte égale au dépassement : déduction proposée", "7 3 0\n", "15", "5.00",
+                   "5.00", caisse(proposee("5.00") + INVITE_MONTANT + DEDUIT, "1\n5\n"), "0.00"),
+        // 4.999 s'affiche 5.00 : il couvre le dépassement, et se dépense entier.
+        avecBudget("cagnotte affichée égale au dépassement, un rien dessous", "7 2.999 0\n", "15",
+                   "5.00", "5.00", caisse(proposee("5.00") + INVITE_MONTANT + DEDUIT, "1\n5\n"),
+                   "0.00"),
+        avecBudget(
+            "cagnotte affichée un centime sous le dépassement", "7 2.994 0\n", "15", "4.99", "5.00",
+            caisse(aPayer("20.00") + budgetAffiche("15.00") +
+                   "Attention : " + budgetDepasse("5.00") + IMPAYABLE + cagnotteAffichee("4.99")),
+            "4.99"),
         deduction("réponse 0", "0\n", "", "6.00"),
         deduction("réponses 2 et mot refusées", "2\nx\n0\n", ERREUR_OUI_NON + ERREUR_OUI_NON,
                   "6.00"),
@@ -1101,6 +1197,7 @@ TEST(Caisse, MontantDuBudgetEtCagnotte) {
                   "1.00"),
         deduction("montant entre dépassement et cagnotte", "1\n5.5\n", INVITE_MONTANT + DEDUIT,
                   "0.50"),
+        deduction("montant à virgule", "1\n5,5\n", INVITE_MONTANT + DEDUIT, "0.50"),
         deduction("montant égal à la cagnotte", "1\n6\n", INVITE_MONTANT + DEDUIT, "0.00"),
         deduction("montant au-delà de la cagnotte : refusé, sans confirmation", "1\n7\n",
                   INVITE_MONTANT + INSUFFISANTE, "6.00"),
@@ -1121,6 +1218,51 @@ TEST(Caisse, MontantDuBudgetEtCagnotte) {
                        cagnotteAffichee("3.30")),
          .reecrit = "7 3.30 0\n"},
         cinq,
+    });
+}
+
+TEST(Caisse, MontantsTelsQuAffiches) {
+    // L'exemple livré : le client 2 (12.50) achète l'article 104 (12.99) avec un budget
+    // de 1 ; sa cagnotte vaut 13.799, affichée 13.80.
+    auto exemple = [](const std::string& nom, const std::string& montant,
+                      const std::string& dialogue, const std::string& cagnotte) {
+        return Visite{
+            .nom = nom,
+            .clients = CLIENTS_EXEMPLE,
+            .numero = "2",
+            .catalogue = CATALOGUE_EXEMPLE,
+            .reglages = limites("100", "100", "1"),
+            .choix = {ajout({"104 ", A104, "1", "2.50", "3.00", "12.99", "13.80", "97.00", "97.50"},
+                            depassementsAjout("", "", "11.99"))},
+            .fin = caisse(aPayer("12.99") + budgetAffiche("1.00") + "Attention : " +
+                              budgetDepasse("11.99") + PAYABLE + cagnotteAffichee("13.80") +
+                              QUESTION_DEDUCTION + INVITE_MONTANT + dialogue,
+                          "1\n" + montant + "\n"),
+            .reecrit = "1 0.00 0\n2 " + cagnotte + " 0\n3 4.20 1\n4 37.80 0\n5 0.00 1\n"};
+    };
+    // 30 euros, budget 16.71 : le dépassement vaut un rien de plus que 13.29, affiché 13.29.
+    auto minimum1329 = [](const std::string& nom, const std::string& montants,
+                          const std::string& dialogue, const std::string& cagnotte) {
+        return Visite{
+            .nom = nom,
+            .clients = "7 11 0\n",
+            .reglages = limites("100", "100", "16.71"),
+            .choix = {ajout({"10 ", A10, "3", "6.00", "9.00", "30.00", "14.00", "91.00", "94.00"},
+                            depassementsAjout("", "", "13.29"))},
+            .fin = caisse(aPayer("30.00") + budgetAffiche("16.71") + "Attention : " +
+                              budgetDepasse("13.29") + PAYABLE + cagnotteAffichee("14.00") +
+                              QUESTION_DEDUCTION + INVITE_MONTANT + dialogue,
+                          "1\n" + montants),
+            .reecrit = "7 " + cagnotte + " 0\n"};
+    };
+    const std::string redemande = TROP_PEU + minimum("13.29") + INVITE_MONTANT;
+    jouer({
+        exemple("exemple : la cagnotte affichée se dépense entière", "13.80", DEDUIT, "0.00"),
+        exemple("exemple : un centime de plus est refusé", "13.81", INSUFFISANTE, "13.80"),
+        minimum1329("minimum affiché, retapé tel quel : accepté", "13\n13.29\n", redemande + DEDUIT,
+                    "0.71"),
+        minimum1329("un centime sous le minimum affiché : redemandé", "13.28\n13.29\n",
+                    redemande + DEDUIT, "0.71"),
     });
 }
 

@@ -83,6 +83,11 @@ TEST(FormesDeSaisie, DisposentInviteEtErreurSelonLaForme) {
              return jouer(e, [] { return saisieRelance<float>("inv ", "err ") * 2; });
          },
          "inv err =>5.000000"},
+        {"décimal à virgule, à l'entrée standard", "2,5\n",
+         [](const std::string& e) {
+             return jouer(e, [] { return saisieRelance<float>("inv ", "err ") * 2; });
+         },
+         "inv =>5.000000"},
     };
     for (const auto& c : cas) EXPECT_EQ(c.jouerCas(c.entree), c.attendu) << c.nom;
 }

@@ -12,12 +12,12 @@ namespace {
 // Fait les lectures décrites par `genres` (i entier, f décimal, d décimal 64 bits,
 // m mot) sur `entree` et décrit leurs issues : « i:12 m:abc f:refus fin ».
 std::string lectures(const std::string& entree, const std::string& genres,
-                     bool jetonsEntiers = false) {
+                     bool jetonsEntiers = false, bool virgule = false) {
     std::string texte = entree;
     // fmemopen refuse un tampon vide.
     std::FILE* fichier =
         entree.empty() ? std::fopen("/dev/null", "r") : fmemopen(texte.data(), texte.size(), "r");
-    Flux flux{fichier, {}, 0, jetonsEntiers};
+    Flux flux{fichier, {}, 0, jetonsEntiers, virgule};
     std::string issues;
     for (char genre : genres) {
         char valeur[64] = "";
@@ -59,6 +59,7 @@ struct Cas {
     const char* attendu;
 };
 
+// Sans la virgule décimale, celle des fichiers.
 TEST(LectureJetons, PrendLePlusLongDebutValideEtGardeLeReste) {
     const Cas cas[] = {
         {"12abc", "im", "i:12 m:abc"},
@@ -110,6 +111,33 @@ TEST(LectureJetons, RefuseCeQuiNEstPasUnNombreFini) {
     for (const Cas& c : cas) EXPECT_EQ(lectures(c.entree, c.genres), c.attendu) << c.entree;
 }
 
+// À l'entrée standard, la virgule vaut le point là où un point serait pris et que le
+// nombre n'en a pas encore ; les entiers ne la connaissent pas.
+TEST(LectureJetons, AvecLaVirguleDecimale) {
+    const Cas cas[] = {
+        {"6,75", "f", "f:6.75"},
+        {"100,50", "d", "d:100.5"},
+        {",5", "f", "f:0.5"},
+        {"-,5", "f", "f:-0.5"},
+        {"+,5", "d", "d:0.5"},
+        {"1,5e2", "f", "f:150"},
+        {"0x1,8", "f", "f:1.5"},
+        {"1, x", "fm", "f:1 m:x"},  // la virgule prise, comme le point de « 1. »
+        {"1.5,3", "ff", "f:1.5 f:0.3"},
+        {"1,5,3", "ff", "f:1.5 f:0.3"},
+        {"1.,5", "fm", "f:1 m:,5"},
+        {"1e5,3", "fm", "f:100000 m:,3"},
+        {"1,5", "im", "i:1 m:,5"},
+        {",", "fm", "f:refus m:,"},
+        {"-,", "dm", "d:refus m:-,"},
+        {",,5", "fm", "f:refus m:,,5"},
+        {"x,5", "fm", "f:refus m:x,5"},
+        {"3,5e38", "fm", "f:refus m:3,5e38"},  // 3.5e38 n'est pas un float fini
+    };
+    for (const Cas& c : cas)
+        EXPECT_EQ(lectures(c.entree, c.genres, false, true), c.attendu) << c.entree;
+}
+
 // Dans un fichier de données, un champ prend son jeton entier ou le refuse : un
 // champ manquant ne décale pas les suivants.
 TEST(LectureJetons, EnFichierUnChampPrendSonJetonEntier) {
@@ -125,22 +153,40 @@ TEST(LectureJetons, EnFichierUnChampPrendSonJetonEntier) {
     for (const Cas& c : cas) EXPECT_EQ(lectures(c.entree, c.genres, true), c.attendu) << c.entree;
 }
 
-// Un long jeton se lit morceau par morceau jusqu'au bout, chaque lecture
-// reprenant où la précédente s'est arrêtée ; le dernier « + » reste un mot.
-TEST(LectureJetons, UnLongJetonSeLitParMorceaux) {
-    constexpr int n = 100000;
-    std::string texte;
-    for (int i = 0; i < n; ++i) texte += "0+";  // 0, puis +0 à chaque lecture ; + reste
-    std::FILE* fichier = fmemopen(texte.data(), texte.size(), "r");
-    Flux flux{fichier, {}};
-    int32_t v = -1;
+// Lit tant que les valeurs lues valent `attendue` ; rend leur nombre.
+template <typename T>
+int lireTantQue(Flux& flux, T attendue) {
+    T v{};
     int lus = 0;
-    while (lire(flux, v) == Lecture::valeur && v == 0) ++lus;
-    std::string fin;
-    EXPECT_EQ(lire(flux, fin), Lecture::valeur);
-    std::fclose(fichier);
-    EXPECT_EQ(lus, n);
-    EXPECT_EQ(fin, "+");
+    while (lire(flux, v) == Lecture::valeur && v == attendue) ++lus;
+    return lus;
+}
+
+// Un long jeton (1 Mio) se lit morceau par morceau jusqu'au bout, chaque lecture
+// reprenant où la précédente s'est arrêtée ; recopié à chaque lecture, il rendrait
+// la lecture quadratique. « 0+ » : 0, puis +0 à chaque lecture, et le dernier « + »
+// reste un mot ; « ,5 » : 0.5 à chaque lecture, sa virgule changée en point puis
+// remise.
+TEST(LectureJetons, UnLongJetonSeLitParMorceaux) {
+    constexpr int n = 1 << 19;
+    const struct {
+        const char* motif;
+        bool virgule;
+        const char* reste;  // le dernier mot, vide : la fin
+    } cas[] = {{"0+", false, "+"}, {",5", true, ""}};
+    for (const auto& c : cas) {
+        std::string texte;
+        for (int i = 0; i < n; ++i) texte += c.motif;
+        std::FILE* fichier = fmemopen(texte.data(), texte.size(), "r");
+        Flux flux{fichier, {}, 0, false, c.virgule};
+        const int lus = c.virgule ? lireTantQue(flux, 0.5f) : lireTantQue(flux, int32_t{0});
+        std::string reste;
+        const Lecture issue = lire(flux, reste);
+        std::fclose(fichier);
+        EXPECT_EQ(lus, n) << c.motif;
+        EXPECT_EQ(issue, *c.reste == '\0' ? Lecture::fin : Lecture::valeur) << c.motif;
+        EXPECT_EQ(reste, c.reste) << c.motif;
+    }
 }
 
 }  // namespace

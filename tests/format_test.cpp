@@ -1,5 +1,6 @@
-// L'écriture formatée sans printf : mêmes octets que snprintf, aux valeurs limites
-// comme sur de larges balayages, et l'échec d'écriture rapporté.
+// L'écriture formatée sans printf : mêmes octets que snprintf (sauf -0.00, écrit
+// 0.00), aux valeurs limites comme sur de larges balayages, et l'échec d'écriture
+// rapporté.
 #include "format.h"
 
 #include <gtest/gtest.h>
@@ -28,10 +29,18 @@ std::string deuxDecimales(float valeur) {
     return std::string(texte, formaterDeuxDecimales(valeur, texte));
 }
 
+// Le seul écart voulu avec printf : un « -0.00 » (-0, ou un négatif arrondi à zéro)
+// s'écrit « 0.00 ». Aucun format du programme ne contient -0.00 en toutes lettres.
+std::string sansMoinsZero(std::string texte) {
+    for (size_t i = texte.find("-0.00"); i != std::string::npos; i = texte.find("-0.00", i))
+        texte.erase(i, 1);
+    return texte;
+}
+
 std::string commeSnprintf(float valeur) {
     char texte[64];
     std::snprintf(texte, sizeof texte, "%.2f", static_cast<double>(valeur));
-    return texte;
+    return sansMoinsZero(texte);
 }
 
 TEST(DeuxDecimales, CommeSnprintfAuxValeursLimites) {
@@ -40,7 +49,7 @@ TEST(DeuxDecimales, CommeSnprintfAuxValeursLimites) {
         const char* attendu;
     } cas[] = {
         {0.0f, "0.00"},
-        {-0.0f, "-0.00"},
+        {-0.0f, "0.00"},
         // Les seules égalités exactes au demi-centième : arrondi au pair.
         {0.125f, "0.12"},
         {0.375f, "0.38"},
@@ -56,6 +65,11 @@ TEST(DeuxDecimales, CommeSnprintfAuxValeursLimites) {
         {2.675f, "2.67"},
         {0.005f, "0.00"},
         {0x1.47ae16p-8f, "0.01"},  // le float qui suit 0.005f
+        // Arrondis à zéro, les négatifs perdent leur signe ; à un centime, ils le gardent.
+        {-0.005f, "0.00"},
+        {-0x1.47ae16p-8f, "-0.01"},
+        {-0.01f, "-0.01"},
+        {-0.5f, "-0.50"},
         {0.015f, "0.01"},
         {0.995f, "1.00"},
         {99.995f, "100.00"},
@@ -63,7 +77,7 @@ TEST(DeuxDecimales, CommeSnprintfAuxValeursLimites) {
         {0.1f, "0.10"},
         {0.01f, "0.01"},
         {0.004f, "0.00"},
-        {-0.004f, "-0.00"},
+        {-0.004f, "0.00"},
         {8388607.5f, "8388607.50"},
         // Les entiers, jusqu'aux 39 chiffres de FLT_MAX.
         {16777216.0f, "16777216.00"},
@@ -78,10 +92,10 @@ TEST(DeuxDecimales, CommeSnprintfAuxValeursLimites) {
         {-FLT_MAX, "-340282346638528859811704183484516925440.00"},
         // Minuscules : normal, sous-normaux.
         {FLT_MIN, "0.00"},
-        {-FLT_MIN, "-0.00"},
+        {-FLT_MIN, "0.00"},
         {std::bit_cast<float>(0x007fffffu), "0.00"},
         {std::numeric_limits<float>::denorm_min(), "0.00"},
-        {-std::numeric_limits<float>::denorm_min(), "-0.00"},
+        {-std::numeric_limits<float>::denorm_min(), "0.00"},
         // Non finis : la glibc écrit le signe d'un NaN.
         {INFINITY, "inf"},
         {-INFINITY, "-inf"},
@@ -95,13 +109,11 @@ TEST(DeuxDecimales, CommeSnprintfAuxValeursLimites) {
     }
 }
 
-// Les premiers octets qui diffèrent de snprintf arrêtent le balayage.
+// Les premiers octets qui diffèrent de snprintf (hors -0.00) arrêtent le balayage.
 void verifierDeuxDecimales(float valeur) {
     char obtenu[LONGUEUR_MAX_DEUX_DECIMALES];
-    char attendu[64];
     const size_t longueur = formaterDeuxDecimales(valeur, obtenu);
-    std::snprintf(attendu, sizeof attendu, "%.2f", static_cast<double>(valeur));
-    ASSERT_EQ(std::string_view(obtenu, longueur), std::string_view(attendu)) << hexa(valeur);
+    ASSERT_EQ(std::string_view(obtenu, longueur), commeSnprintf(valeur)) << hexa(valeur);
 }
 
 TEST(DeuxDecimales, CommeSnprintfSurTousLesMotifsDeBitsAUnPasPremier) {
@@ -115,6 +127,41 @@ TEST(DeuxDecimales, CommeSnprintfSurLesMontantsAuMillieme) {
     for (int32_t n = -1'000'000; n <= 1'000'000; ++n) {
         verifierDeuxDecimales(static_cast<float>(n) / 1000.0f);
         if (testing::Test::HasFatalFailure()) return;
+    }
+}
+
+TEST(ValeurImprimee, LeNombreAffiche) {
+    const struct {
+        float valeur, attendue;
+    } cas[] = {
+        {13.799f, 13.8f},
+        {std::nextafter(13.29f, 14.0f), 13.29f},  // au-dessus de 13.29, affiché 13.29
+        {0.125f, 0.12f},                          // égalité : au pair, comme l'affichage
+        {0.135f, 0.14f},
+        {-0.001f, 0.0f},
+        {-1.005f, -1.0f},
+        {16777217.0f, 16777216.0f},
+        {1e10f, 1e10f},
+        {FLT_MAX, FLT_MAX},
+        {-FLT_MAX, -FLT_MAX},
+        {INFINITY, INFINITY},
+    };
+    for (const auto& c : cas) EXPECT_EQ(valeurImprimee(c.valeur), c.attendue) << hexa(c.valeur);
+    EXPECT_FALSE(std::signbit(valeurImprimee(-0.001f))) << "0.00 se relit +0";
+    EXPECT_TRUE(std::isnan(valeurImprimee(NAN)));
+}
+
+// Le nombre affiché s'affiche comme la valeur : un minimum affiché, retapé, vaut le
+// minimum comparé.
+TEST(ValeurImprimee, SAfficheCommeLaValeur) {
+    for (uint64_t bits = 0; bits <= UINT32_MAX; bits += 9973) {
+        const float valeur = std::bit_cast<float>(static_cast<uint32_t>(bits));
+        if (!std::isfinite(valeur)) continue;
+        ASSERT_EQ(deuxDecimales(valeurImprimee(valeur)), deuxDecimales(valeur)) << hexa(valeur);
+    }
+    for (int32_t n = -1'000'000; n <= 1'000'000; ++n) {
+        const float valeur = static_cast<float>(n) / 1000.0f;
+        ASSERT_EQ(deuxDecimales(valeurImprimee(valeur)), deuxDecimales(valeur)) << hexa(valeur);
     }
 }
 
@@ -199,6 +246,7 @@ void verifierCommeSnprintf(FormatDe<Args...> format, const Args&... args) {
     const int taille = std::snprintf(nullptr, 0, format.texte.data(), pourPrintf(args)..., 0);
     std::string attendu(static_cast<size_t>(taille), '\0');
     std::snprintf(attendu.data(), attendu.size() + 1, format.texte.data(), pourPrintf(args)..., 0);
+    attendu = sansMoinsZero(attendu);
     EXPECT_EQ(ecrit(format, args...), attendu) << format.texte;
     std::string texte = "avant ";
     ajouterFormat(texte, format, args...);
@@ -212,6 +260,8 @@ TEST(Format, CommeSnprintfSurLesFormatsDuProgramme) {
     const std::string avertissements = "\tDépassement du budget autorisé de 3.50 euros \n";
     const char* nom = "caf\xc3\xa9";
     verifierCommeSnprintf("%d\t %d\t %.2f\t %.2f\n", ref, INT32_MIN, prix, -0.0f);
+    // La ligne d'un client dont la cagnotte est un rien sous zéro.
+    EXPECT_EQ(ecrit("%d %.2f %d\n", 1, -0.001f, 0), "1 0.00 0\n");
     verifierCommeSnprintf("Prix total à payer: %.2f euros\n", 0.125f);
     verifierCommeSnprintf("%d %.2f %d\n", INT32_MAX, FLT_MAX, -1);
     verifierCommeSnprintf("Attention : %s", avertissements);

@@ -79,13 +79,16 @@ bool entier(std::string_view& texte, bool signe) {
     return true;
 }
 
-// Consomme un décimal tel que %.2f l'écrit pour un float fini.
+// Consomme un décimal tel que le programme l'écrit pour un float fini : comme %.2f,
+// mais jamais -0.00.
 bool decimal(std::string_view& texte) {
     std::string_view reste = texte;
-    if (reste.starts_with('-')) reste.remove_prefix(1);
+    const bool negatif = reste.starts_with('-');
+    if (negatif) reste.remove_prefix(1);
     if (!nombre(reste, CHIFFRES_MAX_FLOAT) || reste.size() < 3 || reste[0] != '.' ||
         !chiffre(reste[1]) || !chiffre(reste[2]))
         return false;
+    if (negatif && texte.substr(1, 4) == "0.00") return false;
     texte = reste.substr(3);
     return true;
 }

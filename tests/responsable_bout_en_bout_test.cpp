@@ -465,6 +465,10 @@ TEST(Catalogue, Ajout) {
                             E_AJOUT_POIDS + E_AJOUT_POIDS + Q_AJOUT_VOLUME + E_AJOUT_VOLUME +
                             Q_AJOUT_PRIX + E_AJOUT_PRIX + E_AJOUT_PRIX + E_AJOUT_PRIX),
          .articlesApres = Articles{A101, A102, A103, nouveau}},
+        {.nom = "valeurs à virgule",
+         .entree = "5\n104\n1,5\n,5\n6,75\n",
+         .sortie = puisMenu(QUESTIONS_AJOUT),
+         .articlesApres = Articles{A101, A102, A103, {"104", "1.50", "0.50", "6.75"}}},
         {.nom = "deux ajouts : chacun part de zéro",
          .entree = ajout + "5\n105\n1\n1\n1\n",
          .sortie = puisMenu(QUESTIONS_AJOUT) + puisMenu(QUESTIONS_AJOUT),
@@ -535,6 +539,10 @@ TEST(Catalogue, SuppressionEtModification) {
              puisMenu(Q_MODIF_REF + E_MODIF_REF + Q_MODIF_POIDS + E_MODIF_POIDS + Q_MODIF_VOLUME +
                       E_MODIF_VOLUME + Q_MODIF_PRIX + E_MODIF_PRIX + E_MODIF_PRIX),
          .articlesApres = Articles{A101, modifie, A103}},
+        {.nom = "modifie : valeurs à virgule, 1.5,3 en deux réponses",
+         .entree = "7\n102\n1.5,3\n9,25\n",
+         .sortie = puisMenu(QUESTIONS_MODIF),
+         .articlesApres = Articles{A101, {"102", "1.50", "0.30", "9.25"}, A103}},
         {.nom = "doublon : le premier modifié",
          .articles = AVEC_DOUBLON,
          .entree = "7\n101\n1\n2\n3\n",

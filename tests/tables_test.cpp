@@ -294,7 +294,37 @@ TEST_F(DansDossierNeuf, UneSauvegardeRateeLaisseLAncienFichierIntact) {
               Ecriture::ratee);
 }
 
-// Ce qu'une visite ne peut pas lui passer : un client absent, un montant NaN ou négatif.
+TEST(Cagnotte, FinieEtAdmise) {
+    constexpr float max = std::numeric_limits<float>::max();
+    const struct {
+        double cagnotte;
+        float finie;
+    } finies[] = {
+        {2.5, 2.5f},
+        {0.1, 0.1f},
+        {1e39, max},
+        {-1e39, -max},
+        // Sans la borne, ce double s'arrondirait à l'infini.
+        {static_cast<double>(max) + 0x1p103, max},
+        {INFINITY, max},
+        {-INFINITY, -max},
+    };
+    for (const auto& c : finies) EXPECT_EQ(cagnotteFinie(c.cagnotte), c.finie) << c.cagnotte;
+    const struct {
+        float avant, apres;
+        bool admise;
+    } admises[] = {
+        {1, 32767.99f, true},       {1, 32768, false},         {1, -32767.99f, true},
+        {1, -32768, false},         {40000, 39999, true},      {40000, 40000, true},
+        {40000, -40000, true},      {40000, 40000.01f, false}, {-40000, 40001, false},
+        {-40000, -39999.99f, true}, {40000, 32767.99f, true},  {max, max, true},
+    };
+    for (const auto& c : admises)
+        EXPECT_EQ(cagnotteAdmise(c.avant, c.apres), c.admise) << c.avant << " -> " << c.apres;
+}
+
+// Ce qu'une visite ne peut pas lui passer (un client absent, un montant NaN ou
+// négatif), et les montants comparés à la cagnotte telle qu'affichée.
 TEST(Deduction, RefusSansChangementEtCagnotteToujoursFinie) {
     constexpr float max = std::numeric_limits<float>::max();
     Colonne<int32_t> numeros{};
@@ -309,6 +339,12 @@ TEST(Deduction, RefusSansChangementEtCagnotteToujoursFinie) {
         {"client absent", 8, 6, 1, false, 6},
         {"montant NaN", 7, 6, std::nanf(""), false, 6},
         {"montant négatif : borné au plus grand float", 7, max, -max, true, max},
+        // 12.50 + 1.299 : 13.799, affiché 13.80.
+        {"cagnotte affichée, dépensée entière : 0", 7, 13.799f, 13.8f, true, 0},
+        {"un centime au-delà de la cagnotte affichée", 7, 13.799f, 13.81f, false, 13.799f},
+        {"reste sous le demi-centime : 0", 7, 10.004f, 10, true, 0},
+        {"reste d'un demi-centime : gardé", 7, 10.005f, 10, true, 10.005f - 10},
+        {"reste d'un centime : gardé", 7, 10.01f, 10, true, 10.01f - 10},
     };
     for (const auto& c : cas) {
         Colonne<float> cagnotte{};
