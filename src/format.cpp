@@ -58,6 +58,61 @@ uint64_t diviserArrondi(uint64_t produit, int decalage) {
 
 }  // namespace
 
+namespace {
+
+// Les entiers au-delà de 128 bits (des double seulement, jusqu'à 2^1024) : une
+// division par 10 de tout le nombre, en mots de 32 bits, par chiffre. Rare et lent.
+char* ecrireTresGrandNaturel(uint64_t mantisse, int exposant, char* sortie) {
+    uint32_t mots[34] = {};  // 2^53 × 2^971 < 2^1024 = 2^(32 × 32), et deux mots de marge
+    const int premier = exposant / 32;
+    const Naturel128 decale = static_cast<Naturel128>(mantisse) << (exposant % 32);
+    for (int i = 0; i < 3; ++i) mots[premier + i] = static_cast<uint32_t>(decale >> (32 * i));
+    char chiffres[LONGUEUR_MAX_ECART];
+    char* debut = chiffres + sizeof chiffres;
+    for (int haut = premier + 2; haut >= 0;) {
+        uint64_t reste = 0;
+        for (int i = haut; i >= 0; --i) {
+            const uint64_t courant = reste << 32 | mots[i];
+            mots[i] = static_cast<uint32_t>(courant / 10);
+            reste = courant % 10;
+        }
+        *--debut = static_cast<char>('0' + reste);
+        while (haut >= 0 && mots[haut] == 0) --haut;
+    }
+    const size_t longueur = static_cast<size_t>(chiffres + sizeof chiffres - debut);
+    std::memcpy(sortie, debut, longueur);
+    return sortie + longueur;
+}
+
+// Écrit ±mantisse × 2^exposant avec deux décimales : la valeur exacte arrondie au
+// centième le plus proche, au pair à égalité ; le signe `plus` (ou rien) devant
+// ce qui n'est pas négatif. Un négatif arrondi à zéro s'écrit sans signe moins :
+// là où printf écrit -0.00, un « -0.00 » à l'écran ou dans un fichier ne voudrait
+// rien dire.
+char* ecrireCentiemes(uint64_t mantisse, int exposant, bool negatif, const char* plus, char* p) {
+    if (exposant >= 0) {
+        p = ecrireTexte(negatif ? "-" : plus, p);
+        // Un entier : sur 128 bits tant que mantisse × 2^exposant < 2^128.
+        if (std::bit_width(mantisse) + exposant <= 128) {
+            p = ecrireGrandNaturel(static_cast<Naturel128>(mantisse) << exposant, p);
+        } else {
+            p = ecrireTresGrandNaturel(mantisse, exposant, p);
+        }
+        return ecrireTexte(".00", p);
+    }
+    // En centièmes : mantisse × 100 / 2^-exposant, arrondi une seule fois. La
+    // mantisse a au plus 53 bits : le produit tient sur 64.
+    const uint64_t centiemes = diviserArrondi(mantisse * 100, -exposant);
+    p = ecrireTexte(negatif && centiemes != 0 ? "-" : plus, p);
+    p = ecrireNaturel(centiemes / 100, p);
+    *p++ = '.';
+    *p++ = static_cast<char>('0' + centiemes / 10 % 10);
+    *p++ = static_cast<char>('0' + centiemes % 10);
+    return p;
+}
+
+}  // namespace
+
 size_t formaterDeuxDecimales(float valeur, char* sortie) {
     const uint32_t bits = std::bit_cast<uint32_t>(valeur);
     const uint32_t champExposant = (bits >> 23) & 0xff;
@@ -69,27 +124,26 @@ size_t formaterDeuxDecimales(float valeur, char* sortie) {
         if (negatif) *p++ = '-';
         return static_cast<size_t>(ecrireTexte(fraction != 0 ? "nan" : "inf", p) - sortie);
     }
-
     // valeur = ±mantisse × 2^exposant, exactement ; les sous-normaux ont l'exposant
     // du plus petit normal, sans le bit implicite.
     const uint64_t mantisse = champExposant != 0 ? fraction | uint32_t{1} << 23 : fraction;
     const int exposant = static_cast<int>(champExposant != 0 ? champExposant : 1) - 150;
-    if (exposant >= 0) {
-        // Un entier : mantisse < 2^24 et exposant ≤ 104, donc moins de 2^128.
-        if (negatif) *p++ = '-';
-        p = ecrireGrandNaturel(static_cast<Naturel128>(mantisse) << exposant, p);
-        return static_cast<size_t>(ecrireTexte(".00", p) - sortie);
+    return static_cast<size_t>(ecrireCentiemes(mantisse, exposant, negatif, "", p) - sortie);
+}
+
+size_t formaterEcart(double valeur, char* sortie) {
+    const uint64_t bits = std::bit_cast<uint64_t>(valeur);
+    const uint32_t champExposant = static_cast<uint32_t>(bits >> 52) & 0x7ff;
+    const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
+    const bool negatif = (bits >> 63) != 0;
+    char* p = sortie;
+    if (champExposant == 0x7ff) {
+        p = ecrireTexte(negatif ? "-" : "+", p);
+        return static_cast<size_t>(ecrireTexte(fraction != 0 ? "nan" : "inf", p) - sortie);
     }
-    // En centièmes : mantisse × 100 / 2^-exposant, arrondi une seule fois.
-    const uint64_t centiemes = diviserArrondi(mantisse * 100, -exposant);
-    // Là où la glibc écrit -0.00 (-0, ou un négatif arrondi à zéro), 0.00 : un
-    // « -0.00 » à l'écran ou dans un fichier ne voudrait rien dire.
-    if (negatif && centiemes != 0) *p++ = '-';
-    p = ecrireNaturel(centiemes / 100, p);
-    *p++ = '.';
-    *p++ = static_cast<char>('0' + centiemes / 10 % 10);
-    *p++ = static_cast<char>('0' + centiemes % 10);
-    return static_cast<size_t>(p - sortie);
+    const uint64_t mantisse = champExposant != 0 ? fraction | uint64_t{1} << 52 : fraction;
+    const int exposant = static_cast<int>(champExposant != 0 ? champExposant : 1) - 1075;
+    return static_cast<size_t>(ecrireCentiemes(mantisse, exposant, negatif, "+", p) - sortie);
 }
 
 float valeurImprimee(float valeur) {
@@ -159,6 +213,10 @@ void ajouterConversion(Tampon& tampon, Conversion conversion,
         ajouter(tampon, argument.texte, argument.longueur);
     } else if (conversion == Conversion::entier) {
         tampon.utilise += formaterEntier(argument.entier, reserver(tampon, LONGUEUR_MAX_ENTIER));
+    } else if (conversion == Conversion::ecart) {
+        // Plus long que le tampon : écrit à part.
+        char texte[LONGUEUR_MAX_ECART];
+        ajouter(tampon, texte, formaterEcart(argument.ecart, texte));
     } else {
         tampon.utilise +=
             formaterDeuxDecimales(argument.decimal, reserver(tampon, LONGUEUR_MAX_DEUX_DECIMALES));
@@ -169,13 +227,15 @@ void ajouterConversion(Tampon& tampon, Conversion conversion,
 
 namespace format_interne {
 
-Argument argument(int32_t valeur) { return {valeur, 0, nullptr, 0}; }
+Argument argument(int32_t valeur) { return {valeur, 0, 0, nullptr, 0}; }
 
-Argument argument(float valeur) { return {0, valeur, nullptr, 0}; }
+Argument argument(float valeur) { return {0, valeur, 0, nullptr, 0}; }
+
+Argument argument(double valeur) { return {0, 0, valeur, nullptr, 0}; }
 
 Argument argument(const char* texte) {
     if (texte == nullptr) texte = "(null)";
-    return {0, 0, texte, std::strlen(texte)};
+    return {0, 0, 0, texte, std::strlen(texte)};
 }
 
 Argument argument(const std::string& texte) { return argument(texte.c_str()); }

@@ -14,6 +14,8 @@
 inline constexpr size_t LONGUEUR_MAX_DEUX_DECIMALES = 43;
 // « -2147483648 ».
 inline constexpr size_t LONGUEUR_MAX_ENTIER = 11;
+// Un signe, les 309 chiffres de DBL_MAX et « .00 ».
+inline constexpr size_t LONGUEUR_MAX_ECART = 313;
 
 // Écrit `valeur` comme printf("%.2f", (double)valeur) : la valeur binaire exacte
 // arrondie au centième le plus proche, au pair à égalité. Un seul écart : un
@@ -27,34 +29,44 @@ size_t formaterDeuxDecimales(float valeur, char* sortie);
 // sur ces nombres, pour qu'un montant affiché, retapé tel quel, soit accepté.
 float valeurImprimee(float valeur);
 
+// Écrit `valeur` comme printf("%+.2f") : un écart, signé, avec la même règle pour
+// un négatif arrondi à zéro (+0.00). Exact pour tout double ; au plus
+// LONGUEUR_MAX_ECART octets, sans zéro final ; rend le nombre d'octets écrits.
+size_t formaterEcart(double valeur, char* sortie);
+
 // Écrit `valeur` comme printf("%d") ; au plus LONGUEUR_MAX_ENTIER octets, sans
 // zéro final ; rend le nombre d'octets écrits.
 size_t formaterEntier(int32_t valeur, char* sortie);
 
-// Les conversions reconnues : %d (int32_t), %.2f (float), %s (const char*, tableau
-// de char ou std::string) et %%. Toute autre est refusée à la compilation.
-enum class Conversion { entier, deuxDecimales, texte, pourcent, inconnue };
+// Les conversions reconnues : %d (int32_t), %.2f (float), %+.2f (double, un écart),
+// %s (const char*, tableau de char ou std::string) et %%. Toute autre est refusée à
+// la compilation.
+enum class Conversion { entier, deuxDecimales, ecart, texte, pourcent, inconnue };
 
 // La conversion qui commence au '%' d'indice `i` du format.
 constexpr Conversion conversionA(std::string_view format, size_t i) {
     if (format.substr(i, 2) == "%d") return Conversion::entier;
     if (format.substr(i, 4) == "%.2f") return Conversion::deuxDecimales;
+    if (format.substr(i, 5) == "%+.2f") return Conversion::ecart;
     if (format.substr(i, 2) == "%s") return Conversion::texte;
     if (format.substr(i, 2) == "%%") return Conversion::pourcent;
     return Conversion::inconnue;
 }
 
 constexpr size_t longueurConversion(Conversion conversion) {
-    return conversion == Conversion::deuxDecimales ? 4 : 2;
+    if (conversion == Conversion::deuxDecimales) return 4;
+    return conversion == Conversion::ecart ? 5 : 2;
 }
 
 // La conversion qui prend un argument de type T ; inconnue pour tout autre type,
-// même convertible : un double ou un int64_t ne passe pas pour un float ou un int32_t.
+// même convertible : un double ne passe pas pour un float (il a sa conversion, %+.2f),
+// ni un int64_t pour un int32_t.
 template <typename T>
 constexpr Conversion conversionDe() {
     using Type = std::remove_cvref_t<T>;
     if constexpr (std::is_same_v<Type, int32_t>) return Conversion::entier;
     if constexpr (std::is_same_v<Type, float>) return Conversion::deuxDecimales;
+    if constexpr (std::is_same_v<Type, double>) return Conversion::ecart;
     if constexpr (std::is_same_v<Type, std::string> ||
                   std::is_same_v<std::decay_t<Type>, const char*> ||
                   std::is_same_v<std::decay_t<Type>, char*>)
@@ -135,12 +147,14 @@ namespace format_interne {
 struct Argument {
     int32_t entier;
     float decimal;
+    double ecart;
     const char* texte;
     size_t longueur;
 };
 
 Argument argument(int32_t valeur);
 Argument argument(float valeur);
+Argument argument(double valeur);
 // Comme printf : un std::string s'arrête à son premier octet nul, comme son
 // c_str() ; un pointeur nul s'écrit « (null) ».
 Argument argument(const char* texte);

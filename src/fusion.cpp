@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
+#include <cmath>
 #include <limits>
 #include <tuple>
 
+#include "client.h"
 #include "format.h"
 #include "table.h"
 
@@ -86,10 +87,10 @@ std::string enTexte(float valeur) {
     return texte;
 }
 
-// Un écart de compteur, signé ; 64 caractères tiennent ±2 × FLT_MAX.
+// Un écart de compteur, signé.
 std::string ecart(double valeur) {
-    char texte[64];
-    std::snprintf(texte, sizeof texte, "%+.2f", valeur);
+    std::string texte;
+    ajouterFormat(texte, "%+.2f", valeur);
     return texte;
 }
 
@@ -314,24 +315,23 @@ void fusionnerChamp(Fusion<Table>& f, const Compteur<Table>& champ, Homologues h
         fusionne = ici;
         return;
     }
-    // Les deux terminaux l'ont changé : en 64 bits, puis borné avant la conversion,
-    // car un double hors de l'étendue des float n'a pas de float.
+    // Les deux terminaux l'ont changé : en 64 bits, puis gardée finie.
     const double exact =
         static_cast<double>(ailleurs) + (static_cast<double>(ici) - static_cast<double>(avant));
-    constexpr double max = std::numeric_limits<float>::max();
-    const double garde = std::clamp(exact, -max, max);
-    fusionne = static_cast<float>(garde);
+    fusionne = cagnotteFinie(exact);
     using S = Schema<Table>;
     const std::string qui = nomme(S::Objet, h.cle);
-    if (garde != exact) {
+    if (std::abs(exact) > std::numeric_limits<float>::max()) {
         signaler(f, qui + " : la " + champ.nom +
                         " dépasserait le plus grand montant possible ; elle est enregistrée à " +
                         enTexte(fusionne) + ", non enregistré : " + champ.nom + ' ' +
-                        ecart(exact - garde) + ". Le responsable corrige la " + champ.nom + ' ' +
-                        nomme(S::du, h.cle) + " dans donnee/client.txt.");
+                        ecart(exact - static_cast<double>(fusionne)) +
+                        ". Le responsable corrige la " + champ.nom + ' ' + nomme(S::du, h.cle) +
+                        " dans donnee/client.txt.");
         f.complet = false;
     }
-    if (fusionne < 0)
+    // Seule une cagnotte que l'écran montre sous zéro est dite négative.
+    if (valeurImprimee(fusionne) < 0)
         signaler(f, qui + " : la " + champ.nom +
                         ", dépensée aussi depuis un autre terminal, passe à " + enTexte(fusionne) +
                         " et est enregistrée ainsi. Le responsable voit avec le client.");

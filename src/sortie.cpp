@@ -1,7 +1,6 @@
 #include "sortie.h"
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,8 +29,8 @@ bool sortieEcrite() {
 
 void signalerEchecSortie() {
     const int cause = causeEchecSortie();
-    std::fprintf(stderr, "Écriture impossible sur la sortie standard : %s\n",
-                 cause > 0 ? std::strerror(cause) : "erreur d'écriture");
+    (void)ecrireFormat(stderr, "Écriture impossible sur la sortie standard : %s\n",
+                       cause > 0 ? std::strerror(cause) : "erreur d'écriture");
 }
 
 }  // namespace
@@ -53,16 +52,8 @@ void ecrireErreur(const char* texte) {
     std::fputs(texte, stderr);
 }
 
-void ecrireErreurFormat(const char* format, ...) {
-    viderSortie();
-    va_list arguments;
-    va_start(arguments, format);
-    std::vfprintf(stderr, format, arguments);
-    va_end(arguments);
-}
-
 void rapportErreurSysteme(const char* prefixe) {
     int cause = errno;  // vider la sortie pourrait la changer
     viderSortie();
-    std::fprintf(stderr, "%s: %s\n", prefixe, std::strerror(cause));
+    (void)ecrireFormat(stderr, "%s: %s\n", prefixe, std::strerror(cause));
 }

@@ -2,6 +2,10 @@
 // de fin, et les écritures sur l'erreur standard.
 #pragma once
 
+#include <cstdio>
+
+#include "format.h"
+
 // Vide la sortie standard ; faux si une écriture de la sortie standard a échoué,
 // maintenant ou plus tôt. Appelée seulement quand le programme va attendre
 // (l'entrée standard doit remplir son tampon) et avant d'écrire sur l'erreur
@@ -23,6 +27,13 @@ int statutDeFin(int statut);
 // Écrit sur l'erreur standard, après avoir vidé la sortie standard pour que les
 // deux flux gardent l'ordre du programme.
 void ecrireErreur(const char* texte);
-[[gnu::format(printf, 1, 2)]] void ecrireErreurFormat(const char* format, ...);
+
+// ecrireErreur d'un format vérifié à la compilation (format.h).
+template <ArgumentDeFormat... Args>
+void ecrireErreurFormat(FormatDe<Args...> format, const Args&... args) {
+    viderSortie();
+    (void)ecrireFormat(stderr, format, args...);
+}
+
 // « prefixe: <cause de la dernière erreur système> » et un retour à la ligne.
 void rapportErreurSysteme(const char* prefixe);

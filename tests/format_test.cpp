@@ -214,14 +214,68 @@ TEST(Format, FautesReconnues) {
     EXPECT_EQ(fauteDeFormat<std::string>("%s"), F::aucune);
     EXPECT_EQ(fauteDeFormat<char[4]>("%s"), F::aucune);
     EXPECT_EQ(fauteDeFormat<const int32_t&>("%d"), F::aucune);
-    static_assert(!ArgumentDeFormat<double> && !ArgumentDeFormat<int64_t> &&
+    EXPECT_EQ(fauteDeFormat<double>("%+.2f"), F::aucune);
+    EXPECT_EQ(fauteDeFormat<double>("%.2f"), F::argumentDuMauvaisType);
+    EXPECT_EQ(fauteDeFormat<float>("%+.2f"), F::argumentDuMauvaisType);
+    static_assert(!ArgumentDeFormat<long double> && !ArgumentDeFormat<int64_t> &&
                   !ArgumentDeFormat<uint32_t> && !ArgumentDeFormat<char> &&
                   !ArgumentDeFormat<bool> && !ArgumentDeFormat<std::string_view>);
+}
+
+std::string ecart(double valeur) {
+    char texte[LONGUEUR_MAX_ECART];
+    return std::string(texte, formaterEcart(valeur, texte));
+}
+
+// Comme printf("%+.2f"), un « -0.00 » devenant « +0.00 ».
+std::string ecartCommeSnprintf(double valeur) {
+    char texte[400];
+    std::snprintf(texte, sizeof texte, "%+.2f", valeur);
+    std::string ecrit = texte;
+    if (ecrit == "-0.00") ecrit = "+0.00";
+    return ecrit;
+}
+
+// Un écart est un double : exact à toute valeur, jusqu'aux plus grandes, dont
+// l'entier dépasse 128 bits (2 × FLT_MAX, une cagnotte bornée, en est un).
+TEST(Ecart, CommeSnprintfPourToutDouble) {
+    const double cas[] = {0.0,
+                          -0.0,
+                          -0.001,
+                          0.004,
+                          0.005,
+                          0.125,
+                          -0.125,
+                          1.5,
+                          -2.99,
+                          12.345,
+                          0x1p53 + 1,
+                          0x1p64,
+                          0x1p127 + 0x1p80,
+                          0x1p128,
+                          2.0 * FLT_MAX,
+                          -2.0 * FLT_MAX,
+                          1e300,
+                          DBL_MAX,
+                          -DBL_MAX,
+                          DBL_MIN,
+                          std::numeric_limits<double>::denorm_min()};
+    for (double v : cas)
+        EXPECT_EQ(ecart(v), ecartCommeSnprintf(v)) << hexa(static_cast<float>(v)) << " " << v;
+    // Balayage des exposants et des mantisses, signes compris.
+    uint64_t graine = 0x243f6a8885a308d3;
+    for (int i = 0; i < 50000; ++i) {
+        graine = graine * 6364136223846793005u + 1442695040888963407u;
+        const double v = std::bit_cast<double>(graine);
+        if (!std::isfinite(v)) continue;
+        ASSERT_EQ(ecart(v), ecartCommeSnprintf(v)) << v;
+    }
 }
 
 // printf ne connaît ni float (promu en double) ni std::string.
 int32_t pourPrintf(int32_t valeur) { return valeur; }
 double pourPrintf(float valeur) { return valeur; }
+double pourPrintf(double valeur) { return valeur; }
 const char* pourPrintf(const char* texte) { return texte; }
 const char* pourPrintf(const std::string& texte) { return texte.c_str(); }
 
@@ -263,6 +317,9 @@ TEST(Format, CommeSnprintfSurLesFormatsDuProgramme) {
     // La ligne d'un client dont la cagnotte est un rien sous zéro.
     EXPECT_EQ(ecrit("%d %.2f %d\n", 1, -0.001f, 0), "1 0.00 0\n");
     verifierCommeSnprintf("Prix total à payer: %.2f euros\n", 0.125f);
+    // Un écart, puis plus long que le tampon : 2 × DBL_MAX n'existe pas, DBL_MAX si.
+    verifierCommeSnprintf("cagnotte %+.2f, %+.2f.\n", 1.5, -2.0 * FLT_MAX);
+    verifierCommeSnprintf("%+.2f %+.2f\n", DBL_MAX, -DBL_MAX);
     verifierCommeSnprintf("%d %.2f %d\n", INT32_MAX, FLT_MAX, -1);
     verifierCommeSnprintf("Attention : %s", avertissements);
     verifierCommeSnprintf("Le client %s (%d) : %s.\n", nom, ref, "supprimé");

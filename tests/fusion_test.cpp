@@ -163,6 +163,10 @@ TEST(Fusion, AppliqueLesChangementsDeLaSessionAuxClientsDuFichier) {
          clients({{7, 4, 0}}), clients({{7, -4, 0}}), negative("7", "-4.00")},
         {"cagnotte fusionnée à zéro : rien à dire", clients({{7, 10, 0}}), clients({{7, 4, 0}}),
          clients({{7, 6, 0}}), clients({{7, 0, 0}}), ""},
+        // -0.004 s'affiche 0.00 : l'écran ne la montre pas sous zéro.
+        {"cagnotte fusionnée un rien sous zéro : rien à dire", clients({{7, 10, 0}}),
+         clients({{7, 4, 0}}), clients({{7, 5.996f, 0}}),
+         clients({{7, static_cast<float>(5.996f + (4.0 - 10.0)), 0}}), ""},
         // En 32 bits, 1e8 - 1 vaut 1e8 et la somme 0.
         {"écart calculé en 64 bits", clients({{7, 1, 0}}), clients({{7, 1e8, 0}}),
          clients({{7, -1e8, 0}}), clients({{7, -1, 0}}), negative("7", "-1.00")},

@@ -60,8 +60,8 @@ TEST(PannesDeSauvegarde, UneVisiteNEcritJamaisSansVerrouNiRelecture) {
          L_AUTRE},
         {"open:donnee/client.txt:EMFILE:2", 3, nonRelu(CLIENTS, "Too many open files") + PERDU_2,
          L_AUTRE},
-        {"open:donnee/client.txt:ENOMEM:2", 3,
-         nonRelu(CLIENTS, "Cannot allocate memory") + PERDU_2, L_AUTRE},
+        {"open:donnee/client.txt:ENOMEM:2", 3, nonRelu(CLIENTS, "Cannot allocate memory") + PERDU_2,
+         L_AUTRE},
         {"fstat:donnee/client.txt:EIO:2", 3, nonRelu(CLIENTS, "Input/output error") + PERDU_2,
          L_AUTRE},
         {"read:donnee/client.txt:EIO:2", 3, nonRelu(CLIENTS, "Input/output error") + PERDU_2,
@@ -86,7 +86,8 @@ TEST(PannesDeSauvegarde, UneVisiteNEcritJamaisSansVerrouNiRelecture) {
         DossierTemporaire d;
         copierExemple(d);
         OptionsExecution options = sousPannes({{"MAGASIN_PANNE", c.regle}});
-        options.etapes = {{.attendu = "Charge restante", .envoi = "9\n", .agir = sauvegardeAilleurs}};
+        options.etapes = {
+            {.attendu = "Charge restante", .envoi = "9\n", .agir = sauvegardeAilleurs}};
         const Execution r = executer(d.chemin, ACHAT_2, options);
         EXPECT_EQ(r.statut, c.statut);
         EXPECT_EQ(r.erreur, c.erreur);
@@ -118,16 +119,17 @@ TEST(PannesDeSauvegarde, LeResponsableNEcritJamaisSansVerrou) {
          exemple(ARTICLES), L_AUTRE + "55 0.00 0\n"},
         // Le changement de mot de passe est refusé aussitôt ; la visite continue et
         // sauvegarde au choix 12, mais finit avec le statut 3.
-        {"mot de passe sans verrou", "fcntl:donnee/.verrou:ENOLCK:1", "11\n0\nsecret\nsecret\n5\n12\n",
-         3, sansVerrou("No locks available") + MDP_NON_ENREGISTRE, catalogue,
-         L_AUTRE + "55 0.00 0\n"},
+        {"mot de passe sans verrou", "fcntl:donnee/.verrou:ENOLCK:1",
+         "11\n0\nsecret\nsecret\n5\n12\n", 3, sansVerrou("No locks available") + MDP_NON_ENREGISTRE,
+         catalogue, L_AUTRE + "55 0.00 0\n"},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
         DossierTemporaire d;
         copierExemple(d);
         OptionsExecution options = sousPannes({{"MAGASIN_PANNE", c.regle}});
-        options.etapes = {{.attendu = Q_NOUVEAU_CLIENT, .envoi = c.suite, .agir = sauvegardeAilleurs}};
+        options.etapes = {
+            {.attendu = Q_NOUVEAU_CLIENT, .envoi = c.suite, .agir = sauvegardeAilleurs}};
         const Execution r = executer(d.chemin, gestion, options);
         EXPECT_EQ(r.statut, c.statut);
         EXPECT_EQ(r.erreur, c.erreur);
