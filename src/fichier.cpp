@@ -255,13 +255,16 @@ bool remplirTemporaire(const char* chemin, int fd, const std::string& contenu) {
     return ecrit;
 }
 
-// Le nom d'un reste d'ancienne version à côté de `base` : « base.XXXXXX »
-// (mkstemp : six lettres ou chiffres) ou « base.bak.<chiffres> ».
-bool ancienTemporaire(std::string_view nom, std::string_view base) {
+// Le nom d'un temporaire resté à côté de `base` : les nôtres, « base.tmp » et
+// « base.bak.tmp », qu'une sauvegarde tuée peut laisser ; ceux des versions
+// précédentes, « base.XXXXXX » (mkstemp : six lettres ou chiffres) et
+// « base.bak.<chiffres> ».
+bool temporaireReste(std::string_view nom, std::string_view base) {
     if (nom.size() <= base.size() + 1 || nom.substr(0, base.size()) != base ||
         nom[base.size()] != '.')
         return false;
     const std::string_view suite = nom.substr(base.size() + 1);
+    if (suite == "tmp" || suite == "bak.tmp") return true;
     const auto tous = [](std::string_view texte, int (*classe)(int)) {
         for (char c : texte)
             if (classe(static_cast<unsigned char>(c)) == 0) return false;
@@ -356,14 +359,14 @@ Ecriture reecrireFichier(const char* chemin, bool garderCopie, const char* messa
     return synchroniserDossier(chemin, cible) ? Ecriture::faite : Ecriture::nonConfirmee;
 }
 
-void supprimerAnciensTemporaires(const char* chemin) {
+void supprimerTemporairesRestes(const char* chemin) {
     const std::string cible = cheminReel(chemin);
     std::string dossier = dossierDe(cible);
     const std::string base = cible.substr(dossier.size());
     DIR* entrees = opendir(dossier.empty() ? "." : dossier.c_str());
     if (entrees == nullptr) return;
     while (const dirent* entree = readdir(entrees)) {
-        if (ancienTemporaire(entree->d_name, base)) unlink((dossier + entree->d_name).c_str());
+        if (temporaireReste(entree->d_name, base)) unlink((dossier + entree->d_name).c_str());
     }
     closedir(entrees);
 }

@@ -63,8 +63,8 @@ enum class Ecriture { faite, nonConfirmee, ratee };
 Ecriture reecrireFichier(const char* chemin, bool garderCopie, const char* messageOuverture,
                          EcrireContenu ecrire, std::optional<mode_t> droits = {});
 
-// Supprime, à côté de `chemin`, les noms temporaires qu'y laissaient les
-// versions précédentes du programme, tuées pendant une sauvegarde :
-// « <fichier>.XXXXXX » (six lettres ou chiffres) et « <fichier>.bak.<nombre> ».
-// Rien d'autre. Sous le verrou des sauvegardes.
-void supprimerAnciensTemporaires(const char* chemin);
+// Supprime, à côté de `chemin`, les noms temporaires qu'une sauvegarde tuée a pu
+// laisser : « <fichier>.tmp » et « <fichier>.bak.tmp », et ceux des versions
+// précédentes du programme, « <fichier>.XXXXXX » (six lettres ou chiffres) et
+// « <fichier>.bak.<nombre> ». Rien d'autre. Sous le verrou des sauvegardes.
+void supprimerTemporairesRestes(const char* chemin);

@@ -84,7 +84,7 @@ int commencerSauvegarde() {
         return -1;
     }
     for (const char* chemin : {CHEMIN_ARTICLES, CHEMIN_CLIENTS, CHEMIN_MDP})
-        supprimerAnciensTemporaires(chemin);
+        supprimerTemporairesRestes(chemin);
     return verrou;
 }
 

@@ -30,9 +30,9 @@ Enregistrement sauvegarderVisiteClient(const ClientTable& clientsCharges,
                                        const ClientTable& clients);
 
 // Ouvre une sauvegarde : prend le verrou des sauvegardes (attendant qu'une autre
-// ait fini), puis supprime les noms temporaires qu'ont laissés les versions
-// précédentes. Rend le verrou à passer à finirSauvegarde, ou -1 après avoir
-// signalé qu'aucun fichier n'est écrit et pourquoi ; l'appelant dit alors ce qui
-// n'est pas enregistré.
+// ait fini), puis supprime les noms temporaires restés à côté des trois fichiers
+// (une sauvegarde tuée, une version précédente). Rend le verrou à passer à finirSauvegarde, ou -1
+// après avoir signalé qu'aucun fichier n'est écrit et pourquoi ; l'appelant dit alors ce qui n'est
+// pas enregistré.
 int commencerSauvegarde();
 void finirSauvegarde(int verrou);

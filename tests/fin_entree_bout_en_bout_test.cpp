@@ -173,4 +173,48 @@ TEST(FinDeLEntree, ArretSansSauvegardeAChaqueLecture) {
     jouer(cas);
 }
 
+// Un mot de plus de 1 Mo (1 048 576 octets) sur l'entrée arrête le programme
+// comme la fin de l'entrée, avec son propre message : la mémoire reste bornée,
+// même sur /dev/zero. Un mot de 1 Mo tout juste se lit encore.
+TEST(FinDeLEntree, MotDePlusDUnMo) {
+    const std::string MOT_TROP_LONG =
+        "\nMot de plus de 1 Mo sur l'entrée standard : arrêt sans sauvegarde.\n";
+    const std::string unMo(size_t{1} << 20, 'x');
+    OptionsExecution zero;
+    zero.entreeDepuis = "/dev/zero";
+    const std::vector<CasBoutEnBout> cas = {
+        {.nom = "1 Mo tout juste, au choix : lu et refusé",
+         .fichiers = DONNEES,
+         .entree = unMo + "\n",
+         .sortie = ECRAN_CHOIX + INVITE_CHOIX + ERREUR_CHOIX + INVITE_CHOIX,
+         .erreur = FIN_ENTREE,
+         .statut = 2},
+        {.nom = "un octet de plus, au choix",
+         .fichiers = DONNEES,
+         .entree = unMo + "x\n1\n",
+         .sortie = ECRAN_CHOIX + INVITE_CHOIX,
+         .erreur = MOT_TROP_LONG,
+         .statut = 2},
+        {.nom = "au mot de passe",
+         .fichiers = DONNEES,
+         .entree = "1\n" + unMo + "x",
+         .sortie = CONNEXION,
+         .erreur = MOT_TROP_LONG,
+         .statut = 2},
+        {.nom = "au menu après un ajout : rien n'est sauvegardé",
+         .fichiers = DONNEES,
+         .entree = "2\n" + CLIENT_AU_MENU + AJOUT + unMo + "0",
+         .sortie = DEBUT_CLIENT + INVITE_NUMERO + MENU_CLIENT_AFFICHE + ajoutAffiche(),
+         .erreur = CHARGEMENTS + MOT_TROP_LONG,
+         .statut = 2},
+        {.nom = "entrée sur /dev/zero",
+         .fichiers = DONNEES,
+         .sortie = ECRAN_CHOIX + INVITE_CHOIX,
+         .erreur = MOT_TROP_LONG,
+         .statut = 2,
+         .options = zero},
+    };
+    jouer(cas);
+}
+
 }  // namespace

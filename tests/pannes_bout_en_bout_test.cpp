@@ -2,6 +2,7 @@
 // refusé à un utilisateur sans privilèges, ordre des deux flux sur un terminal ;
 // côté responsable, dossier des données absent ou en lecture seule.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -99,6 +100,30 @@ TEST(Pannes, EntreeFichiersEtTerminal) {
          .preparer = refuser(CLIENTS, "7 2.5 0\n"),
          .verifier = intact(CLIENTS, "7 2.5 0\n"),
          .donnee = std::vector<std::string>{"articles.txt", "client.txt"}},
+        // Ni tube nommé ni périphérique ne se lit comme un fichier : refusés sans attendre.
+        {.nom = "mot de passe sur un tube nommé",
+         .fichiers = {{ARTICLES, CATALOGUE}, {CLIENTS, "7 2.5 0\n"}},
+         .entree = "1\npatron\n",
+         .sortie = CONNEXION + SANS_MDP,
+         .erreur = "donnee/mdp.txt: pas un fichier ordinaire\n",
+         .preparer =
+             [](const DossierTemporaire& d) {
+                 ASSERT_EQ(mkfifo((d.chemin / MDP).c_str(), 0600), 0);
+             },
+         .donnee = std::vector<std::string>{"articles.txt", "client.txt", "mdp.txt"}},
+        {.nom = "catalogue lié à /dev/zero : la visite a lieu sans catalogue",
+         .fichiers = {{CLIENTS, "7 2.5 0\n"}},
+         .entree = "2\n7\n0\n1\n1\n2\n9\n",
+         .sortie = DEBUT_CLIENT + INVITE_NUMERO + REGLAGES + MENU_CLIENT + INVITE_MENU +
+                   "Le catalogue est vide.\n" + MENU_CLIENT + INVITE_MENU +
+                   "Prix total à payer: 0.00 euros\n" + AU_REVOIR,
+         .erreur = "donnee/articles.txt: pas un fichier ordinaire\n",
+         .apres = {{CLIENTS, "7 2.50 0\n"}},
+         .preparer =
+             [](const DossierTemporaire& d) {
+                 fs::create_symlink("/dev/zero", d.chemin / ARTICLES);
+             },
+         .donnee = std::vector<std::string>{"articles.txt", "client.txt"}},
         // Les avertissements du chargement s'intercalent à leur place entre la
         // confirmation du choix et l'invite suivante.
         {.nom = "avertissements sur le terminal",
@@ -131,6 +156,61 @@ TEST(Pannes, SortieStandardRefusee) {
          .statut = 4,
          .options = pleine},
     });
+}
+
+// La sortie se ferme pendant que les réponses, envoyées d'un coup, restent à lire
+// (« | head ») : le programme n'est pas tué (SIGPIPE est ignoré), et une
+// sauvegarde en cours va à son terme, les deux fichiers du responsable compris,
+// même quand l'échec se révèle entre les deux ; le statut dit la sortie.
+TEST(Pannes, SortieFermeePendantLaVisite) {
+    const std::string refus = "Écriture impossible sur la sortie standard : Broken pipe\n";
+    auto fermeeA = [](const std::string& invite, const std::string& reponses) {
+        OptionsExecution options;
+        options.etapes = {{.attendu = invite, .envoi = reponses, .fermerSortie = true}};
+        return options;
+    };
+    jouer({
+        {.nom = "visite client : sauvegardée, statut 4",
+         .fichiers = {{ARTICLES, CATALOGUE}, {CLIENTS, "7 2.5 0\n"}},
+         .sortie = ECRAN_CHOIX + INVITE_CHOIX,
+         .erreur = refus,
+         .statut = 4,
+         .apres = {{CLIENTS, "7 3.15 0\n"}},
+         .options = fermeeA(INVITE_CHOIX, "2\n7\n0\n1\n1\n2\n1\n2\n9\n")},
+        // Le catalogue est un dossier : ses rapports écrivent sur l'erreur, donc
+        // vident d'abord la sortie, qui échoue alors, au milieu de la sauvegarde.
+        {.nom = "visite responsable : l'échec se révèle entre les deux fichiers",
+         .fichiers = {{CLIENTS, "7 2.5 0\n"}, {MDP, MDP_EXEMPLE}},
+         .entree = "1\n",
+         .sortie = CONNEXION,
+         .erreur =
+             "donnee/articles.txt: Is a directory\n" + nonRelu(ARTICLES, "Is a directory") + refus,
+         .statut = 4,
+         .apres = {{CLIENTS, "7 2.50 0\n55 0.00 0\n"}},
+         .options = fermeeA(INVITE_MDP, "patron\n8\n55\n12\n"),
+         .preparer = [](const DossierTemporaire& d) { fs::create_directory(d.chemin / ARTICLES); },
+         .donnee = std::vector<std::string>{"articles.txt", "client.txt", "mdp.txt"}},
+    });
+}
+
+// Le dernier vidage de la sortie échoue (un fichier de sortie limité en taille) :
+// le registre est écrit, le statut le dit quand même.
+TEST(Pannes, DernierVidageRate) {
+    const std::string avantLaCaisse = ECRAN_CHOIX + INVITE_CHOIX;
+    OptionsExecution limitee;
+    limitee.sortieVers = "sortie";
+    limitee.limiteFichiers = static_cast<long>(avantLaCaisse.size()) + 10;
+    jouer({{.nom = "visite client",
+            .fichiers = {{ARTICLES, CATALOGUE}, {CLIENTS, "7 2.5 0\n"}},
+            .entree = "2\n7\n0\n1\n1\n9\n",
+            .erreur = "Écriture impossible sur la sortie standard : File too large\n",
+            .statut = 4,
+            .apres = {{CLIENTS, "7 2.50 0\n"}},
+            .options = limitee,
+            .verifier = [&](const DossierTemporaire& d) {
+                EXPECT_EQ(d.lire("sortie"),
+                          (avantLaCaisse + CHOIX_CLIENT).substr(0, avantLaCaisse.size() + 10));
+            }}});
 }
 
 TEST(Pannes, DonneesDuResponsable) {
