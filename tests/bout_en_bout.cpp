@@ -29,12 +29,14 @@ std::vector<std::string> donneeAttendue(const CasBoutEnBout& c) {
 }
 
 // L'écho attendu aux étapes qui le disent ; à la fin, celui du départ (actif).
-void verifierEcho(const std::vector<Etape>& etapes, const Execution& r) {
+void verifierEcho(const OptionsExecution& options, const Execution& r) {
+    const std::vector<Etape>& etapes = options.etapes;
     for (size_t i = 0; i < etapes.size() && i < r.echoAuxEtapes.size(); ++i) {
         if (!etapes[i].echo) continue;
         EXPECT_EQ(*etapes[i].echo, r.echoAuxEtapes[i]) << "écho à : " << etapes[i].attendu;
     }
     EXPECT_TRUE(r.echoFinal) << "écho non rétabli à la fin";
+    EXPECT_EQ(r.echonlFinal, options.echonl) << "ECHONL non rétabli à la fin";
 }
 
 void jouerUn(const CasBoutEnBout& c) {
@@ -56,7 +58,7 @@ void jouerUn(const CasBoutEnBout& c) {
         }
     }
     EXPECT_EQ(donneeAttendue(c), d.contenuDonnee());
-    if (c.options.terminal) verifierEcho(c.options.etapes, r);
+    if (c.options.terminal) verifierEcho(c.options, r);
     if (c.verifier) c.verifier(d);
 }
 

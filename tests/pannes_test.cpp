@@ -27,11 +27,13 @@ namespace fs = std::filesystem;
 namespace {
 
 // Les appels système que ce binaire intercepte (édition de liens avec --wrap) :
-// link refusé comme sur un système de fichiers sans liens physiques, et le
-// contenu du registre au moment de chaque synchronisation d'un dossier.
+// link refusé comme sur un système de fichiers sans liens physiques ; le contenu
+// du registre au moment de chaque synchronisation d'un dossier, et le nom et le
+// contenu de chaque fichier synchronisé.
 struct Interception {
     bool lienRefuse = false;
     std::vector<std::string> registreASynchro;
+    std::vector<std::string> fichiersASynchro;  // « nom : contenu »
 };
 
 Interception& interception() {
@@ -50,16 +52,28 @@ extern "C" int __wrap_link(const char* ancien, const char* nouveau) {
     return __real_link(ancien, nouveau);
 }
 
+namespace {
+
+std::string contenuDe(const char* chemin) {
+    std::FILE* fichier = std::fopen(chemin, "r");
+    std::string contenu;
+    for (int c; fichier != nullptr && (c = std::getc(fichier)) != EOF;)
+        contenu.push_back(static_cast<char>(c));
+    if (fichier != nullptr) std::fclose(fichier);
+    return contenu;
+}
+
+}  // namespace
+
 extern "C" int __real_fsync(int fd);
 extern "C" int __wrap_fsync(int fd) {
     struct stat etat {};
     if (fstat(fd, &etat) == 0 && S_ISDIR(etat.st_mode)) {
-        std::FILE* registre = std::fopen(CHEMIN_CLIENTS, "r");
-        std::string contenu;
-        for (int c; registre != nullptr && (c = std::getc(registre)) != EOF;)
-            contenu.push_back(static_cast<char>(c));
-        if (registre != nullptr) std::fclose(registre);
-        interception().registreASynchro.push_back(contenu);
+        interception().registreASynchro.push_back(contenuDe(CHEMIN_CLIENTS));
+    } else {
+        const fs::path chemin = fs::read_symlink("/proc/self/fd/" + std::to_string(fd));
+        interception().fichiersASynchro.push_back(chemin.filename().string() + " : " +
+                                                  contenuDe(chemin.c_str()));
     }
     return __real_fsync(fd);
 }
@@ -201,9 +215,13 @@ TEST_F(Panne, SansLienPhysiqueLaCopieSeFaitParLesOctets) {
     erreurDe([&] { EXPECT_EQ(charger(), 1); });
     ASSERT_TRUE(clients_.garderCopie);
     interception().lienRefuse = true;
+    interception().fichiersASynchro.clear();
     const bool sauvee = sauver(1);
     interception().lienRefuse = false;
     EXPECT_TRUE(sauvee);
+    // La copie et le nouveau fichier sont sur le disque avant d'être renommés.
+    EXPECT_EQ(interception().fichiersASynchro,
+              (Noms{"client.txt.bak.tmp : 7 2.5 0\n8", "client.txt.tmp : 7 2.50 0\n"}));
     EXPECT_EQ(dossier_.lire(CHEMIN_CLIENTS), "7 2.50 0\n");
     EXPECT_EQ(dossier_.lire("donnee/client.txt.bak"), "7 2.5 0\n8");
     EXPECT_EQ(droits("donnee/client.txt.bak"), 0640u);
@@ -217,8 +235,10 @@ TEST_F(Panne, LeDossierEstSynchroniseApresLeRenommage) {
     ASSERT_EQ(charger(), 1);
     clients_.cagnotte[0] = 4;
     interception().registreASynchro.clear();
+    interception().fichiersASynchro.clear();
     EXPECT_TRUE(sauver(1));
     EXPECT_EQ(interception().registreASynchro, Noms{"7 4.00 0\n"});
+    EXPECT_EQ(interception().fichiersASynchro, Noms{"client.txt.tmp : 7 4.00 0\n"});
 }
 
 // Dans l'enfant : devient nobody quand le test tourne en root (pour qui les

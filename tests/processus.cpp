@@ -98,6 +98,7 @@ Enfant demarrerTerminal(const std::filesystem::path& dossier, const OptionsExecu
     termios reglages{};
     if (tcgetattr(esclave, &reglages) != 0) std::abort();
     reglages.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // "\n" reste "\n" à l'écran
+    if (options.echonl) reglages.c_lflag |= ECHONL;
     if (tcsetattr(esclave, TCSANOW, &reglages) != 0) std::abort();
     Enfant enfant;
     enfant.pid = fork();
@@ -113,10 +114,12 @@ Enfant demarrerTerminal(const std::filesystem::path& dossier, const OptionsExecu
 }
 
 // Côté maître, tcgetattr donne les réglages de l'esclave, même après sa fermeture.
-bool echoActif(int maitre) {
+bool drapeauActif(int maitre, tcflag_t drapeau) {
     termios reglages{};
-    return tcgetattr(maitre, &reglages) == 0 && (reglages.c_lflag & ECHO) != 0;
+    return tcgetattr(maitre, &reglages) == 0 && (reglages.c_lflag & drapeau) != 0;
 }
+
+bool echoActif(int maitre) { return drapeauActif(maitre, ECHO); }
 
 Enfant demarrer(const std::filesystem::path& dossier, const OptionsExecution& options) {
     if (options.terminal) return demarrerTerminal(dossier, options);
@@ -228,7 +231,10 @@ Execution executer(const std::filesystem::path& dossier, const std::string& entr
     if (aTemps) aTemps = recevoir(enfant, resultat, jamais, limite);
     fermer(enfant.sortie);
     fermer(enfant.erreur);
-    if (enfant.maitre >= 0) resultat.echoFinal = echoActif(enfant.maitre);
+    if (enfant.maitre >= 0) {
+        resultat.echoFinal = echoActif(enfant.maitre);
+        resultat.echonlFinal = drapeauActif(enfant.maitre, ECHONL);
+    }
     fermer(enfant.maitre);
     resultat.statut = attendreFin(enfant.pid, aTemps);
     return resultat;

@@ -40,6 +40,7 @@ struct Execution {
     // Terminal : l'écho à chaque étape atteinte, et une fois le terminal fermé.
     std::vector<bool> echoAuxEtapes{};
     bool echoFinal = false;
+    bool echonlFinal = false;
 };
 
 struct OptionsExecution {
@@ -62,6 +63,8 @@ struct OptionsExecution {
     // pas une fin : un ^D ("\x04") en début de ligne l'est. L'écho d'une entrée
     // donnée d'avance se placerait au hasard dans l'écran : on y joue des étapes.
     bool terminal = false;
+    // Terminal : ECHONL actif au départ (l'écho des fins de ligne même sans écho).
+    bool echonl = false;
     // Après l'entrée, les étapes du dialogue, dans l'ordre ; puis l'entrée est fermée.
     std::vector<Etape> etapes{};
     // Ce signal arrive ignoré au programme, comme sous nohup (0 : aucun).

@@ -808,6 +808,19 @@ TEST(Terminal, MotsDePasseSansEcho) {
              avecEcho(INVITE_CHOIX, "1\npatron\n"),
              avecEcho(INVITE_MENU, "12\n"),
          })},
+        // ECHONL actif au départ : coupé avec l'écho, rétabli avec lui.
+        {.nom = "ECHONL actif au départ",
+         .fichiers = donnees(),
+         .sortie = ECRAN_AU_MENU + "12\n" + SAUVEGARDES,
+         .apres = reecrits(),
+         .options =
+             [] {
+                 OptionsExecution options =
+                     auTerminal({avecEcho(INVITE_CHOIX, "1\n"), sansEcho(INVITE_MDP, "patron\n"),
+                                 avecEcho(INVITE_MENU, "12\n")});
+                 options.echonl = true;
+                 return options;
+             }()},
         // Ignoré au lancement (nohup), SIGINT le reste pendant la lecture sans écho.
         {.nom = "SIGINT ignoré dès le lancement",
          .fichiers = donnees(),

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,50 +80,104 @@ TEST(SessionsSimultanees, RienNeSePerd) {
 // laissé est dit sur l'erreur standard ; la ligne du fichier reste telle quelle.
 TEST(SessionsSimultanees, CeQuiNePeutSAppliquerEstSignale) {
     const std::string cent = lignesClients(1, 100);
+    const std::string abime = "1 0.00 0\n2 12.50 0\n4 37.80 0\nabîmé\n";
+    const std::string TUBE = "<tube nommé>";
     struct Cas {
         std::string nom;
+        std::string chargé;    // le registre au lancement
         std::string entree;    // jusqu'à l'attente
         std::string attendu;   // un texte qui paraît une fois les fichiers chargés
-        std::string ailleurs;  // le registre qu'une autre session écrit alors
+        std::string ailleurs;  // le registre qu'un autre terminal écrit alors
         std::string suite;     // la fin de la session
         std::string erreur;
         int statut;
-        std::string registre;  // après la sauvegarde
+        std::string registre;                // après la sauvegarde
+        std::optional<std::string> copie{};  // donnee/client.txt.bak
     } cas[] = {
-        {"client supprimé pendant sa visite : statut 3", achat(4, 103, 1), "Charge restante",
-         "1 0.00 0\n2 12.50 0\n", "9\n",
+        {"client supprimé pendant sa visite : statut 3", REGISTRE, achat(4, 103, 1),
+         "Charge restante", "1 0.00 0\n2 12.50 0\n", "9\n",
          "Client 4 supprimé depuis un autre terminal ; non enregistré : cagnotte +2.99. Pour le "
          "garder, le responsable recrée le client 4 (choix 8) et reporte ce changement dans "
          "donnee/client.txt.\n",
          3, "1 0.00 0\n2 12.50 0\n"},
-        {"client ajouté des deux côtés : statut 3", ENTRE + "8\n7\n", Q_NOUVEAU_CLIENT,
+        // Relu à 0 ligne, il n'est pas illisible : la visite ne le remplit pas des siennes.
+        {"registre vidé pendant la visite", REGISTRE, achat(4, 103, 1), "Charge restante", "",
+         "9\n",
+         "Client 4 supprimé depuis un autre terminal ; non enregistré : cagnotte +2.99. Pour le "
+         "garder, le responsable recrée le client 4 (choix 8) et reporte ce changement dans "
+         "donnee/client.txt.\n",
+         3, ""},
+        {"client ajouté des deux côtés : statut 3", REGISTRE, ENTRE + "8\n7\n", Q_NOUVEAU_CLIENT,
          REGISTRE + "7 3.00 1\n", "12\n",
          "Client 7 créé aussi depuis un autre terminal, dont la ligne est gardée ; non enregistré "
          ": cagnotte 0.00, état 0. Le responsable vérifie le client 7 (choix 3).\n",
          3, REGISTRE + "7 3.00 1\n"},
-        {"plus de 100 lignes : les premières, statut 3", ENTRE + "8\n101\n", Q_NOUVEAU_CLIENT, cent,
-         "12\n",
+        {"plus de 100 lignes : les premières, statut 3", REGISTRE, ENTRE + "8\n101\n",
+         Q_NOUVEAU_CLIENT, cent, "12\n",
          "Registre plein (100 clients) ; non enregistré : client 101, cagnotte 0.00, état 0. Le "
          "responsable supprime un client (choix 10), puis recrée le client 101 (choix 8).\n",
          3, cent},
+        // La copie se décide sur le fichier tel qu'il est à la sauvegarde.
+        {"registre abîmé pendant la visite : copié tel quel", REGISTRE, achat(4, 103, 1),
+         "Charge restante", abime, "9\n", "", 0, "1 0.00 0\n2 12.50 0\n4 40.79 0\n", abime},
+        {"registre lu en partie, réparé pendant la visite : pas de copie", abime, achat(4, 103, 1),
+         "Charge restante", REGISTRE + "5 1.00 0\n", "9\n", illisible(CLIENTS, 4), 0,
+         "1 0.00 0\n2 12.50 0\n4 40.79 0\n5 1.00 0\n"},
+        {"registre remplacé par un tube pendant la visite : rien d'écrit, ni copie", REGISTRE,
+         achat(4, 103, 1), "Charge restante", TUBE, "9\n",
+         nonRelu(CLIENTS, "pas un fichier ordinaire") +
+             "Non enregistré : client 4, cagnotte +2.99.\n",
+         3, TUBE},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
         DossierTemporaire d;
         d.ecrire(ARTICLES, CATALOGUE);
-        d.ecrire(CLIENTS, REGISTRE);
+        d.ecrire(CLIENTS, c.chargé);
         d.ecrire(MDP, MDP_EXEMPLE);
         OptionsExecution options;
         options.etapes = {{.attendu = c.attendu, .envoi = c.suite, .agir = [&](const fs::path&) {
-                               d.ecrire(CLIENTS, c.ailleurs);
+                               if (c.ailleurs != TUBE) return d.ecrire(CLIENTS, c.ailleurs);
+                               fs::remove(d.chemin / CLIENTS);
+                               ASSERT_EQ(mkfifo((d.chemin / CLIENTS).c_str(), 0644), 0);
                            }}};
         const Execution r = executer(d.chemin, c.entree, options);
         EXPECT_EQ(r.statut, c.statut);
         EXPECT_EQ(r.erreur, c.erreur);
-        EXPECT_EQ(d.lire(CLIENTS), c.registre);
-        EXPECT_EQ(d.contenuDonnee(),
-                  (std::vector<std::string>{"articles.txt", "client.txt", "mdp.txt"}));
+        if (c.registre == TUBE) {
+            EXPECT_TRUE(fs::is_fifo(d.chemin / CLIENTS));
+        } else {
+            EXPECT_EQ(d.lire(CLIENTS), c.registre);
+        }
+        std::vector<std::string> noms{"articles.txt", "client.txt", "mdp.txt"};
+        if (c.copie) {
+            noms.insert(noms.begin() + 2, "client.txt.bak");
+            EXPECT_EQ(d.lire(CLIENTS + ".bak"), *c.copie);
+        }
+        EXPECT_EQ(d.contenuDonnee(), noms);
     }
+}
+
+// Deux responsables changent le même prix : celui qui sauvegarde en dernier
+// l'emporte, et dit quelle valeur il remplace.
+TEST(SessionsSimultanees, UnChampChangeDesDeuxCotesEstSignale) {
+    DossierTemporaire d;
+    d.ecrire(ARTICLES, CATALOGUE);
+    d.ecrire(CLIENTS, REGISTRE);
+    d.ecrire(MDP, MDP_EXEMPLE);
+    const std::string modifier101 = "7\n101\n35\n25\n";
+    OptionsExecution options;
+    options.etapes = {
+        {.attendu = Q_NOUVEAU_CLIENT, .envoi = "6.75\n12\n", .agir = [&](const fs::path& dossier) {
+             jouerPendant(dossier, ENTRE + modifier101 + "7\n12\n");
+         }}};
+    const Execution r = executer(d.chemin, ENTRE + "8\n55\n" + modifier101, options);
+    EXPECT_EQ(r.statut, 0);
+    EXPECT_EQ(r.erreur,
+              "Article 101 : prix changé aussi depuis un autre terminal ; 6.75 (ce terminal) "
+              "remplace 7.00. Le responsable vérifie l'article 101 (choix 2).\n");
+    EXPECT_EQ(d.lire(ARTICLES),
+              "\t 101\t  35.00\t 25.00\t 6.75\n" + CATALOGUE.substr(CATALOGUE.find("\t 102")));
 }
 
 // Le fichier des verrous est un format que partagent tous les terminaux, d'une

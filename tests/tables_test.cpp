@@ -260,6 +260,19 @@ TEST_F(DansDossierNeuf, UneCopieQuiEtaitUnLienVersLeFichier) {
 
 // Un fichier de données qui est un lien symbolique le reste : la sauvegarde
 // remplace le fichier qu'il désigne, son temporaire et sa copie à côté de lui.
+// Un chemin sans dossier, lien vers un nom sans dossier : la cible est voisine du
+// lien (et non « .cible »).
+TEST_F(DansDossierNeuf, UnLienRelatifSansDossierDesigneSonVoisin) {
+    dossier_.ecrire("cible", "ancien\n");
+    fs::create_symlink("cible", "lien");
+    EXPECT_EQ(reecrireFichier("lien", true, nullptr, [](std::string& c) { c = "nouveau\n"; }),
+              Ecriture::faite);
+    EXPECT_TRUE(fs::is_symlink("lien"));
+    EXPECT_EQ(dossier_.lire("cible"), "nouveau\n");
+    EXPECT_EQ(dossier_.lire("cible.bak"), "ancien\n");
+    EXPECT_FALSE(fs::exists(".cible"));
+}
+
 TEST_F(DansDossierNeuf, UnLienSymboliqueResteUnLien) {
     fs::create_directory("ailleurs");
     dossier_.ecrire("ailleurs/clients.txt", "ancien\n");
