@@ -10,13 +10,21 @@
 
 SHELL := /bin/bash
 
+# Une construction à la fois (flock) : plusieurs make run lancés ensemble, depuis
+# plusieurs terminaux, attendent que la première ait fini au lieu d'écrire les mêmes
+# fichiers en même temps.
+VERROU_CONSTRUCTION := build/.verrou-construction
 build:
-	@test -f build/build.ninja || cmake --preset release --fresh
-	@cmake --build --preset release | { grep -v '^ninja: no work to do\.$$' || true; }; \
-	    exit $${PIPESTATUS[0]}
+	@mkdir -p build
+	@flock $(VERROU_CONSTRUCTION) bash -c \
+	    'test -f build/build.ninja || cmake --preset release --fresh; \
+	     cmake --build --preset release | { grep -v "^ninja: no work to do\.$$" || true; }; \
+	     exit $${PIPESTATUS[0]}'
 
 # Le dossier de travail run/ est préparé depuis l'exemple la première fois
-# seulement : les lancements suivants gardent ce que les précédents ont sauvé.
+# seulement : les lancements suivants gardent ce que les précédents ont sauvé. Il
+# paraît entier ou pas du tout : copié dans un dossier temporaire voisin, puis
+# renommé ; de deux lancements simultanés, un seul renommage réussit.
 # git ne garde pas les droits d'un fichier : le mot de passe d'exemple et sa
 # copie sont remis lisibles par leur seul propriétaire à chaque lancement.
 #
@@ -26,7 +34,11 @@ build:
 # d'un tube, c'est un script qui lit le statut : make run échoue alors.
 run: build
 	@chmod 600 exemple/donnee/mdp.txt
-	@test -d run/donnee || { mkdir -p run && cp -R exemple/donnee run/donnee; }
+	@test -d run/donnee || { \
+	    neuf=$$(mktemp -d run.XXXXXX) && cp -R exemple/donnee "$$neuf/donnee" && \
+	    { mv -T "$$neuf" run 2>/dev/null || \
+	      { mkdir -p run && mv -T "$$neuf/donnee" run/donnee 2>/dev/null; } || true; }; \
+	    rm -rf "$$neuf"; }
 	@test ! -f run/donnee/mdp.txt || chmod 600 run/donnee/mdp.txt
 	@cd run && ../build/magasin; statut=$$?; \
 	    case $$statut in \
@@ -51,8 +63,9 @@ test-release: build
 
 # Hors des tests : de longues sessions rejouées par le binaire optimisé.
 bench: build
-	@cmake --build --preset release --target banc | { grep -v '^ninja: no work to do\.$$' || true; }; \
-	    exit $${PIPESTATUS[0]}
+	@flock $(VERROU_CONSTRUCTION) bash -c \
+	    'cmake --build --preset release --target banc | { grep -v "^ninja: no work to do\.$$" || true; }; \
+	     exit $${PIPESTATUS[0]}'
 	@build/banc build/magasin 10000 100000
 
 # Met les sources C++ à la forme de .clang-format ; bash .ci/format vérifie.

@@ -86,10 +86,16 @@ int32_t finirChargement(const char* chemin, Lecture arret, int32_t nb, bool& gar
     return nb;
 }
 
-// Le dossier d'un chemin, barre finale comprise ; vide pour un nom sans dossier.
+// Le dossier d'un chemin, barre finale comprise ; « ./ » pour un nom sans dossier.
 std::string dossierDe(const std::string& fichier) {
     const size_t barre = fichier.rfind('/');
-    return barre == std::string::npos ? std::string() : fichier.substr(0, barre + 1);
+    return barre == std::string::npos ? std::string("./") : fichier.substr(0, barre + 1);
+}
+
+// Le nom d'un chemin, sans son dossier.
+std::string nomDe(const std::string& fichier) {
+    const size_t barre = fichier.rfind('/');
+    return barre == std::string::npos ? fichier : fichier.substr(barre + 1);
 }
 
 // Le fichier que `chemin` désigne au bout de ses liens symboliques : c'est lui
@@ -202,8 +208,7 @@ mode_t droitsVoulus(const std::string& cible) {
 // ses dossiers (EINVAL) n'a rien à faire. Faux, après l'avoir signalé, si le
 // disque ne l'a pas confirmé.
 bool synchroniserDossier(const char* chemin, const std::string& cible) {
-    std::string dossier = dossierDe(cible);
-    if (dossier.empty()) dossier = ".";
+    const std::string dossier = dossierDe(cible);
     const int fd = open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const bool synchronise = fd >= 0 && (fsync(fd) == 0 || errno == EINVAL);
     if (!synchronise)
@@ -361,9 +366,9 @@ Ecriture reecrireFichier(const char* chemin, bool garderCopie, const char* messa
 
 void supprimerTemporairesRestes(const char* chemin) {
     const std::string cible = cheminReel(chemin);
-    std::string dossier = dossierDe(cible);
-    const std::string base = cible.substr(dossier.size());
-    DIR* entrees = opendir(dossier.empty() ? "." : dossier.c_str());
+    const std::string dossier = dossierDe(cible);
+    const std::string base = nomDe(cible);
+    DIR* entrees = opendir(dossier.c_str());
     if (entrees == nullptr) return;
     while (const dirent* entree = readdir(entrees)) {
         if (temporaireReste(entree->d_name, base)) unlink((dossier + entree->d_name).c_str());
