@@ -37,7 +37,6 @@ struct Schema<ArticleTable> {
     static constexpr const char* Objet = "Article";
     static constexpr const char* objet = "article";
     static constexpr const char* le = "l'article";
-    static constexpr const char* du = "de l'article";
     static constexpr const char* un = "un article";
     static constexpr const char* plein = "Catalogue plein";
     static constexpr const char* lignes = "articles";
@@ -54,7 +53,7 @@ struct Schema<ClientTable> {
     static constexpr const char* Objet = "Client";
     static constexpr const char* objet = "client";
     static constexpr const char* le = "le client";
-    static constexpr const char* du = "du client";
+    static constexpr const char* du = "du client";  // seul le registre a un compteur
     static constexpr const char* un = "un client";
     static constexpr const char* plein = "Registre plein";
     static constexpr const char* lignes = "clients";
