@@ -49,6 +49,11 @@ double cagnotteDebitee(float cagnotte, float montant) {
     return static_cast<double>(cagnotte) - TAUX_CAGNOTTE * static_cast<double>(montant);
 }
 
+bool arrondiFini(double v) {
+    constexpr double limite = static_cast<double>(std::numeric_limits<float>::max()) + 0x1p103;
+    return v > -limite && v < limite;
+}
+
 float cagnotteFinie(double cagnotte) {
     constexpr double max = std::numeric_limits<float>::max();
     return static_cast<float>(std::clamp(cagnotte, -max, max));
@@ -57,8 +62,10 @@ float cagnotteFinie(double cagnotte) {
 // Sous 2^15, deux float voisins sont au plus à 2^-9 : une cagnotte garde ses
 // centimes à travers les crédits, leurs reprises et le fichier. Une cagnotte
 // déjà au-delà (lue du fichier) peut encore s'en rapprocher.
-bool cagnotteAdmise(float avant, float apres) {
-    return std::fabs(apres) < CAGNOTTE_MAX || std::fabs(apres) <= std::fabs(avant);
+bool cagnotteAdmise(float avant, double apres) {
+    if (!arrondiFini(apres)) return false;
+    const float rangee = static_cast<float>(apres);
+    return std::fabs(rangee) < CAGNOTTE_MAX || std::fabs(rangee) <= std::fabs(avant);
 }
 
 void reprendre_credit(int32_t ref, int32_t quantite, int32_t numClient,
@@ -66,7 +73,7 @@ void reprendre_credit(int32_t ref, int32_t quantite, int32_t numClient,
                       const Colonne<int32_t>& refArticles, const Colonne<float>& prix,
                       Colonne<float>& cagnotte) {
     int32_t client = trouver_index_client(numClient, numClients, nbClients);
-    int32_t article = ligneCatalogue(ref, refArticles);
+    int32_t article = trouver_index_article(ref, refArticles, CAPACITE_TABLE);
     if (client < 0 || article < 0) return;
     float prixLigne = static_cast<float>(quantite) * prix[article];
     cagnotte[client] = cagnotteFinie(cagnotteDebitee(cagnotte[client], prixLigne));

@@ -18,7 +18,12 @@ int32_t charger_clients(Colonne<int32_t>& numClient, Colonne<float>& cagnotte,
 Ecriture sauvegarde_clients(const Colonne<int32_t>& numClient, const Colonne<float>& cagnotte,
                             const Colonne<int32_t>& etat, int32_t nb, bool garderCopie);
 
-// Indice de la première des `n` premières entrées égale à la valeur, sinon -1.
+// Les deux recherches des tables, sous les noms que leurs appelants connaissent :
+// trouverIndex (table.h) sur une colonne de références (le catalogue, le panier)
+// ou de numéros de client. Indice de la première des `n` premières entrées égale
+// à la valeur, sinon -1. Les opérations du panier reçoivent le catalogue sans son
+// nombre de lignes : elles cherchent dans la colonne entière (n = CAPACITE_TABLE),
+// le panier ne nommant que des lignes chargées, qui viennent en tête.
 int32_t trouver_index_article(int32_t ref, const Colonne<int32_t>& refs, int32_t n);
 int32_t trouver_index_client(int32_t numClient, const Colonne<int32_t>& numeros, int32_t n);
 
@@ -28,18 +33,22 @@ int32_t trouver_index_client(int32_t numClient, const Colonne<int32_t>& numeros,
 double cagnotteCreditee(float cagnotte, float montant);
 double cagnotteDebitee(float cagnotte, float montant);
 
+// Vrai si l'arrondi de v au float le plus proche est fini : à partir de
+// 2^128 - 2^103 (en valeur absolue), il donne l'infini.
+bool arrondiFini(double v);
+
 // La cagnotte en 32 bits, bornée d'abord à ±FLT_MAX : un double hors de l'étendue
-// des float n'a pas de float.
+// des float n'a pas de float. Pour une reprise, une déduction, une fusion.
 float cagnotteFinie(double cagnotte);
 
 // À partir de cette borne, en valeur absolue, un crédit ne fait plus grandir une
 // cagnotte.
 inline constexpr float CAGNOTTE_MAX = 32768.0f;
 
-// Vrai si la cagnotte peut passer de `avant` à `apres` (les valeurs rangées en 32
-// bits) : sous CAGNOTTE_MAX en valeur absolue, ou au moins aussi près de zéro
-// qu'avant.
-bool cagnotteAdmise(float avant, float apres);
+// Vrai si un crédit peut porter la cagnotte de `avant` à `apres` (calculée en 64
+// bits) : rangée en 32 bits, elle est finie, et sous CAGNOTTE_MAX en valeur absolue
+// ou au moins aussi près de zéro qu'avant.
+bool cagnotteAdmise(float avant, double apres);
 
 // Reprend sur la cagnotte du client `numClient` le crédit d'une ligne de panier :
 // TAUX_CAGNOTTE × (quantite × prix unitaire de `ref`), la cagnotte restant finie

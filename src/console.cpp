@@ -54,3 +54,13 @@ void viderLigne() {
         c = getc_unlocked(flux.fichier);
     } while (c != EOF && c != '\n');
 }
+
+void afficherMenu(const char* entrees) {
+    constexpr const char* CADRE =
+        "+----------------------------------------------------------------+\n";
+    std::fputs("\n+-------------+\n|| Bonjour ! ||\n+-------------+\n\n", stdout);
+    std::fputs(CADRE, stdout);
+    std::fputs("|| Que voulez-vous faire ?\t\t\t\t\t||\n", stdout);
+    std::fputs(entrees, stdout);
+    std::fputs(CADRE, stdout);
+}

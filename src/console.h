@@ -30,6 +30,10 @@ bool lireEntree(MotSecret& secret);
 // main à la fin de l'entrée.
 void viderLigne();
 
+// Un menu des deux interfaces : la salutation « Bonjour ! », le cadre, la question,
+// `entrees` (ses lignes, chacune finie par un retour à la ligne), le cadre.
+void afficherMenu(const char* entrees);
+
 // Les conditions d'acceptation communes aux écrans.
 template <typename T>
 bool toutAccepter(const T&) {

@@ -18,6 +18,17 @@ namespace {
 
 constexpr const char* PAS_ORDINAIRE = "pas un fichier ordinaire";
 
+// Les noms qu'une sauvegarde crée à côté d'un fichier de données, et nul autre :
+// son temporaire, sa copie, le temporaire de sa copie. Fixes, ils ne servent que
+// sous le verrou des sauvegardes ; une sauvegarde tuée en laisse au plus un, que
+// la suivante retire (supprimerTemporairesRestes).
+enum class Voisin { temporaire, copie, copieTemporaire };
+constexpr std::string_view SUFFIXES[] = {".tmp", ".bak", ".bak.tmp"};
+
+std::string voisin(const std::string& cible, Voisin quel) {
+    return cible + std::string(SUFFIXES[static_cast<int>(quel)]);
+}
+
 // Lu par read() directement, comme l'entrée standard : un seul chemin des
 // octets du système au programme.
 ssize_t lireDescripteur(void* cookie, char* tampon, size_t taille) {
@@ -174,8 +185,8 @@ void libererNom(const std::string& nom) { unlink(nom.c_str()); }
 // physiques, une copie) sous « .bak.tmp », renommé sur la copie ; à aucun moment
 // le fichier de données ni une copie complète ne manquent.
 bool garderAncien(const std::string& cible, const char* chemin) {
-    const std::string copie = cible + ".bak";
-    const std::string temporaire = copie + ".tmp";
+    const std::string copie = voisin(cible, Voisin::copie);
+    const std::string temporaire = voisin(cible, Voisin::copieTemporaire);
     libererNom(temporaire);
     if (link(cible.c_str(), temporaire.c_str()) != 0) {
         if (errno == ENOENT) return true;  // plus rien à garder
@@ -260,16 +271,18 @@ bool remplirTemporaire(const char* chemin, int fd, const std::string& contenu) {
     return ecrit;
 }
 
-// Le nom d'un temporaire resté à côté de `base` : les nôtres, « base.tmp » et
-// « base.bak.tmp », qu'une sauvegarde tuée peut laisser ; ceux des versions
-// précédentes, « base.XXXXXX » (mkstemp : six lettres ou chiffres) et
-// « base.bak.<chiffres> ».
+// Le nom d'un temporaire resté à côté de `base` : les nôtres, qu'une sauvegarde
+// tuée peut laisser ; ceux des versions précédentes, « base.XXXXXX » (mkstemp :
+// six lettres ou chiffres) et « base.bak.<chiffres> ».
 bool temporaireReste(std::string_view nom, std::string_view base) {
     if (nom.size() <= base.size() + 1 || nom.substr(0, base.size()) != base ||
         nom[base.size()] != '.')
         return false;
-    const std::string_view suite = nom.substr(base.size() + 1);
-    if (suite == "tmp" || suite == "bak.tmp") return true;
+    const std::string_view fin = nom.substr(base.size());
+    if (fin == SUFFIXES[static_cast<int>(Voisin::temporaire)] ||
+        fin == SUFFIXES[static_cast<int>(Voisin::copieTemporaire)])
+        return true;
+    const std::string_view suite = fin.substr(1);
     const auto tous = [](std::string_view texte, int (*classe)(int)) {
         for (char c : texte)
             if (classe(static_cast<unsigned char>(c)) == 0) return false;
@@ -346,7 +359,7 @@ Ecriture reecrireFichier(const char* chemin, bool garderCopie, const char* messa
                          EcrireContenu ecrire, std::optional<mode_t> droits) {
     const std::string cible = cheminReel(chemin);
     if (garderCopie && !garderAncien(cible, chemin)) return Ecriture::ratee;
-    const std::string temporaire = cible + ".tmp";
+    const std::string temporaire = voisin(cible, Voisin::temporaire);
     const int fd = creerTemporaire(chemin, temporaire, messageOuverture,
                                    droits ? *droits : droitsVoulus(cible));
     if (fd < 0) return Ecriture::ratee;

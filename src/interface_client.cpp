@@ -25,13 +25,6 @@ constexpr const char* INVITE_REFERENCE = "Entrez la référence de l'article : "
 constexpr const char* ERREUR_REFERENCE =
     "ERREUR : Veuillez entrer une référence valide (nombre) : ";
 
-// Vrai si l'arrondi de v au float le plus proche est fini : à partir de
-// 2^128 - 2^103 (en valeur absolue), il donne l'infini.
-bool arrondiFini(double v) {
-    constexpr double limite = static_cast<double>(std::numeric_limits<float>::max()) + 0x1p103;
-    return v > -limite && v < limite;
-}
-
 // Les opérations reçoivent le budget réduit à 32 bits : il doit y rester fini, et
 // positif, sans quoi il vaudrait « pas de budget ».
 bool budgetValide(double v) { return v > 0 && arrondiFini(v) && static_cast<float>(v) > 0; }
@@ -97,22 +90,13 @@ void configurer_session_client(const Colonne<int32_t>& numClients, const Colonne
 }
 
 void affiche_client() {
-    std::fputs(
-        "\n"
-        "+-------------+\n"
-        "|| Bonjour ! ||\n"
-        "+-------------+\n"
-        "\n"
-        "+----------------------------------------------------------------+\n"
-        "|| Que voulez-vous faire ?\t\t\t\t\t||\n"
+    afficherMenu(
         "||\t1 : Afficher le récapitulatif du panier.\t \t||\n"
         "||\t2 : Ajouter un article au panier.   \t\t\t||\n"
         "||\t3 : Supprimer un article du panier. \t\t\t||\n"
         "||\t4 : Modifier la quantité d'un article du panier. \t||\n"
         "||\t5 : Réinitialiser le panier.\t\t\t\t||\n"
-        "||\t9 : Quitter.\t\t\t\t\t\t||\n"
-        "+----------------------------------------------------------------+\n",
-        stdout);
+        "||\t9 : Quitter.\t\t\t\t\t\t||\n");
 }
 
 void menu_client(int32_t& choix) {
@@ -151,12 +135,6 @@ bool finies(const Valeurs& v) {
 // déborder comme entre deux int32_t.
 float prixEcart(int32_t ancienne, int32_t nouvelle, float prix) {
     return (static_cast<float>(ancienne) - static_cast<float>(nouvelle)) * prix;
-}
-
-// Vrai si la cagnotte calculée en 64 bits, une fois rangée en 32 bits, est finie et
-// admise (cagnotteAdmise).
-bool nouvelleCagnotte(float avant, double calculee) {
-    return arrondiFini(calculee) && cagnotteAdmise(avant, static_cast<float>(calculee));
 }
 
 // Une quantité pour laquelle une valeur de la ligne ne serait pas un float fini, ou la
@@ -305,7 +283,7 @@ void ajouter_article_au_panier(int32_t numClient, const Colonne<int32_t>& refArt
     int32_t q = lireQuantite([&](int32_t essai) {
         Valeurs ligne = valeursLigne(essai, unites);
         return finies(ligne) &&
-               nouvelleCagnotte(cagnotte[client], cagnotteCreditee(cagnotte[client], ligne.prix));
+               cagnotteAdmise(cagnotte[client], cagnotteCreditee(cagnotte[client], ligne.prix));
     });
     Valeurs ligne = valeursLigne(q, unites);
     afficheDepassementsLigne(ligne, volumeDisponible, chargeMax, budget);
@@ -346,14 +324,14 @@ void modifier_quantite_article_panier(const Colonne<int32_t>& refPanier, Colonne
         "Article non trouvé dans le panier. Veuillez entrer une référence valide.", refPanier,
         nbLignes);
     int32_t ligne = trouver_index_article(ref, refPanier, nbLignes);
-    int32_t article = ligneCatalogue(ref, refArticles);
+    int32_t article = trouver_index_article(ref, refArticles, CAPACITE_TABLE);
     if (article < 0) return;
     Valeurs unites = unitaires(article, poids, volume, prix);
     int32_t ancienne = quantite[ligne];
     int32_t nouvelle = lireQuantite([&](int32_t essai) {
         float ecart = prixEcart(ancienne, essai, unites.prix);
         return finies(valeursLigne(essai, unites)) &&
-               nouvelleCagnotte(cagnotte[client], cagnotteDebitee(cagnotte[client], ecart));
+               cagnotteAdmise(cagnotte[client], cagnotteDebitee(cagnotte[client], ecart));
     });
     cagnotte[client] = static_cast<float>(
         cagnotteDebitee(cagnotte[client], prixEcart(ancienne, nouvelle, unites.prix)));
@@ -387,7 +365,7 @@ void affiche_recap_panier(const Colonne<int32_t>& refPanier, const Colonne<int32
     std::puts("Récap :");
     std::puts("Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot");
     for (int32_t i = 0; i < bornerLignes(nbLignes); ++i) {
-        int32_t article = ligneCatalogue(refPanier[i], refArticles);
+        int32_t article = trouver_index_article(refPanier[i], refArticles, CAPACITE_TABLE);
         if (article < 0) continue;
         Valeurs unites = unitaires(article, poids, volume, prix);
         Valeurs ligne = valeursLigne(quantite[i], unites);
@@ -411,7 +389,7 @@ void quitter_application(const Colonne<int32_t>& refPanier, const Colonne<int32_
     float total = 0;
     std::string avertissements;
     for (int32_t i = 0; i < bornerLignes(nbLignes); ++i) {
-        int32_t article = ligneCatalogue(refPanier[i], refArticles);
+        int32_t article = trouver_index_article(refPanier[i], refArticles, CAPACITE_TABLE);
         if (article < 0) continue;
         total += static_cast<float>(quantite[i]) * prix[article];
         if (budget > 0 && total > budget)

@@ -51,7 +51,6 @@ struct VisiteResp {
     // que la visite a changé depuis.
     ArticleTable articlesCharges;
     ClientTable clientsCharges;
-    Article nouvelArticle;  // toujours nul : chaque ajout part de zéro
     // Un changement de mot de passe n'a pu être enregistré sûrement : la visite
     // finira avec le statut 3.
     bool motDePasseIncomplet;
@@ -80,7 +79,7 @@ constexpr Operation OPERATIONS[] = {
     },
     [](VisiteResp& v) {
         ArticleTable& a = v.articles;
-        ajouterArticle(a.ref, a.poids, a.volume, a.prix, a.nb, CAPACITE_TABLE, v.nouvelArticle);
+        ajouterArticle(a.ref, a.poids, a.volume, a.prix, a.nb, CAPACITE_TABLE, Article{});
     },
     [](VisiteResp& v) {
         ArticleTable& a = v.articles;
@@ -140,14 +139,7 @@ int32_t affichageConnexion() {
 }
 
 void affiche_resp() {
-    std::fputs(
-        "\n"
-        "+-------------+\n"
-        "|| Bonjour ! ||\n"
-        "+-------------+\n"
-        "\n"
-        "+----------------------------------------------------------------+\n"
-        "|| Que voulez-vous faire ?\t\t\t\t\t||\n"
+    afficherMenu(
         "||\t1 : Afficher les articles\t\t\t\t||\n"
         "||\t2 : Afficher un article\t\t\t\t\t||\n"
         "||\t3 : Afficher un client\t\t\t\t\t||\n"
@@ -159,9 +151,7 @@ void affiche_resp() {
         "||\t9 : Modifier le statut du client\t\t\t||\n"
         "||\t10 : Supprimer un client\t\t\t\t||\n"
         "||\t11 : Modifier le mot de passe\t\t\t\t||\n"
-        "||\t12 : Quittez.\t\t\t\t\t\t||\n"
-        "+----------------------------------------------------------------+\n",
-        stdout);
+        "||\t12 : Quittez.\t\t\t\t\t\t||\n");
 }
 
 void menu_resp(int32_t& choix) {

@@ -1,6 +1,5 @@
-#include "main.h"
-
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 
 #include "console.h"
@@ -9,6 +8,8 @@
 #include "sortie.h"
 #include "types_communs.h"
 
+// Affiche l'écran de choix, lit une réponse valide, la confirme et la rend :
+// 1 (responsable) ou 2 (client). Seul main l'appelle : il n'a pas d'en-tête.
 int32_t choixInterface() {
     std::puts("Choix de l'interface: ");
     std::puts("1. Interface 'responsable': Pour les responsables");

@@ -11,7 +11,3 @@ int32_t trouverIndex(int32_t valeur, const Colonne<int32_t>& colonne, int32_t n)
     }
     return -1;
 }
-
-int32_t ligneCatalogue(int32_t ref, const Colonne<int32_t>& refArticles) {
-    return trouverIndex(ref, refArticles, CAPACITE_TABLE);
-}

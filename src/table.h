@@ -11,14 +11,9 @@
 // (fichier non ouvert) compte pour 0, rien ne se lit au-delà de la colonne.
 int32_t bornerLignes(int32_t nb);
 
-// Indice de la première des `n` premières entrées égale à `valeur`, sinon -1.
+// Indice de la première des `n` premières entrées égale à `valeur`, sinon -1 : la
+// recherche de toute table, que client.h nomme pour chacune.
 int32_t trouverIndex(int32_t valeur, const Colonne<int32_t>& colonne, int32_t n);
-
-// La ligne du catalogue d'une référence du panier, pour les opérations qui
-// reçoivent le catalogue sans son nombre de lignes : le panier ne nomme que des
-// lignes chargées, et les lignes chargées viennent en tête de la colonne, si
-// bien que la première occurrence dans toute la colonne en est une. -1 sinon.
-int32_t ligneCatalogue(int32_t ref, const Colonne<int32_t>& refArticles);
 
 // Retire la ligne `i` des `nb` premières de chaque colonne ; les suivantes
 // remontent d'un cran, dans leur ordre. L'appelant décompte la ligne.
