@@ -137,22 +137,26 @@ Lecture lire(Flux& flux, int32_t& valeur) {
     });
 }
 
-Lecture lire(Flux& flux, float& valeur) {
+namespace {
+
+// Un décimal de type T, converti par `strto` (strtof ou strtod) ; non fini, refusé.
+template <typename T, typename Strto>
+Lecture lireDecimal(Flux& flux, T& valeur, Strto strto) {
     const bool virgule = flux.virguleDecimale;
-    return lireNombre(flux, valeur, [virgule](const char* debut, char** fin, float& lu) {
-        lu = convertirDecimal(debut, fin, virgule,
-                              [](const char* d, char** f) { return std::strtof(d, f); });
+    return lireNombre(flux, valeur, [virgule, strto](const char* debut, char** fin, T& lu) {
+        lu = convertirDecimal(debut, fin, virgule, strto);
         return std::isfinite(lu);
     });
 }
 
+}  // namespace
+
+Lecture lire(Flux& flux, float& valeur) {
+    return lireDecimal(flux, valeur, [](const char* d, char** f) { return std::strtof(d, f); });
+}
+
 Lecture lire(Flux& flux, double& valeur) {
-    const bool virgule = flux.virguleDecimale;
-    return lireNombre(flux, valeur, [virgule](const char* debut, char** fin, double& lu) {
-        lu = convertirDecimal(debut, fin, virgule,
-                              [](const char* d, char** f) { return std::strtod(d, f); });
-        return std::isfinite(lu);
-    });
+    return lireDecimal(flux, valeur, [](const char* d, char** f) { return std::strtod(d, f); });
 }
 
 Lecture lire(Flux& flux, std::string& mot) {
