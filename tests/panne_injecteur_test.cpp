@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "panne/panne.h"
+#include "magasin_panne.h"
 #include "textes.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Ce que partagent les tests joués par magasin_panne (le programme aux pannes
-// injectées, panne.cpp) : les données d'exemple, le lancement, les noms que
-// donnee/ peut garder après une sauvegarde.
+// injectées, tests/panne/panne.cpp) : les données d'exemple, le lancement, les
+// noms que donnee/ peut garder après une sauvegarde.
 #pragma once
 
 #include <filesystem>
