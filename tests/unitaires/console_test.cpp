@@ -6,9 +6,10 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstdlib>
 #include <string>
+
+#include "capture.h"
 
 namespace {
 
@@ -17,28 +18,16 @@ namespace {
 template <typename Saisie>
 std::string jouer(const std::string& entree, Saisie saisie) {
     char nomEntree[] = "/tmp/saisie-entree-XXXXXX";
-    char nomSortie[] = "/tmp/saisie-sortie-XXXXXX";
-    int fdEntree = mkstemp(nomEntree);
-    int fdSortie = mkstemp(nomSortie);
+    const int fdEntree = mkstemp(nomEntree);
     if (write(fdEntree, entree.data(), entree.size()) < 0) return "écriture impossible";
-    std::freopen(nomEntree, "r", stdin);
-    std::fflush(stdout);
-    int sortieSauvee = dup(1);
-    dup2(fdSortie, 1);
-    std::string valeur = "=>" + std::to_string(saisie());
-    std::fflush(stdout);
-    dup2(sortieSauvee, 1);
-    close(sortieSauvee);
-    std::ifstream flux(nomSortie, std::ios::binary);
-    std::string ecrit{std::istreambuf_iterator<char>(flux), std::istreambuf_iterator<char>()};
     close(fdEntree);
-    close(fdSortie);
+    std::freopen(nomEntree, "r", stdin);
+    std::string valeur;
+    const std::string ecrit = sortieDe([&] { valeur = "=>" + std::to_string(saisie()); });
     unlink(nomEntree);
-    unlink(nomSortie);
     return ecrit + valeur;
 }
 
-bool positif(int32_t v) { return v > 0; }
 bool unOuDeux(int32_t v) { return v == 1 || v == 2; }
 void menu() { std::fputs("MENU\n", stdout); }
 
@@ -52,17 +41,20 @@ TEST(FormesDeSaisie, DisposentInviteEtErreurSelonLaForme) {
     } cas[] = {
         {"erreur en ligne, sans nouvelle invite", "x 9\n0\n7\n",
          [](const std::string& e) {
-             return jouer(e, [] { return saisieErreurLigne<int32_t>("invite\n", positif, "err"); });
+             return jouer(
+                 e, [] { return saisieErreurLigne<int32_t>("invite\n", positif<int32_t>, "err"); });
          },
          "invite\nerr\nerr\n=>7"},
         {"erreur telle quelle", "x\n-1\n3\n",
          [](const std::string& e) {
-             return jouer(e, [] { return saisieErreurTexte<int32_t>("invite ", positif, "err "); });
+             return jouer(
+                 e, [] { return saisieErreurTexte<int32_t>("invite ", positif<int32_t>, "err "); });
          },
          "invite err err =>3"},
         {"l'erreur relance", "x\n\n  -4 5\n3\n",
          [](const std::string& e) {
-             return jouer(e, [] { return saisieRelance<int32_t>("invite ", positif, "err "); });
+             return jouer(
+                 e, [] { return saisieRelance<int32_t>("invite ", positif<int32_t>, "err "); });
          },
          "invite err err =>3"},
         {"invite avant chaque essai", "0\n3 1\n2\n",
