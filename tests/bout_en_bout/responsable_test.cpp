@@ -507,6 +507,11 @@ TEST(Catalogue, SuppressionEtModification) {
          .entree = "6\n103\n",
          .sortie = puisMenu(Q_SUPPRESSION),
          .articlesApres = Articles{A101, A102}},
+        // Sa ligne reste au-delà du catalogue, que ni la recherche ni l'ajout ne lisent.
+        {.nom = "supprime le dernier : introuvable ensuite, puis recréé",
+         .entree = "6\n103\n2\n103\n5\n103\n1\n2\n3\n",
+         .sortie = puisMenu(Q_SUPPRESSION) + puisMenu(Q_RECHERCHE + INTROUVABLE) +
+                   puisMenu(QUESTIONS_AJOUT)},
         {.nom = "supprime un absent",
          .entree = "6\n104\n",
          .sortie = puisMenu(Q_SUPPRESSION),
@@ -692,6 +697,12 @@ TEST(Clients, Suppression) {
          .entree = "10\n3\n0\n",
          .sortie = puisMenu(Q_NUMERO + Q_SUPPRIMER_CLIENT + clientSupprime("3")),
          .clientsApres = Clients{C1, C2}},
+        // Sa ligne reste au-delà du registre, que ni la recherche ni l'ajout ne lisent.
+        {.nom = "le dernier : introuvable ensuite, puis recréé",
+         .entree = "10\n3\n0\n3\n3\n8\n3\n",
+         .sortie = puisMenu(Q_NUMERO + Q_SUPPRIMER_CLIENT + clientSupprime("3")) +
+                   puisMenu(Q_UN_CLIENT + CLIENT_INTROUVABLE) + puisMenu(Q_NOUVEAU_CLIENT),
+         .clientsApres = Clients{C1, C2, {"3", "0.00", "0"}}},
         {.nom = "refusée",
          .entree = "10\n2\n1\n",
          .sortie = puisMenu(Q_NUMERO + Q_SUPPRIMER_CLIENT + clientGarde("2"))},
