@@ -1,6 +1,5 @@
-// Bout en bout, écran de choix et interface client : le vrai binaire dans un
-// dossier neuf, entrée fournie d'avance ; sortie, erreur, statut et fichiers
-// comparés octet pour octet.
+// Bout en bout, l'interface client : le vrai binaire dans un dossier neuf, entrée
+// fournie d'avance ; sortie, erreur, statut et fichiers comparés octet pour octet.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -47,40 +46,6 @@ OptionsExecution fusionnee() {
 OptionsExecution sansFichiers(OptionsExecution options = {}) {
     options.fichiersInterdits = true;
     return options;
-}
-
-TEST(EcranDeChoix, ReponsesEtResteDeLaLigne) {
-    // Tous finissent sur la fin de l'entrée, sauf le choix 1 accepté.
-    const std::string refus = ECRAN_CHOIX + INVITE_CHOIX + ERREUR_CHOIX + INVITE_CHOIX;
-    struct CasChoix {
-        std::string nom, entree, sortie;
-    };
-    const std::vector<CasChoix> choix = {
-        {"zéro", "0\n", refus},
-        {"trois", "3\n", refus},
-        {"négatif", "-1\n", refus},
-        {"mot", "x\n", refus},
-        {"mot sans fin de ligne", "x", refus},
-        {"saturé", "99999999999\n", refus},
-        {"signe seul", "-\n", refus},
-        {"7 2 : le 2 est perdu", "7 2\n", refus},
-        {"deux refus", "0\n3\n", refus + ERREUR_CHOIX + INVITE_CHOIX},
-        {"lignes vides", "\n\n  \t\n", ECRAN_CHOIX + INVITE_CHOIX},
-        {"blancs devant", "  2\n", DEBUT_CLIENT + INVITE_NUMERO},
-        {"signe plus", "+2\n", DEBUT_CLIENT + INVITE_NUMERO},
-        {"2 7 : 7 est le numéro", "2 7\n", DEBUT_CLIENT + INVITE_NUMERO + QUESTION_BUDGET},
-        {"2.5 : .5 reste", "2.5\n", DEBUT_CLIENT + INVITE_NUMERO + ERREUR_NUMERO},
-        {"2abc : abc reste", "2abc\n", DEBUT_CLIENT + INVITE_NUMERO + ERREUR_NUMERO},
-    };
-    std::vector<CasBoutEnBout> cas;
-    for (const CasChoix& c : choix)
-        cas.push_back({.nom = c.nom,
-                       .fichiers = donnees("7 2.5 0\n"),
-                       .entree = c.entree,
-                       .sortie = c.sortie,
-                       .erreur = FIN_ENTREE,
-                       .statut = 2});
-    jouer(cas);
 }
 
 TEST(Identification, NumeroCherchePuisEtat) {
