@@ -93,7 +93,7 @@ TEST(PannesDeSauvegarde, UneVisiteNEcritJamaisSansVerrouNiRelecture) {
         EXPECT_EQ(r.erreur, c.erreur);
         EXPECT_EQ(d.lire(CLIENTS), c.registre);
         EXPECT_NE(r.sortie.find(AU_REVOIR), std::string::npos);
-        for (const std::string& nom : d.contenuDonnee()) EXPECT_TRUE(nomDurable(nom)) << nom;
+        EXPECT_EQ(temporairesRestes(d), std::vector<std::string>{});
     }
 }
 
@@ -136,7 +136,7 @@ TEST(PannesDeSauvegarde, LeResponsableNEcritJamaisSansVerrou) {
         EXPECT_EQ(d.lire(ARTICLES), c.catalogue);
         EXPECT_EQ(d.lire(CLIENTS), c.registre);
         EXPECT_EQ(d.lire(MDP), exemple(MDP));
-        for (const std::string& nom : d.contenuDonnee()) EXPECT_TRUE(nomDurable(nom)) << nom;
+        EXPECT_EQ(temporairesRestes(d), std::vector<std::string>{});
     }
 }
 
