@@ -37,6 +37,18 @@ void sauvegardeAilleurs(const fs::path& dossier) {
     EXPECT_EQ(r.erreur, "");
 }
 
+// magasin_panne, sous la règle `regle`, joue `entree` sur les données d'exemple
+// copiées dans `d` ; quand `attendu` paraît, l'autre terminal sauvegarde, puis la
+// visite reçoit `suite`.
+Execution pendantUneAutreSauvegarde(const DossierTemporaire& d, const std::string& regle,
+                                    const std::string& entree, const std::string& attendu,
+                                    const std::string& suite) {
+    copierExemple(d);
+    OptionsExecution options = sousPannes({{"MAGASIN_PANNE", regle}});
+    options.etapes = {{.attendu = attendu, .envoi = suite, .agir = sauvegardeAilleurs}};
+    return executer(d.chemin, entree, options);
+}
+
 TEST(PannesDeSauvegarde, UneVisiteNEcritJamaisSansVerrouNiRelecture) {
     struct Cas {
         std::string regle;
@@ -84,11 +96,8 @@ TEST(PannesDeSauvegarde, UneVisiteNEcritJamaisSansVerrouNiRelecture) {
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.regle);
         DossierTemporaire d;
-        copierExemple(d);
-        OptionsExecution options = sousPannes({{"MAGASIN_PANNE", c.regle}});
-        options.etapes = {
-            {.attendu = "Charge restante", .envoi = "9\n", .agir = sauvegardeAilleurs}};
-        const Execution r = executer(d.chemin, ACHAT_2, options);
+        const Execution r =
+            pendantUneAutreSauvegarde(d, c.regle, ACHAT_2, "Charge restante", "9\n");
         EXPECT_EQ(r.statut, c.statut);
         EXPECT_EQ(r.erreur, c.erreur);
         EXPECT_EQ(d.lire(CLIENTS), c.registre);
@@ -126,11 +135,8 @@ TEST(PannesDeSauvegarde, LeResponsableNEcritJamaisSansVerrou) {
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
         DossierTemporaire d;
-        copierExemple(d);
-        OptionsExecution options = sousPannes({{"MAGASIN_PANNE", c.regle}});
-        options.etapes = {
-            {.attendu = Q_NOUVEAU_CLIENT, .envoi = c.suite, .agir = sauvegardeAilleurs}};
-        const Execution r = executer(d.chemin, gestion, options);
+        const Execution r =
+            pendantUneAutreSauvegarde(d, c.regle, gestion, Q_NOUVEAU_CLIENT, c.suite);
         EXPECT_EQ(r.statut, c.statut);
         EXPECT_EQ(r.erreur, c.erreur);
         EXPECT_EQ(d.lire(ARTICLES), c.catalogue);

@@ -66,11 +66,7 @@ TEST_F(Articles, EcritSonFormat) {
 
 // La première des `nb` premières lignes ; l'absence est signalée.
 TEST(RechercheArticle, LaPremiereLigneParmiLesChargees) {
-    Colonne<int32_t> refs{};
-    refs[0] = 5;
-    refs[1] = 7;
-    refs[2] = 5;
-    refs[3] = 9;
+    const Colonne<int32_t> refs = {5, 7, 5, 9};  // puis des zéros
     const struct {
         int32_t cherchee, nb, index;
     } cas[] = {{9, 4, 3}, {5, 4, 0}, {9, 3, -1}, {8, 4, -1}, {0, 4, -1}};

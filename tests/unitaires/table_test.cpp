@@ -23,11 +23,7 @@ TEST(Table, LesRecherchesNeLisentQueLesLignesBornees) {
     };
     for (const auto& c : bornes) EXPECT_EQ(bornerLignes(c.nb), c.borne) << c.nb;
 
-    Colonne<int32_t> colonne{};
-    colonne[0] = 5;
-    colonne[1] = 7;
-    colonne[2] = 5;
-    colonne[3] = 9;
+    const Colonne<int32_t> colonne = {5, 7, 5, 9};  // puis des zéros
     const struct {
         int32_t valeur, n, attendu;
     } cas[] = {
