@@ -304,6 +304,11 @@ std::string entierPlausible(Hasard& h, const std::vector<int32_t>& connus) {
     return std::to_string(entre(h, -3, 99999));
 }
 
+// Une fois sur deux une clé plausible, sinon une quelconque, le plus souvent neuve.
+std::string clePlausibleOuNeuve(Hasard& h, const std::vector<int32_t>& connus) {
+    return chance(h, 50) ? entierPlausible(h, connus) : std::to_string(entre(h, 1, 99999));
+}
+
 std::string quantite(Hasard& h) {
     int64_t d = entre(h, 0, 99);
     if (d < 75) return std::to_string(entre(h, 1, 10));
@@ -437,14 +442,12 @@ void tourResponsable(Reponses& r, const Connu& c) {
         case 3:
         case 8:
             hostiles(r, 10);
-            repondre(r, chance(r.h, 50) ? entierPlausible(r.h, c.clients)
-                                        : std::to_string(entre(r.h, 1, 99999)));
+            repondre(r, clePlausibleOuNeuve(r.h, c.clients));
             break;
         case 5:
         case 7:
             hostiles(r, 10);
-            repondre(r, chance(r.h, 50) ? entierPlausible(r.h, c.refs)
-                                        : std::to_string(entre(r.h, 1, 99999)));
+            repondre(r, clePlausibleOuNeuve(r.h, c.refs));
             for (int k = 0; k < 3; ++k) decimalLu(r);
             break;
         case 9:
