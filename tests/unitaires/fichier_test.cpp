@@ -161,14 +161,14 @@ TEST_F(FichierDeDonnees, ErreurDeLectureAuMilieuDuRegistre) {
 }
 
 // Les droits du fichier écrit : ceux du fichier remplacé ; sans fichier, ceux
-// d'une création ordinaire, même quand une copie était demandée (le fichier lu en
-// partie a disparu depuis : rien à garder) ; ou ceux que l'appelant donne.
+// d'une création ordinaire, même quand le fichier lu en partie a disparu depuis
+// (la copie demandée n'a plus rien à garder) ; ou ceux que l'appelant donne.
 TEST_F(FichierDeDonnees, DroitsDuFichierEcrit) {
     const struct {
         const char* nom;
         std::optional<unsigned> avant;  // les droits du fichier présent ; absent : pas de fichier
         mode_t masque;
-        bool garderCopie;
+        bool disparu;  // lu en partie, puis supprimé avant la sauvegarde
         std::optional<mode_t> donnes;
         unsigned apres;
     } cas[] = {
@@ -185,8 +185,20 @@ TEST_F(FichierDeDonnees, DroitsDuFichierEcrit) {
             dossier_.ecrire(CHEMIN_CLIENTS, "7 2.5 0\n8");
             ASSERT_EQ(chmod(CHEMIN_CLIENTS, *c.avant), 0) << c.nom;
         }
+        bool garderCopie = false;
+        if (c.disparu) {
+            dossier_.ecrire(CHEMIN_CLIENTS, "7 2.5 0\n8");
+            int32_t nb = 0;
+            EXPECT_EQ(erreurDe([&] { nb = chargerRegistre(garderCopie); }),
+                      "Attention : donnee/client.txt : enregistrement 2 illisible, la suite du "
+                      "fichier est ignorée.\n")
+                << c.nom;
+            ASSERT_EQ(nb, 1) << c.nom;
+            ASSERT_TRUE(garderCopie) << c.nom;
+            fs::remove(CHEMIN_CLIENTS);
+        }
         const mode_t ancien = umask(c.masque);
-        const Ecriture ecriture = reecrire(CHEMIN_CLIENTS, c.garderCopie, "7 2.50 0\n", c.donnes);
+        const Ecriture ecriture = reecrire(CHEMIN_CLIENTS, garderCopie, "7 2.50 0\n", c.donnes);
         umask(ancien);
         EXPECT_EQ(ecriture, Ecriture::faite) << c.nom;
         EXPECT_EQ(dossier_.lire(CHEMIN_CLIENTS), "7 2.50 0\n") << c.nom;
