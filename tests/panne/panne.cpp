@@ -301,9 +301,33 @@ bool avecMode(int drapeaux) {
     return (drapeaux & O_CREAT) != 0 || (drapeaux & O_TMPFILE) == O_TMPFILE;
 }
 
+// Le mode d'une ouverture qui crée, lu dans ses arguments variables ; 0 sinon, que
+// le système ignore alors.
+mode_t modeDe(int drapeaux, va_list arguments) {
+    return avecMode(drapeaux) ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+}
+
 // Le chemin qu'une règle voit ; vide s'il ne tient pas : seule « * » le vise.
 void normaliser(char* destination, const char* chemin) {
     if (!copierChemin(destination, chemin, std::strlen(chemin))) destination[0] = '\0';
+}
+
+// La règle qui fait échouer cet appel sur `chemin`, ou aucune.
+const Regle* deciderChemin(Appel appel, const char* chemin) {
+    char vu[MAX_CHEMIN];
+    normaliser(vu, chemin);
+    return decider(appel, vu).echec;
+}
+
+// Une ouverture de `vu` (le chemin tel qu'une règle le voit) : échoue si une règle
+// le dit, sinon suit le descripteur que `reelle` ouvre.
+template <typename Ouverture>
+int ouvrir(Appel appel, const char* vu, Ouverture reelle) {
+    const Verdict verdict = decider(appel, vu);
+    if (verdict.echec != nullptr) return echouer(*verdict.echec);
+    const int fd = reelle();
+    suivre(fd, vu, verdict.regles);
+    return fd;
 }
 
 [[gnu::destructor]] void ecrireAppels() {
@@ -322,31 +346,20 @@ void normaliser(char* destination, const char* chemin) {
 extern "C" {
 
 int __wrap_open(const char* chemin, int drapeaux, ...) {
-    mode_t mode = 0;
-    if (avecMode(drapeaux)) {
-        va_list arguments;
-        va_start(arguments, drapeaux);
-        mode = static_cast<mode_t>(va_arg(arguments, int));
-        va_end(arguments);
-    }
+    va_list arguments;
+    va_start(arguments, drapeaux);
+    const mode_t mode = modeDe(drapeaux, arguments);
+    va_end(arguments);
     char vu[MAX_CHEMIN];
     normaliser(vu, chemin);
-    const Verdict verdict = decider(Appel::open, vu);
-    if (verdict.echec != nullptr) return echouer(*verdict.echec);
-    const int fd =
-        avecMode(drapeaux) ? __real_open(chemin, drapeaux, mode) : __real_open(chemin, drapeaux);
-    suivre(fd, vu, verdict.regles);
-    return fd;
+    return ouvrir(Appel::open, vu, [&] { return __real_open(chemin, drapeaux, mode); });
 }
 
 int __wrap_openat(int dossier, const char* chemin, int drapeaux, ...) {
-    mode_t mode = 0;
-    if (avecMode(drapeaux)) {
-        va_list arguments;
-        va_start(arguments, drapeaux);
-        mode = static_cast<mode_t>(va_arg(arguments, int));
-        va_end(arguments);
-    }
+    va_list arguments;
+    va_start(arguments, drapeaux);
+    const mode_t mode = modeDe(drapeaux, arguments);
+    va_end(arguments);
     char vu[MAX_CHEMIN];
     const Descripteur* parent = descripteur(dossier);
     char joint[2 * MAX_CHEMIN];
@@ -356,12 +369,8 @@ int __wrap_openat(int dossier, const char* chemin, int drapeaux, ...) {
     } else {
         normaliser(vu, chemin);
     }
-    const Verdict verdict = decider(Appel::openat, vu);
-    if (verdict.echec != nullptr) return echouer(*verdict.echec);
-    const int fd = avecMode(drapeaux) ? __real_openat(dossier, chemin, drapeaux, mode)
-                                      : __real_openat(dossier, chemin, drapeaux);
-    suivre(fd, vu, verdict.regles);
-    return fd;
+    return ouvrir(Appel::openat, vu,
+                  [&] { return __real_openat(dossier, chemin, drapeaux, mode); });
 }
 
 int __wrap_fstat(int fd, struct stat* etatFichier) {
@@ -392,23 +401,17 @@ int __wrap_close(int fd) {
 }
 
 int __wrap_rename(const char* ancien, const char* nouveau) {
-    char vu[MAX_CHEMIN];
-    normaliser(vu, ancien);
-    if (const Regle* r = decider(Appel::rename, vu).echec) return echouer(*r);
+    if (const Regle* r = deciderChemin(Appel::rename, ancien)) return echouer(*r);
     return __real_rename(ancien, nouveau);
 }
 
 int __wrap_link(const char* ancien, const char* nouveau) {
-    char vu[MAX_CHEMIN];
-    normaliser(vu, ancien);
-    if (const Regle* r = decider(Appel::link, vu).echec) return echouer(*r);
+    if (const Regle* r = deciderChemin(Appel::link, ancien)) return echouer(*r);
     return __real_link(ancien, nouveau);
 }
 
 int __wrap_unlink(const char* chemin) {
-    char vu[MAX_CHEMIN];
-    normaliser(vu, chemin);
-    if (const Regle* r = decider(Appel::unlink, vu).echec) return echouer(*r);
+    if (const Regle* r = deciderChemin(Appel::unlink, chemin)) return echouer(*r);
     return __real_unlink(chemin);
 }
 

@@ -337,16 +337,11 @@ std::string fichierClients(const Clients& clients) {
     return texte;
 }
 
-// n articles ou clients numérotés de 1 à n.
+// n articles numérotés de 1 à n.
 Articles articlesEnSerie(int n) {
     Articles articles;
     for (int i = 1; i <= n; ++i) articles.push_back({std::to_string(i), "1.00", "1.00", "1.00"});
     return articles;
-}
-Clients clientsEnSerie(int n) {
-    Clients clients;
-    for (int i = 1; i <= n; ++i) clients.push_back({std::to_string(i), "0.00", "0"});
-    return clients;
 }
 
 const std::string ENTETE_ARTICLES = "\t Ref\t Poids\t Volume\t Prix\n";
@@ -385,25 +380,25 @@ std::string puisMenu(const std::string& ecran) { return ecran + MENU + INVITE_ME
 struct CasAdmin {
     std::string nom;
     Articles articles = {A101, A102, A103};
-    Clients clients = {C1, C2, C3};
+    // Le registre : son fichier, qui s'écrit comme il se lit ici.
+    std::string clients = fichierClients({C1, C2, C3});
     std::string entree;  // après la connexion, avant le 12 final
     std::string sortie;  // entre le premier menu et le dernier
     std::string erreur{};
     std::optional<Articles> articlesApres{};  // absent : tels que lus
-    std::optional<Clients> clientsApres{};
+    std::optional<std::string> clientsApres{};
 };
 
 void jouerAdmin(const std::vector<CasAdmin>& visites) {
     std::vector<CasBoutEnBout> cas;
     for (const CasAdmin& c : visites)
         cas.push_back({.nom = c.nom,
-                       .fichiers = donnees(MDP_EXEMPLE, fichierArticles(c.articles),
-                                           fichierClients(c.clients)),
+                       .fichiers = donnees(MDP_EXEMPLE, fichierArticles(c.articles), c.clients),
                        .entree = ENTRE + c.entree + "12\n",
                        .sortie = AU_MENU + c.sortie + SAUVEGARDES,
                        .erreur = c.erreur,
                        .apres = {{ARTICLES, articlesEcrits(c.articlesApres.value_or(c.articles))},
-                                 {CLIENTS, fichierClients(c.clientsApres.value_or(c.clients))}}});
+                                 {CLIENTS, c.clientsApres.value_or(c.clients)}}});
     jouer(cas);
 }
 
@@ -412,7 +407,7 @@ const ArticleTexte A101_BIS{"101", "7.00", "8.00", "9.00"};
 const Articles AVEC_DOUBLON = {A101, A102, A101_BIS};
 const ClientTexte C7{"7", "1.00", "0"};
 const ClientTexte C7_BIS{"7", "2.00", "1"};
-const Clients CLIENTS_DOUBLON = {C7, C7_BIS};
+const std::string CLIENTS_DOUBLON = fichierClients({C7, C7_BIS});
 
 TEST(Catalogue, ListeEtUnArticle) {
     jouerAdmin({
@@ -507,6 +502,11 @@ TEST(Catalogue, SuppressionEtModification) {
          .entree = "6\n103\n",
          .sortie = puisMenu(Q_SUPPRESSION),
          .articlesApres = Articles{A101, A102}},
+        // Sa ligne reste au-delà du catalogue, que ni la recherche ni l'ajout ne lisent.
+        {.nom = "supprime le dernier : introuvable ensuite, puis recréé",
+         .entree = "6\n103\n2\n103\n5\n103\n1\n2\n3\n",
+         .sortie = puisMenu(Q_SUPPRESSION) + puisMenu(Q_RECHERCHE + INTROUVABLE) +
+                   puisMenu(QUESTIONS_AJOUT)},
         {.nom = "supprime un absent",
          .entree = "6\n104\n",
          .sortie = puisMenu(Q_SUPPRESSION),
@@ -554,13 +554,13 @@ TEST(Catalogue, SuppressionEtModification) {
 TEST(Clients, UnClientEtListe) {
     jouerAdmin({
         {.nom = "liste", .entree = "4\n", .sortie = puisMenu(listeClients({C1, C2, C3}))},
-        {.nom = "liste vide", .clients = {}, .entree = "4\n", .sortie = puisMenu(listeClients({}))},
+        {.nom = "liste vide", .clients = "", .entree = "4\n", .sortie = puisMenu(listeClients({}))},
         {.nom = "un client", .entree = "3\n2\n", .sortie = puisMenu(Q_UN_CLIENT + unClient(C2))},
         {.nom = "client absent",
          .entree = "3\n4\n",
          .sortie = puisMenu(Q_UN_CLIENT + CLIENT_INTROUVABLE)},
         {.nom = "registre vide",
-         .clients = {},
+         .clients = "",
          .entree = "3\n1\n",
          .sortie = puisMenu(Q_UN_CLIENT + CLIENT_INTROUVABLE)},
         {.nom = "numéros refusés, le reste de la ligne perdu",
@@ -579,12 +579,12 @@ TEST(Clients, Ajout) {
         {.nom = "nouveau client, en dernier",
          .entree = "8\n9\n4\n",
          .sortie = puisMenu(Q_NOUVEAU_CLIENT) + puisMenu(listeClients({C1, C2, C3, nouveau})),
-         .clientsApres = Clients{C1, C2, C3, nouveau}},
+         .clientsApres = fichierClients({C1, C2, C3, nouveau})},
         {.nom = "registre vide",
-         .clients = {},
+         .clients = "",
          .entree = "8\n9\n",
          .sortie = puisMenu(Q_NOUVEAU_CLIENT),
-         .clientsApres = Clients{nouveau}},
+         .clientsApres = fichierClients({nouveau})},
         {.nom = "numéro existant",
          .entree = "8\n2\n",
          .sortie = puisMenu(Q_NOUVEAU_CLIENT),
@@ -597,31 +597,31 @@ TEST(Clients, Ajout) {
         // La ligne libérée garde une copie de l'ancienne dernière (12.50, suspendue) :
         // le nouveau client ne doit rien en hériter.
         {.nom = "après une suppression : cagnotte 0.00, état 0",
-         .clients = {C1, C3, C2},
+         .clients = fichierClients({C1, C3, C2}),
          .entree = "10\n1\n0\n8\n9\n",
          .sortie = puisMenu(Q_NUMERO + Q_SUPPRIMER_CLIENT + clientSupprime("1")) +
                    puisMenu(Q_NOUVEAU_CLIENT),
-         .clientsApres = Clients{C3, C2, nouveau}},
+         .clientsApres = fichierClients({C3, C2, nouveau})},
         {.nom = "numéros refusés, le reste de la ligne perdu",
          .entree = "8\n0\n-4 9\nx\n9\n",
          .sortie =
              puisMenu(Q_NOUVEAU_CLIENT + E_NOUVEAU_CLIENT + E_NOUVEAU_CLIENT + E_NOUVEAU_CLIENT),
-         .clientsApres = Clients{C1, C2, C3, nouveau}},
+         .clientsApres = fichierClients({C1, C2, C3, nouveau})},
         {.nom = "100 clients : refusé",
-         .clients = clientsEnSerie(100),
+         .clients = lignesClients(1, 100),
          .entree = "8\n200\n",
          .sortie = puisMenu(Q_NOUVEAU_CLIENT),
          .erreur = PLEIN},
         {.nom = "100 clients, numéro existant : les deux messages",
-         .clients = clientsEnSerie(100),
+         .clients = lignesClients(1, 100),
          .entree = "8\n50\n",
          .sortie = puisMenu(Q_NOUVEAU_CLIENT),
          .erreur = CLIENT_EXISTANT + PLEIN},
         {.nom = "99 clients : accepté",
-         .clients = clientsEnSerie(99),
+         .clients = lignesClients(1, 99),
          .entree = "8\n100\n",
          .sortie = puisMenu(Q_NOUVEAU_CLIENT),
-         .clientsApres = clientsEnSerie(100)},
+         .clientsApres = lignesClients(1, 100)},
     });
 }
 
@@ -633,31 +633,31 @@ TEST(Clients, StatutDeLaCagnotte) {
         {.nom = "actif : suspendre",
          .entree = "9\n1\n0\n",
          .sortie = puisMenu(Q_NUMERO + Q_SUSPENDRE + SUSPENDUE),
-         .clientsApres = Clients{c1Suspendu, C2, C3}},
+         .clientsApres = fichierClients({c1Suspendu, C2, C3})},
         {.nom = "actif : garder",
          .entree = "9\n1\n1\n",
          .sortie = puisMenu(Q_NUMERO + Q_SUSPENDRE + PAS_CHANGEE)},
         {.nom = "suspendu : réactiver",
          .entree = "9\n2\n0\n",
          .sortie = puisMenu(Q_NUMERO + questionActiver("2") + REACTIVEE),
-         .clientsApres = Clients{C1, c2Actif, C3}},
+         .clientsApres = fichierClients({C1, c2Actif, C3})},
         {.nom = "suspendu : garder",
          .entree = "9\n2\n1\n",
          .sortie = puisMenu(Q_NUMERO + questionActiver("2") + PAS_CHANGEE)},
         {.nom = "état 2 : compté suspendu",
-         .clients = {{"5", "3.00", "2"}},
+         .clients = fichierClients({{"5", "3.00", "2"}}),
          .entree = "9\n5\n0\n",
          .sortie = puisMenu(Q_NUMERO + questionActiver("5") + REACTIVEE),
-         .clientsApres = Clients{{"5", "3.00", "0"}}},
+         .clientsApres = fichierClients({{"5", "3.00", "0"}})},
         {.nom = "état -1 : compté suspendu",
-         .clients = {{"5", "3.00", "-1"}},
+         .clients = fichierClients({{"5", "3.00", "-1"}}),
          .entree = "9\n5\n1\n",
          .sortie = puisMenu(Q_NUMERO + questionActiver("5") + PAS_CHANGEE)},
         {.nom = "client absent",
          .entree = "9\n99\n",
          .sortie = puisMenu(Q_NUMERO + clientAbsent("99"))},
         {.nom = "registre vide",
-         .clients = {},
+         .clients = "",
          .entree = "9\n1\n",
          .sortie = puisMenu(Q_NUMERO + clientAbsent("1"))},
         {.nom = "numéros refusés",
@@ -666,12 +666,12 @@ TEST(Clients, StatutDeLaCagnotte) {
         {.nom = "réponses refusées, la question n'est pas reposée",
          .entree = "9\n1\n2\n-1 0\noui\n0\n",
          .sortie = puisMenu(Q_NUMERO + Q_SUSPENDRE + E_OUI_NON + E_OUI_NON + E_OUI_NON + SUSPENDUE),
-         .clientsApres = Clients{c1Suspendu, C2, C3}},
+         .clientsApres = fichierClients({c1Suspendu, C2, C3})},
         {.nom = "doublon : le premier",
          .clients = CLIENTS_DOUBLON,
          .entree = "9\n7\n0\n",
          .sortie = puisMenu(Q_NUMERO + Q_SUSPENDRE + SUSPENDUE),
-         .clientsApres = Clients{{"7", "1.00", "1"}, C7_BIS}},
+         .clientsApres = fichierClients({{"7", "1.00", "1"}, C7_BIS})},
     });
 }
 
@@ -680,18 +680,24 @@ TEST(Clients, Suppression) {
         {.nom = "le premier",
          .entree = "10\n1\n0\n",
          .sortie = puisMenu(Q_NUMERO + Q_SUPPRIMER_CLIENT + clientSupprime("1")),
-         .clientsApres = Clients{C2, C3}},
+         .clientsApres = fichierClients({C2, C3})},
         {.nom = "celui du milieu, puis introuvable",
          .entree = "10\n2\n0\n3\n2\n9\n2\n10\n2\n4\n",
          .sortie = puisMenu(Q_NUMERO + Q_SUPPRIMER_CLIENT + clientSupprime("2")) +
                    puisMenu(Q_UN_CLIENT + CLIENT_INTROUVABLE) +
                    puisMenu(Q_NUMERO + clientAbsent("2")) + puisMenu(Q_NUMERO + clientAbsent("2")) +
                    puisMenu(listeClients({C1, C3})),
-         .clientsApres = Clients{C1, C3}},
+         .clientsApres = fichierClients({C1, C3})},
         {.nom = "le dernier",
          .entree = "10\n3\n0\n",
          .sortie = puisMenu(Q_NUMERO + Q_SUPPRIMER_CLIENT + clientSupprime("3")),
-         .clientsApres = Clients{C1, C2}},
+         .clientsApres = fichierClients({C1, C2})},
+        // Sa ligne reste au-delà du registre, que ni la recherche ni l'ajout ne lisent.
+        {.nom = "le dernier : introuvable ensuite, puis recréé",
+         .entree = "10\n3\n0\n3\n3\n8\n3\n",
+         .sortie = puisMenu(Q_NUMERO + Q_SUPPRIMER_CLIENT + clientSupprime("3")) +
+                   puisMenu(Q_UN_CLIENT + CLIENT_INTROUVABLE) + puisMenu(Q_NOUVEAU_CLIENT),
+         .clientsApres = fichierClients({C1, C2, {"3", "0.00", "0"}})},
         {.nom = "refusée",
          .entree = "10\n2\n1\n",
          .sortie = puisMenu(Q_NUMERO + Q_SUPPRIMER_CLIENT + clientGarde("2"))},
@@ -699,12 +705,12 @@ TEST(Clients, Suppression) {
          .entree = "10\n2\noui 0\n2\n-1\n0\n",
          .sortie = puisMenu(Q_NUMERO + Q_SUPPRIMER_CLIENT + E_OUI_NON + E_OUI_NON + E_OUI_NON +
                             clientSupprime("2")),
-         .clientsApres = Clients{C1, C3}},
+         .clientsApres = fichierClients({C1, C3})},
         {.nom = "client absent",
          .entree = "10\n99\n",
          .sortie = puisMenu(Q_NUMERO + clientAbsent("99"))},
         {.nom = "registre vide",
-         .clients = {},
+         .clients = "",
          .entree = "10\n0\n1\n",
          .sortie = puisMenu(Q_NUMERO + E_NUMERO + clientAbsent("1"))},
         {.nom = "doublon : le premier supprimé, le second devient visible",
@@ -712,7 +718,7 @@ TEST(Clients, Suppression) {
          .entree = "10\n7\n0\n3\n7\n",
          .sortie = puisMenu(Q_NUMERO + Q_SUPPRIMER_CLIENT + clientSupprime("7")) +
                    puisMenu(Q_UN_CLIENT + unClient(C7_BIS)),
-         .clientsApres = Clients{C7_BIS}},
+         .clientsApres = fichierClients({C7_BIS})},
     });
 }
 
@@ -726,7 +732,7 @@ TEST(Administration, ChangementsEcritsEnQuittant) {
                     puisMenu(Q_NUMERO + Q_SUPPRIMER_CLIENT + clientSupprime("1")),
           .articlesApres =
               Articles{A102, {"103", "4.00", "5.00", "6.00"}, {"104", "1.00", "1.00", "1.00"}},
-          .clientsApres = Clients{C2, {"3", "4.20", "1"}, {"4", "0.00", "0"}}}});
+          .clientsApres = fichierClients({C2, {"3", "4.20", "1"}, {"4", "0.00", "0"}})}});
 }
 
 // Un fichier qui n'a pu être ouvert donne une table vide : l'ajout va en

@@ -5,17 +5,14 @@
 // donnee/ aucun temporaire, qu'elle vienne d'elle ou de la sauvegarde tuée.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "panne/panne.h"
+#include "magasin_panne.h"
 #include "textes.h"
 
 namespace {
-
-constexpr int TUE = 128 + SIGKILL;
 
 using Contenus = std::map<std::string, std::string>;
 
@@ -54,7 +51,7 @@ void couperAu(const Cas& c, long n, const Contenus& anciens, const Contenus& nou
     }
     const Execution suite = executer(d.chemin, c.suite);
     EXPECT_EQ(suite.statut, c.statut) << suite.erreur;
-    for (const std::string& nom : d.contenuDonnee()) EXPECT_TRUE(nomDurable(nom)) << nom;
+    EXPECT_EQ(temporairesRestes(d), std::vector<std::string>{});
 }
 
 TEST(Coupures, ChaqueFichierResteEntier) {

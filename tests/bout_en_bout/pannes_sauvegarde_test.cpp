@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "panne/panne.h"
+#include "magasin_panne.h"
 #include "textes.h"
 
 namespace {
@@ -35,6 +35,18 @@ void sauvegardeAilleurs(const fs::path& dossier) {
     const Execution r = executer(dossier, ACHAT_4);
     EXPECT_EQ(r.statut, 0);
     EXPECT_EQ(r.erreur, "");
+}
+
+// magasin_panne, sous la règle `regle`, joue `entree` sur les données d'exemple
+// copiées dans `d` ; quand `attendu` paraît, l'autre terminal sauvegarde, puis la
+// visite reçoit `suite`.
+Execution pendantUneAutreSauvegarde(const DossierTemporaire& d, const std::string& regle,
+                                    const std::string& entree, const std::string& attendu,
+                                    const std::string& suite) {
+    copierExemple(d);
+    OptionsExecution options = sousPannes({{"MAGASIN_PANNE", regle}});
+    options.etapes = {{.attendu = attendu, .envoi = suite, .agir = sauvegardeAilleurs}};
+    return executer(d.chemin, entree, options);
 }
 
 TEST(PannesDeSauvegarde, UneVisiteNEcritJamaisSansVerrouNiRelecture) {
@@ -84,16 +96,13 @@ TEST(PannesDeSauvegarde, UneVisiteNEcritJamaisSansVerrouNiRelecture) {
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.regle);
         DossierTemporaire d;
-        copierExemple(d);
-        OptionsExecution options = sousPannes({{"MAGASIN_PANNE", c.regle}});
-        options.etapes = {
-            {.attendu = "Charge restante", .envoi = "9\n", .agir = sauvegardeAilleurs}};
-        const Execution r = executer(d.chemin, ACHAT_2, options);
+        const Execution r =
+            pendantUneAutreSauvegarde(d, c.regle, ACHAT_2, "Charge restante", "9\n");
         EXPECT_EQ(r.statut, c.statut);
         EXPECT_EQ(r.erreur, c.erreur);
         EXPECT_EQ(d.lire(CLIENTS), c.registre);
         EXPECT_NE(r.sortie.find(AU_REVOIR), std::string::npos);
-        for (const std::string& nom : d.contenuDonnee()) EXPECT_TRUE(nomDurable(nom)) << nom;
+        EXPECT_EQ(temporairesRestes(d), std::vector<std::string>{});
     }
 }
 
@@ -126,17 +135,14 @@ TEST(PannesDeSauvegarde, LeResponsableNEcritJamaisSansVerrou) {
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
         DossierTemporaire d;
-        copierExemple(d);
-        OptionsExecution options = sousPannes({{"MAGASIN_PANNE", c.regle}});
-        options.etapes = {
-            {.attendu = Q_NOUVEAU_CLIENT, .envoi = c.suite, .agir = sauvegardeAilleurs}};
-        const Execution r = executer(d.chemin, gestion, options);
+        const Execution r =
+            pendantUneAutreSauvegarde(d, c.regle, gestion, Q_NOUVEAU_CLIENT, c.suite);
         EXPECT_EQ(r.statut, c.statut);
         EXPECT_EQ(r.erreur, c.erreur);
         EXPECT_EQ(d.lire(ARTICLES), c.catalogue);
         EXPECT_EQ(d.lire(CLIENTS), c.registre);
         EXPECT_EQ(d.lire(MDP), exemple(MDP));
-        for (const std::string& nom : d.contenuDonnee()) EXPECT_TRUE(nomDurable(nom)) << nom;
+        EXPECT_EQ(temporairesRestes(d), std::vector<std::string>{});
     }
 }
 

@@ -1,8 +1,9 @@
 // Ce que partagent les tests joués par magasin_panne (le programme aux pannes
-// injectées, panne.cpp) : les données d'exemple, le lancement, les noms que
-// donnee/ peut garder après une sauvegarde.
+// injectées, tests/panne/panne.cpp) : les données d'exemple, le lancement, le
+// statut d'un arrêt, les noms que donnee/ peut garder après une sauvegarde.
 #pragma once
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -35,11 +36,18 @@ inline OptionsExecution sousPannes(std::vector<std::pair<std::string, std::strin
     return options;
 }
 
-// Un nom que donnee/ garde : un fichier de données, le fichier de verrou ou une
-// copie « .bak ». Tout autre est un temporaire resté.
-inline bool nomDurable(const std::string& nom) {
-    for (const char* fichier : {"articles.txt", "client.txt", "mdp.txt"}) {
-        if (nom == fichier || nom == std::string(fichier) + ".bak") return true;
+// Le statut de magasin_panne tué au point que dit MAGASIN_TUER.
+inline constexpr int TUE = 128 + SIGKILL;
+
+// Les noms de donnee/ qu'une sauvegarde n'y laisse pas : tout autre qu'un fichier
+// de données ou sa copie « .bak » est un temporaire resté.
+inline std::vector<std::string> temporairesRestes(const DossierTemporaire& d) {
+    std::vector<std::string> restes;
+    for (const std::string& nom : d.contenuDonnee()) {
+        bool durable = false;
+        for (const char* fichier : {"articles.txt", "client.txt", "mdp.txt"})
+            durable = durable || nom == fichier || nom == std::string(fichier) + ".bak";
+        if (!durable) restes.push_back(nom);
     }
-    return nom == ".verrou";
+    return restes;
 }

@@ -12,34 +12,23 @@
 
 namespace {
 
-struct LigneClient {
-    int32_t numClient;
-    float cagnotte;
-    int32_t etat;
-};
-
-struct LigneArticle {
-    int32_t ref;
-    float poids, volume, prix;
-};
-
 // Les clients 1 à `enTete`, cagnotte 0, actifs, puis `lignes`.
-ClientTable clients(std::initializer_list<LigneClient> lignes, int32_t enTete = 0) {
+ClientTable clients(std::initializer_list<Client> lignes, int32_t enTete = 0) {
     ClientTable t{};
-    auto ajouter = [&](LigneClient l) {
+    auto ajouter = [&](Client l) {
         t.numClient[t.nb] = l.numClient;
         t.cagnotte[t.nb] = l.cagnotte;
         t.etat[t.nb] = l.etat;
         ++t.nb;
     };
     for (int32_t i = 1; i <= enTete; ++i) ajouter({i, 0, 0});
-    for (LigneClient l : lignes) ajouter(l);
+    for (Client l : lignes) ajouter(l);
     return t;
 }
 
-ArticleTable articles(std::initializer_list<LigneArticle> lignes) {
+ArticleTable articles(std::initializer_list<Article> lignes) {
     ArticleTable t{};
-    for (LigneArticle l : lignes) {
+    for (Article l : lignes) {
         t.ref[t.nb] = l.ref;
         t.poids[t.nb] = l.poids;
         t.volume[t.nb] = l.volume;
@@ -250,10 +239,6 @@ TEST(Fusion, AppliqueLesChangementsDeLaSessionAuxArticlesDuFichier) {
     };
     for (const auto& c : cas) verifier(c, fusionnerArticles);
 }
-
-}  // namespace
-
-namespace {
 
 // Ce que perd une sauvegarde qui ne peut se faire : chaque clé changée par la visite.
 TEST(Fusion, ListeCeQueLaVisiteAChange) {

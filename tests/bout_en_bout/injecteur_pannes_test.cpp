@@ -4,18 +4,15 @@
 // compte ces points.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "panne/panne.h"
+#include "magasin_panne.h"
 #include "textes.h"
 
 namespace {
-
-constexpr int TUE = 128 + SIGKILL;
 
 // Le client 2 (12.50), sans budget, prend un article 101 (8.90, crédit 0.89) et sort.
 const std::string VISITE = "2\n2\n0\n1000\n1000\n2\n101\n1\n9\n";
@@ -88,7 +85,7 @@ TEST(Injecteur, LaRegleFaitEchouerLAppelVise) {
         EXPECT_EQ(d.lire(ARTICLES), c.catalogue.value_or(exemple(ARTICLES)));
         EXPECT_EQ(d.lire(CLIENTS), c.registre.value_or(exemple(CLIENTS)));
         EXPECT_EQ(d.lire(MDP), exemple(MDP));
-        for (const std::string& nom : d.contenuDonnee()) EXPECT_TRUE(nomDurable(nom)) << nom;
+        EXPECT_EQ(temporairesRestes(d), std::vector<std::string>{});
     }
 }
 

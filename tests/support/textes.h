@@ -213,32 +213,6 @@ inline const std::string DEDUIT =
 inline const std::string INSUFFISANTE =
     "Cagnotte insuffisante. Impossible de déduire la cagnotte.\n";
 
-// Valeurs unitaires d'un article, telles qu'affichées.
-struct Unites {
-    std::string ref, poids, volume, prix;
-};
-
-// Le récapitulatif d'un ajout : tout y concerne la ligne ajoutée, sauf le contenu du
-// panier (chaque référence suivie d'une espace) et la cagnotte.
-struct Recap {
-    std::string contenu;
-    Unites article;
-    std::string qte, poids, volume, prix, cagnotte, volumeRestant, chargeRestante;
-};
-
-inline std::string recap(const Recap& r) {
-    const Unites& a = r.article;
-    return "Contenu du panier : " + r.contenu + "\nRéférence : " + a.ref + "\nQuantité : " + r.qte +
-           "\nRécap :\n"
-           "Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot   Cagnotte\n" +
-           a.ref + "   " + r.qte + "     " + a.poids + "        " + a.volume + "      " + a.prix +
-           "     " + r.poids + "           " + r.volume + "      " + r.prix + "      " +
-           r.cagnotte + "\nPrix total à payer: " + r.prix +
-           " euros\nCagnotte totale : " + r.cagnotte + " euros\nVolume utilise : " + r.volume +
-           " litres\nVolume restant : " + r.volumeRestant + " litres\nCharge Actuelle: " + r.poids +
-           " kg\nCharge restante: " + r.chargeRestante + " kg\n";
-}
-
 // Les dépassements d'une ligne seule (vide : pas de dépassement).
 inline std::string depassementsAjout(const std::string& charge, const std::string& volume,
                                      const std::string& budget) {

@@ -8,6 +8,8 @@
 #include <limits>
 #include <string_view>
 
+#include "types_communs.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -27,8 +29,6 @@ constexpr std::string_view COPIE = ".bak";
 constexpr std::string_view VERROU = ".verrou";
 constexpr const char* FORMAT_ARTICLE = "\t %d\t  %.2f\t %.2f\t %.2f\n";
 constexpr const char* FORMAT_CLIENT = "%d %.2f %d\n";
-constexpr size_t LIGNES_MAX = 100;
-constexpr size_t LONGUEUR_MAX_MDP = 20;
 // Le plus grand float fini s'écrit avec 39 chiffres avant la virgule.
 constexpr size_t CHIFFRES_MAX_FLOAT = 39;
 
@@ -132,7 +132,7 @@ std::string ecartTable(const std::string& contenu, const char* modele) {
                    " mal formée : " + citer(std::string(ligne));
         debut = fin + 1;
     }
-    if (lignes > LIGNES_MAX)
+    if (lignes > static_cast<size_t>(CAPACITE_TABLE))
         return std::to_string(lignes) + " lignes, plus que la table n'en tient";
     return {};
 }
@@ -143,7 +143,7 @@ std::string ecartMdp(const std::string& contenu) {
     size_t blanc = contenu.find(' ');
     if (blanc == std::string::npos) return "pas de blanc entre le mot et le décalage";
     std::string_view mot = std::string_view(contenu).substr(0, blanc);
-    if (mot.empty() || mot.size() > LONGUEUR_MAX_MDP)
+    if (mot.empty() || mot.size() > static_cast<size_t>(LONGUEUR_MAX_MDP))
         return "mot de " + std::to_string(mot.size()) + " octets";
     for (char c : mot) {
         if (c == '\0' || std::isspace(static_cast<unsigned char>(c)))

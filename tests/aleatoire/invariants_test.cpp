@@ -7,12 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "textes.h"
+
 namespace {
 
-const std::string ECRAN = "Vous avez choisi l'interface client.\n";
-const std::string RESPONSABLE = "Vous avez choisi l'interface responsable.\n";
-const std::string AU_REVOIR = "Au revoir !\n";
-const std::string MODIFIE = "\t Mot de passe modifié !\n";
 const std::string REGISTRE = "7 2.5 0\n8 1\n";  // lu en partie
 const std::string CATALOGUE = "1 2 3 4\n";
 
@@ -22,7 +20,7 @@ EtatDonnee depart() {
     return {true,
             {{"articles.txt", fichier(CATALOGUE)},
              {"client.txt", fichier(REGISTRE)},
-             {"mdp.txt", fichier("sdwurq 3")}}};
+             {"mdp.txt", fichier(MDP_EXEMPLE)}}};
 }
 
 // L'état de départ, une entrée changée (absente si `etat` l'est).
@@ -44,24 +42,30 @@ struct CasJuge {
 };
 
 TEST(Invariants, EcartsReconnus) {
-    const std::string sauve = ECRAN + AU_REVOIR;
-    const std::string sauveResp = RESPONSABLE + AU_REVOIR;
+    const std::string sauve = CHOIX_CLIENT + AU_REVOIR;
+    const std::string sauveResp = CHOIX_RESPONSABLE + AU_REVOIR;
     std::string cent;
     for (int i = 0; i < 101; ++i) cent += "\t 1\t  1.00\t 1.00\t 1.00\n";
     const std::vector<CasJuge> cas = {
-        {"rien de changé, fin de l'entrée", depart(), {2, ECRAN, "Fin"}, ""},
-        {"statut hors de 0 à 3", depart(), {86, ECRAN, ""}, "statut de sortie 86"},
-        {"délai dépassé", depart(), {-1, ECRAN, ""}, "délai dépassé"},
-        {"rapport d'ASan", depart(), {1, ECRAN, "==1==ERROR: AddressSanitizer: heap"}, "rapport"},
-        {"rapport d'UBSan", depart(), {0, ECRAN, "a.cpp:3:5: runtime error: signed"}, "rapport"},
-        {"statut 3 sans sauvegarde", depart(), {3, ECRAN, ""}, "statut 3 sans"},
+        {"rien de changé, fin de l'entrée", depart(), {2, CHOIX_CLIENT, "Fin"}, ""},
+        {"statut hors de 0 à 3", depart(), {86, CHOIX_CLIENT, ""}, "statut de sortie 86"},
+        {"délai dépassé", depart(), {-1, CHOIX_CLIENT, ""}, "délai dépassé"},
+        {"rapport d'ASan",
+         depart(),
+         {1, CHOIX_CLIENT, "==1==ERROR: AddressSanitizer: heap"},
+         "rapport"},
+        {"rapport d'UBSan",
+         depart(),
+         {0, CHOIX_CLIENT, "a.cpp:3:5: runtime error: signed"},
+         "rapport"},
+        {"statut 3 sans sauvegarde", depart(), {3, CHOIX_CLIENT, ""}, "statut 3 sans"},
         {"statut 2 après la sauvegarde",
          avec("client.txt", fichier("7 2.50 0\n")),
          {2, sauve, ""},
          "statut 2 après"},
         {"registre réécrit sans sauvegarde",
          avec("client.txt", fichier("7 2.50 0\n")),
-         {2, ECRAN, ""},
+         {2, CHOIX_CLIENT, ""},
          "client.txt a changé sans"},
         {"registre réécrit",
          avec("client.txt", fichier("7 2.50 0\n-1 0.00 2\n-2 -0.01 0\n")),
@@ -130,7 +134,7 @@ TEST(Invariants, EcartsReconnus) {
          "client.txt.bak ne garde pas"},
         {"copie sans sauvegarde",
          avec("client.txt.bak", fichier(REGISTRE)),
-         {2, ECRAN, ""},
+         {2, CHOIX_CLIENT, ""},
          "client.txt.bak a changé sans"},
         {"copie du catalogue par le client",
          avec("articles.txt.bak", fichier(CATALOGUE)),
@@ -140,14 +144,14 @@ TEST(Invariants, EcartsReconnus) {
          avec("client.txt", {}),
          {3, sauve, ""},
          "client.txt n'est pas un fichier"},
-        {"donnee supprimé", EtatDonnee{false, {}}, {2, ECRAN, ""}, "le dossier donnee"},
+        {"donnee supprimé", EtatDonnee{false, {}}, {2, CHOIX_CLIENT, ""}, "le dossier donnee"},
         {"mot de passe changé",
          avec("mdp.txt", fichier("Abc!é 2147483647")),
-         {0, RESPONSABLE + MODIFIE, ""},
+         {0, CHOIX_RESPONSABLE + MODIFIE, ""},
          ""},
         {"mot de passe changé sans le dire",
          avec("mdp.txt", fichier("abc 3")),
-         {0, RESPONSABLE, ""},
+         {0, CHOIX_RESPONSABLE, ""},
          "mdp.txt a changé sans"},
         {"mot de passe et retour à la ligne",
          avec("mdp.txt", fichier("abc 3\n")),

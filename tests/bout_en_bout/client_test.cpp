@@ -1,6 +1,5 @@
-// Bout en bout, écran de choix et interface client : le vrai binaire dans un
-// dossier neuf, entrée fournie d'avance ; sortie, erreur, statut et fichiers
-// comparés octet pour octet.
+// Bout en bout, l'interface client : le vrai binaire dans un dossier neuf, entrée
+// fournie d'avance ; sortie, erreur, statut et fichiers comparés octet pour octet.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -11,6 +10,7 @@
 
 #include "bout_en_bout.h"
 #include "textes.h"
+#include "visite_client.h"
 
 namespace {
 
@@ -46,40 +46,6 @@ OptionsExecution fusionnee() {
 OptionsExecution sansFichiers(OptionsExecution options = {}) {
     options.fichiersInterdits = true;
     return options;
-}
-
-TEST(EcranDeChoix, ReponsesEtResteDeLaLigne) {
-    // Tous finissent sur la fin de l'entrée, sauf le choix 1 accepté.
-    const std::string refus = ECRAN_CHOIX + INVITE_CHOIX + ERREUR_CHOIX + INVITE_CHOIX;
-    struct CasChoix {
-        std::string nom, entree, sortie;
-    };
-    const std::vector<CasChoix> choix = {
-        {"zéro", "0\n", refus},
-        {"trois", "3\n", refus},
-        {"négatif", "-1\n", refus},
-        {"mot", "x\n", refus},
-        {"mot sans fin de ligne", "x", refus},
-        {"saturé", "99999999999\n", refus},
-        {"signe seul", "-\n", refus},
-        {"7 2 : le 2 est perdu", "7 2\n", refus},
-        {"deux refus", "0\n3\n", refus + ERREUR_CHOIX + INVITE_CHOIX},
-        {"lignes vides", "\n\n  \t\n", ECRAN_CHOIX + INVITE_CHOIX},
-        {"blancs devant", "  2\n", DEBUT_CLIENT + INVITE_NUMERO},
-        {"signe plus", "+2\n", DEBUT_CLIENT + INVITE_NUMERO},
-        {"2 7 : 7 est le numéro", "2 7\n", DEBUT_CLIENT + INVITE_NUMERO + QUESTION_BUDGET},
-        {"2.5 : .5 reste", "2.5\n", DEBUT_CLIENT + INVITE_NUMERO + ERREUR_NUMERO},
-        {"2abc : abc reste", "2abc\n", DEBUT_CLIENT + INVITE_NUMERO + ERREUR_NUMERO},
-    };
-    std::vector<CasBoutEnBout> cas;
-    for (const CasChoix& c : choix)
-        cas.push_back({.nom = c.nom,
-                       .fichiers = donnees("7 2.5 0\n"),
-                       .entree = c.entree,
-                       .sortie = c.sortie,
-                       .erreur = FIN_ENTREE,
-                       .statut = 2});
-    jouer(cas);
 }
 
 TEST(Identification, NumeroCherchePuisEtat) {
@@ -531,25 +497,9 @@ TEST(Console, InvitesVisiblesAvantLAttente) {
 
 // Le panier, son récapitulatif et la caisse. ------------------------------------------
 
-// 2^127, le plus grand float fini, et ce qu'en font les calculs de la cagnotte (en %.2f).
-const std::string P127 = "170141183460469231731687303715884105728.00";
+// Le plus grand float fini, et ce qu'en fait le crédit d'une ligne de 2^127 (en %.2f).
 const std::string FMAX = "340282346638528859811704183484516925440.00";
-const std::string FMAX_MOINS_CREDIT = "323268224236000015908201368323478257664.00";  // de 2^127
-const std::string CREDIT_P127 = "17014118599577043218814610670929051648.00";
-
-const Unites A10{"10", "2.00", "3.00", "10.00"};
-const Unites A20{"20", "0.50", "0.25", "1.50"};
-const Unites A30{"30", "1.00", "1.00", "0.00"};
-const Unites A77{"77", "0.00", "0.00", "7.77"};
-const Unites A50{"50", P127, "0.00", "0.00"};
-const Unites A51{"51", "0.00", P127, "0.00"};
-const Unites A52{"52", "0.00", "0.00", P127};
-const Unites A53{"53", "0.00", "0.00", "1000000015047466219876688855040.00"};  // 1e30
-const Unites A40{"40", "0.00", "0.00", "2.00"};
-const Unites A60{"60", "1.00", "1.00", "0.00"};  // 0.0001
-const std::string CATALOGUE_PANIER =
-    "10 2 3 10\n20 0.5 0.25 1.5\n30 1 1 0\n77 0 0 7.77\n"
-    "50 0x1p127 0 0\n51 0 0x1p127 0\n52 0 0 0x1p127\n53 0 0 1e30\n40 0 0 2\n60 1 1 0.0001\n";
+const std::string FMAX_MOINS_CREDIT = "323268224236000015908201368323478257664.00";
 
 // Les fichiers d'exemple livrés (exemple/donnee).
 const std::string CATALOGUE_EXEMPLE =
@@ -560,108 +510,6 @@ const std::string CATALOGUE_EXEMPLE =
 const std::string CLIENTS_EXEMPLE = "1 0.00 0\n2 12.50 0\n3 4.20 1\n4 37.80 0\n5 0.00 1\n";
 const Unites A102{"102", "25.00", "40.00", "6.50"};
 const Unites A104{"104", "2.50", "3.00", "12.99"};
-
-// Le récapitulatif du panier ; `lignes` : ses lignes telles qu'affichées.
-struct Resume {
-    std::string contenu{};
-    std::vector<std::string> lignes{};
-    std::string prix, cagnotte, volume, charge;
-    std::string avertissements = "";
-};
-
-std::string resume(const Resume& r) {
-    std::string texte =
-        "Contenu du panier : " + r.contenu +
-        "\nRécap :\nRéf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot\n";
-    for (const std::string& ligne : r.lignes) texte += ligne;
-    texte += "Prix total à payer: " + r.prix + " euros\nCagnotte totale : " + r.cagnotte +
-             " euros\nVolume utilise : " + r.volume + " litres\nCharge Actuelle: " + r.charge +
-             " kg\n";
-    return r.avertissements.empty() ? texte : texte + "Attention : " + r.avertissements;
-}
-
-std::string ligneResume(const Unites& a, const std::string& qte, const std::string& poids,
-                        const std::string& volume, const std::string& prix) {
-    return a.ref + "\t " + qte + "\t " + a.poids + "\t " + a.volume + "\t " + a.prix + "\t " +
-           poids + "\t " + volume + "\t " + prix + "\n";
-}
-
-// Ce qui est tapé et ce qui s'affiche : les réglages, ou un choix du menu et son dialogue.
-struct Echange {
-    std::string entree, sortie;
-};
-
-// Le budget vide : pas de budget.
-Echange limites(const std::string& volume, const std::string& charge,
-                const std::string& budget = "") {
-    if (budget.empty()) return {"0\n" + volume + "\n" + charge + "\n", REGLAGES};
-    return {"1\n" + budget + "\n" + volume + "\n" + charge + "\n",
-            QUESTION_BUDGET + INVITE_BUDGET + INVITE_VOLUME + INVITE_CHARGE};
-}
-const Echange LARGES = limites("100", "100");
-
-Echange ajout(const std::string& ref, const std::string& qte, const std::string& affiche) {
-    return {"2\n" + ref + "\n" + qte + "\n", INVITE_REFERENCE + INVITE_QUANTITE + affiche};
-}
-Echange ajout(const Recap& r, const std::string& depassements = "") {
-    return ajout(r.article.ref, r.qte, depassements + recap(r));
-}
-Echange retrait(const std::string& ref) { return {"3\n" + ref + "\n", INVITE_RETRAIT + RETIRE}; }
-Echange changement(const std::string& ref, const std::string& qte) {
-    return {"4\n" + ref + "\n" + qte + "\n", INVITE_REFERENCE + INVITE_QUANTITE + CHANGEE};
-}
-const Echange VIDAGE{"5\n", VIDE};
-Echange affichage(const Resume& r) { return {"1\n", resume(r)}; }
-Echange caisse(const std::string& affiche, const std::string& reponses = "") {
-    return {"9\n" + reponses, affiche};
-}
-
-// Une visite du client 7 (par défaut) dans le catalogue du panier : réglages, choix du menu, puis
-// `fin`, le plus souvent la caisse. Sans `quitte`, l'entrée s'arrête pendant `fin` (vide : au menu)
-// : statut 2, aucun fichier écrit.
-struct Visite {
-    std::string nom;
-    std::string clients = "7 1 0\n";
-    std::string numero = "7";
-    std::string catalogue = CATALOGUE_PANIER;
-    Echange reglages = LARGES;
-    std::vector<Echange> choix{};
-    Echange fin{};
-    bool quitte = true;
-    std::string reecrit = "";  // le registre après la visite
-};
-
-CasBoutEnBout casVisite(const Visite& v) {
-    CasBoutEnBout c{.nom = v.nom,
-                    .fichiers = donnees(v.clients, v.catalogue),
-                    .entree = "2\n" + v.numero + "\n" + v.reglages.entree,
-                    .sortie = DEBUT_CLIENT + INVITE_NUMERO + v.reglages.sortie};
-    for (const Echange& e : v.choix) {
-        c.entree += e.entree;
-        c.sortie += MENU + INVITE_MENU + e.sortie;
-    }
-    c.entree += v.fin.entree;
-    c.sortie += MENU + INVITE_MENU + v.fin.sortie;
-    if (v.quitte) {
-        c.sortie += AU_REVOIR;
-        c.apres = registre(v.reecrit);
-    } else {
-        c.erreur = FIN_ENTREE;
-        c.statut = 2;
-    }
-    return c;
-}
-
-void jouer(const std::vector<Visite>& visites) {
-    std::vector<CasBoutEnBout> cas;
-    for (const Visite& v : visites) cas.push_back(casVisite(v));
-    jouer(cas);
-}
-
-// 10 × 2 : 4 kg, 6 litres, 20 euros, sous des limites larges.
-Recap dixFoisDeux(const std::string& cagnotte) {
-    return {"10 ", A10, "2", "4.00", "6.00", "20.00", cagnotte, "94.00", "96.00"};
-}
 
 TEST(MenuClient, ChoixSurPanierVide) {
     // Rien n'est lu aux choix 3 et 4 : le reste de la ligne va au menu.
@@ -715,6 +563,14 @@ TEST(Panier, DialogueDAjout) {
              INVITE_REFERENCE + ERREUR_REFERENCE + INVITE_QUANTITE + ligne),
         seul("référence inconnue", "5\n10\n2\n",
              INVITE_REFERENCE + INCONNUE_CATALOGUE + INVITE_QUANTITE + ligne),
+        // La colonne des références vaut 0 au-delà des articles chargés.
+        seul("référence 0, au-delà du catalogue : inconnue", "0\n10\n2\n",
+             INVITE_REFERENCE + INCONNUE_CATALOGUE + INVITE_QUANTITE + ligne),
+        {.nom = "référence en double au catalogue : la première ligne",
+         .catalogue = CATALOGUE_PANIER + "10 5 5 99\n",
+         .choix = {ajout(dixFoisDeux("3.00"))},
+         .fin = caisse(aPayer("20.00")),
+         .reecrit = "7 3.00 0\n"},
         seul("la première lecture vide sa ligne", "5 10\n10\n2\n",
              INVITE_REFERENCE + INCONNUE_CATALOGUE + INVITE_QUANTITE + ligne),
         seul("une relance ne vide pas sa ligne", "5\n10 2\n",
@@ -783,6 +639,11 @@ TEST(Panier, CreditDeLaCagnotte) {
                    changement("10", "2")},
          .fin = caisse(aPayer("20.00")),
          .reecrit = "7 3.00 0\n"},
+        {.nom = "numéro en double au registre : la première ligne est créditée",
+         .clients = "7 1 0\n7 5 0\n",
+         .choix = {ajout(dixFoisDeux("3.00"))},
+         .fin = caisse(aPayer("20.00")),
+         .reecrit = "7 3.00 0\n7 5.00 0\n"},
         {.nom = "ajout puis retrait : cagnotte rendue",
          .choix = {ajout(dixFoisDeux("3.00")), retrait("10")},
          .fin = caisse(CAISSE_VIDE),
@@ -994,6 +855,9 @@ TEST(Panier, DialoguesDeRetraitEtDeChangement) {
               "0.00", "1.00"),
         apres("retrait, référence absente",
               {"3\n5\n10\n", INVITE_RETRAIT + INCONNUE_RETRAIT + RETIRE}, "0.00", "1.00"),
+        // La colonne du panier vaut 0 au-delà de ses lignes.
+        apres("retrait, référence 0 au-delà du panier",
+              {"3\n0\n10\n", INVITE_RETRAIT + INCONNUE_RETRAIT + RETIRE}, "0.00", "1.00"),
         // Sinon le second 10 irait au menu.
         apres("retrait : la première lecture vide sa ligne",
               {"3\n5 10\n10\n", INVITE_RETRAIT + INCONNUE_RETRAIT + RETIRE}, "0.00", "1.00"),
@@ -1010,6 +874,8 @@ TEST(Panier, DialoguesDeRetraitEtDeChangement) {
               {"4\nx\n10\n5\n", INVITE_REFERENCE + ERREUR_REFERENCE + change}, "50.00", "6.00"),
         apres("changement, référence absente",
               {"4\n5\n10\n5\n", INVITE_REFERENCE + INCONNUE_CHANGEMENT + change}, "50.00", "6.00"),
+        apres("changement, référence 0 au-delà du panier",
+              {"4\n0\n10\n5\n", INVITE_REFERENCE + INCONNUE_CHANGEMENT + change}, "50.00", "6.00"),
         apres("changement : la première lecture vide sa ligne",
               {"4\n5 10\n10\n5\n", INVITE_REFERENCE + INCONNUE_CHANGEMENT + change}, "50.00",
               "6.00"),

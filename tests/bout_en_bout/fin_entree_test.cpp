@@ -10,6 +10,7 @@
 
 #include "bout_en_bout.h"
 #include "textes.h"
+#include "visite_client.h"
 
 namespace {
 
@@ -47,9 +48,7 @@ CasFin menuClient(const std::string& nom, const std::string& entree, const std::
 // 10 × 2 au panier : 20 euros, la cagnotte passe de 4.00 à 6.00.
 const std::string AJOUT = "2\n10\n2\n";
 std::string ajoutAffiche(const std::string& depassements = "") {
-    const Unites a10{"10", "2.00", "3.00", "10.00"};
-    return INVITE_REFERENCE + INVITE_QUANTITE + depassements +
-           recap({"10 ", a10, "2", "4.00", "6.00", "20.00", "6.00", "94.00", "96.00"}) +
+    return INVITE_REFERENCE + INVITE_QUANTITE + depassements + recap(dixFoisDeux("6.00")) +
            MENU_CLIENT + INVITE_MENU;
 }
 CasFin apresAjout(const std::string& nom, const std::string& entree, const std::string& sortie) {

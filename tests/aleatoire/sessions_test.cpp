@@ -160,19 +160,30 @@ std::string decimalFichier(Hasard& h) {
     return decimalPositif(h);
 }
 
-std::string catalogue(Hasard& h, Connu& connu) {
+// Une table tirée : son nombre de lignes, la ligne i donnée par `ligne(i)`, parfois
+// abîmée, puis mise en page.
+template <typename Ligne>
+std::string tirerTable(Hasard& h, Ligne ligne) {
     Enregistrements lignes;
     int n = tirerNombreLignes(h);
-    for (int i = 0; i < n; ++i) {
-        int32_t ref = !connu.refs.empty() && chance(h, 6)
-                          ? parmi(h, connu.refs)
-                          : (chance(h, 80) ? 100 + i : static_cast<int32_t>(entre(h, -5, 9999)));
-        connu.refs.push_back(ref);
-        lignes.push_back(
-            {entierFichier(h, ref), decimalFichier(h), decimalFichier(h), decimalFichier(h)});
-    }
+    for (int i = 0; i < n; ++i) lignes.push_back(ligne(i));
     if (chance(h, 25)) abimer(h, lignes);
     return mettreEnPage(h, lignes);
+}
+
+// La clé d'une ligne : parfois une clé déjà écrite (un doublon), le plus souvent
+// `suivante`, sinon une quelconque.
+int32_t tirerCle(Hasard& h, const std::vector<int32_t>& ecrites, int32_t suivante) {
+    if (!ecrites.empty() && chance(h, 6)) return parmi(h, ecrites);
+    return chance(h, 80) ? suivante : static_cast<int32_t>(entre(h, -5, 9999));
+}
+
+std::string catalogue(Hasard& h, Connu& connu) {
+    return tirerTable(h, [&](int i) -> std::vector<std::string> {
+        int32_t ref = tirerCle(h, connu.refs, 100 + i);
+        connu.refs.push_back(ref);
+        return {entierFichier(h, ref), decimalFichier(h), decimalFichier(h), decimalFichier(h)};
+    });
 }
 
 std::string etatClient(Hasard& h) {
@@ -183,19 +194,13 @@ std::string etatClient(Hasard& h) {
 }
 
 std::string registre(Hasard& h, Connu& connu) {
-    Enregistrements lignes;
-    int n = tirerNombreLignes(h);
-    for (int i = 0; i < n; ++i) {
-        int32_t num = !connu.clients.empty() && chance(h, 6)
-                          ? parmi(h, connu.clients)
-                          : (chance(h, 80) ? i + 1 : static_cast<int32_t>(entre(h, -5, 9999)));
+    return tirerTable(h, [&](int i) -> std::vector<std::string> {
+        int32_t num = tirerCle(h, connu.clients, i + 1);
         std::string etat = etatClient(h);
         connu.clients.push_back(num);
         if (etat != "1") connu.actifs.push_back(num);
-        lignes.push_back({entierFichier(h, num), chance(h, 30) ? "0" : decimalFichier(h), etat});
-    }
-    if (chance(h, 25)) abimer(h, lignes);
-    return mettreEnPage(h, lignes);
+        return {entierFichier(h, num), chance(h, 30) ? "0" : decimalFichier(h), etat};
+    });
 }
 
 std::string motClair(Hasard& h, int64_t min, int64_t max) {
@@ -297,6 +302,11 @@ void hostiles(Reponses& r, int pourcent) {
 std::string entierPlausible(Hasard& h, const std::vector<int32_t>& connus) {
     if (!connus.empty() && chance(h, 80)) return std::to_string(parmi(h, connus));
     return std::to_string(entre(h, -3, 99999));
+}
+
+// Une fois sur deux une clé plausible, sinon une quelconque, le plus souvent neuve.
+std::string clePlausibleOuNeuve(Hasard& h, const std::vector<int32_t>& connus) {
+    return chance(h, 50) ? entierPlausible(h, connus) : std::to_string(entre(h, 1, 99999));
 }
 
 std::string quantite(Hasard& h) {
@@ -432,14 +442,12 @@ void tourResponsable(Reponses& r, const Connu& c) {
         case 3:
         case 8:
             hostiles(r, 10);
-            repondre(r, chance(r.h, 50) ? entierPlausible(r.h, c.clients)
-                                        : std::to_string(entre(r.h, 1, 99999)));
+            repondre(r, clePlausibleOuNeuve(r.h, c.clients));
             break;
         case 5:
         case 7:
             hostiles(r, 10);
-            repondre(r, chance(r.h, 50) ? entierPlausible(r.h, c.refs)
-                                        : std::to_string(entre(r.h, 1, 99999)));
+            repondre(r, clePlausibleOuNeuve(r.h, c.refs));
             for (int k = 0; k < 3; ++k) decimalLu(r);
             break;
         case 9:

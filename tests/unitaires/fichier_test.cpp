@@ -1,0 +1,360 @@
+// Les fichiers de données : chargement enregistrement par enregistrement, et
+// réécriture sûre (temporaire renommé, copie « .bak », droits, synchronisation).
+// Les pannes qu'il faut provoquer de l'intérieur : erreur de lecture au milieu
+// d'un fichier, fichier disparu ou illisible au moment de la sauvegarde, liens
+// physiques refusés ; et ce que la réécriture demande au système.
+#include "fichier.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "capture.h"
+#include "dans_dossier_neuf.h"
+#include "types_communs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Les appels système que ce binaire intercepte (édition de liens avec --wrap) :
+// link refusé comme sur un système de fichiers sans liens physiques ; le contenu
+// du registre au moment de chaque synchronisation d'un dossier, et le nom et le
+// contenu de chaque fichier synchronisé.
+struct Interception {
+    bool lienRefuse = false;
+    std::vector<std::string> registreASynchro;
+    std::vector<std::string> fichiersASynchro;  // « nom : contenu »
+};
+
+Interception& interception() {
+    static Interception etat;
+    return etat;
+}
+
+}  // namespace
+
+extern "C" int __real_link(const char* ancien, const char* nouveau);
+extern "C" int __wrap_link(const char* ancien, const char* nouveau) {
+    if (interception().lienRefuse) {
+        errno = EPERM;
+        return -1;
+    }
+    return __real_link(ancien, nouveau);
+}
+
+namespace {
+
+std::string contenuDe(const char* chemin) {
+    std::FILE* fichier = std::fopen(chemin, "r");
+    std::string contenu;
+    for (int c; fichier != nullptr && (c = std::getc(fichier)) != EOF;)
+        contenu.push_back(static_cast<char>(c));
+    if (fichier != nullptr) std::fclose(fichier);
+    return contenu;
+}
+
+}  // namespace
+
+extern "C" int __real_fsync(int fd);
+extern "C" int __wrap_fsync(int fd) {
+    struct stat etat {};
+    if (fstat(fd, &etat) == 0 && S_ISDIR(etat.st_mode)) {
+        interception().registreASynchro.push_back(contenuDe(CHEMIN_CLIENTS));
+    } else {
+        const fs::path chemin = fs::read_symlink("/proc/self/fd/" + std::to_string(fd));
+        interception().fichiersASynchro.push_back(chemin.filename().string() + " : " +
+                                                  contenuDe(chemin.c_str()));
+    }
+    return __real_fsync(fd);
+}
+
+namespace {
+
+using Noms = std::vector<std::string>;
+using FichierDeDonnees = DansDossierNeuf;
+
+// Charge le registre comme un fichier de données quelconque : des enregistrements
+// « numéro cagnotte état », rangés nulle part.
+int32_t chargerRegistre(bool& garderCopie) {
+    Client client{};
+    auto lireUn = [&](Flux& flux) {
+        return lireEnregistrement(flux, client.numClient, client.cagnotte, client.etat);
+    };
+    return chargerTable(CHEMIN_CLIENTS, CAPACITE_TABLE, garderCopie, lireUn, [](int32_t) {});
+}
+
+// Réécrit `chemin` avec `contenu`, le rapport d'ouverture par défaut.
+Ecriture reecrire(const char* chemin, bool garderCopie, const std::string& contenu,
+                  std::optional<mode_t> droits = {}) {
+    return reecrireFichier(
+        chemin, garderCopie, nullptr, [&](std::string& texte) { texte += contenu; }, droits);
+}
+
+// Un fichier qui donne ses octets puis une erreur de lecture (EIO).
+struct LectureCoupee {
+    std::string octets;
+    size_t lus = 0;
+};
+
+ssize_t lireCoupe(void* cookie, char* tampon, size_t taille) {
+    auto& lecture = *static_cast<LectureCoupee*>(cookie);
+    if (lecture.lus == lecture.octets.size()) {
+        errno = EIO;
+        return -1;
+    }
+    size_t n = std::min(taille, lecture.octets.size() - lecture.lus);
+    std::memcpy(tampon, lecture.octets.data() + lecture.lus, n);
+    lecture.lus += n;
+    return static_cast<ssize_t>(n);
+}
+
+TEST_F(FichierDeDonnees, ErreurDeLectureAuMilieuDuRegistre) {
+    // Coupé en plein jeton, « 1 » aurait pu être « 12 » : rien n'en est pris.
+    const struct {
+        const char* avant;
+        int32_t completsAvant;
+    } cas[] = {
+        {"7 2.5 0\n8 1.5 1", 1},
+        {"7 2.5 0\n8 1.", 1},
+        {"7 2.5 0\n", 1},
+        {"", 0},
+    };
+    for (const auto& c : cas) {
+        LectureCoupee lecture{c.avant};
+        std::FILE* fichier = fopencookie(&lecture, "r", {lireCoupe, nullptr, nullptr, nullptr});
+        ASSERT_NE(fichier, nullptr);
+        int32_t ranges = 0, nb = 0;
+        bool garderCopie = false;
+        Client client{};
+        std::string erreur = erreurDe([&] {
+            nb = chargerDepuis(
+                fichier, CHEMIN_CLIENTS, CAPACITE_TABLE, garderCopie,
+                [&](Flux& flux) {
+                    return lireEnregistrement(flux, client.numClient, client.cagnotte, client.etat);
+                },
+                [&](int32_t i) { ranges = i + 1; });
+        });
+        EXPECT_EQ(ranges, c.completsAvant) << c.avant;
+        EXPECT_EQ(nb, -1) << c.avant;
+        EXPECT_TRUE(garderCopie) << c.avant;
+        EXPECT_EQ(lecture.lus, std::strlen(c.avant)) << c.avant;
+        EXPECT_EQ(erreur, "donnee/client.txt: Input/output error\n") << c.avant;
+
+        // La sauvegarde suivante garde d'abord le fichier lu en partie.
+        dossier_.ecrire(CHEMIN_CLIENTS, c.avant);
+        EXPECT_EQ(reecrire(CHEMIN_CLIENTS, garderCopie, "7 2.50 0\n"), Ecriture::faite) << c.avant;
+        EXPECT_EQ(dossier_.lire("donnee/client.txt.bak"), c.avant);
+    }
+}
+
+// Les droits du fichier écrit : ceux du fichier remplacé ; sans fichier, ceux
+// d'une création ordinaire, même quand le fichier lu en partie a disparu depuis
+// (la copie demandée n'a plus rien à garder) ; ou ceux que l'appelant donne.
+TEST_F(FichierDeDonnees, DroitsDuFichierEcrit) {
+    const struct {
+        const char* nom;
+        std::optional<unsigned> avant;  // les droits du fichier présent ; absent : pas de fichier
+        mode_t masque;
+        bool disparu;  // lu en partie, puis supprimé avant la sauvegarde
+        std::optional<mode_t> donnes;
+        unsigned apres;
+    } cas[] = {
+        {"présent : ses droits", 0640, 022, false, {}, 0640},
+        {"présent, droits donnés", 0644, 022, false, 0600, 0600},
+        {"absent : une création ordinaire", {}, 027, false, {}, 0640},
+        {"disparu depuis un chargement partiel, masque 0", {}, 0, true, {}, 0666},
+        {"disparu depuis un chargement partiel, masque 002", {}, 002, true, {}, 0664},
+        {"disparu depuis un chargement partiel, masque 077", {}, 077, true, {}, 0600},
+    };
+    for (const auto& c : cas) {
+        fs::remove(CHEMIN_CLIENTS);
+        if (c.avant) {
+            dossier_.ecrire(CHEMIN_CLIENTS, "7 2.5 0\n8");
+            ASSERT_EQ(chmod(CHEMIN_CLIENTS, *c.avant), 0) << c.nom;
+        }
+        bool garderCopie = false;
+        if (c.disparu) {
+            dossier_.ecrire(CHEMIN_CLIENTS, "7 2.5 0\n8");
+            int32_t nb = 0;
+            EXPECT_EQ(erreurDe([&] { nb = chargerRegistre(garderCopie); }),
+                      "Attention : donnee/client.txt : enregistrement 2 illisible, la suite du "
+                      "fichier est ignorée.\n")
+                << c.nom;
+            ASSERT_EQ(nb, 1) << c.nom;
+            ASSERT_TRUE(garderCopie) << c.nom;
+            fs::remove(CHEMIN_CLIENTS);
+        }
+        const mode_t ancien = umask(c.masque);
+        const Ecriture ecriture = reecrire(CHEMIN_CLIENTS, garderCopie, "7 2.50 0\n", c.donnes);
+        umask(ancien);
+        EXPECT_EQ(ecriture, Ecriture::faite) << c.nom;
+        EXPECT_EQ(dossier_.lire(CHEMIN_CLIENTS), "7 2.50 0\n") << c.nom;
+        EXPECT_EQ(droits(CHEMIN_CLIENTS), c.apres) << c.nom;
+        EXPECT_EQ(dossier_.contenuDonnee(), Noms{"client.txt"}) << c.nom;
+    }
+}
+
+// La copie « .bak » de l'ancien fichier, faite quand il n'a pas été lu en entier :
+// par un lien physique renommé sur l'ancienne copie, ou, sans liens physiques,
+// octet par octet avec ses droits ; la copie et le nouveau fichier sont alors
+// sur le disque avant d'être renommés.
+TEST_F(FichierDeDonnees, CopieDeLAncienFichier) {
+    const struct {
+        const char* nom;
+        std::optional<std::string> ancienneCopie;
+        bool copieLiee;  // l'ancienne copie est un autre nom du fichier
+        bool garderCopie;
+        bool lienRefuse;
+        std::string copie;  // la copie après la sauvegarde
+        std::optional<Noms> synchronises{};
+    } cas[] = {
+        {"lu en partie : l'ancien remplace l'ancienne copie", "plus ancien\n", false, true, false,
+         "7 2.5 0\n8"},
+        {"lu en entier : la copie n'est pas touchée", "plus ancien\n", false, false, false,
+         "plus ancien\n"},
+        // Laissée par une sauvegarde ratée après un chargement partiel : remplacée
+        // sans laisser de nom temporaire.
+        {"une copie qui était un lien vers le fichier", {}, true, true, false, "7 2.5 0\n8"},
+        {"sans liens physiques, par les octets",
+         {},
+         false,
+         true,
+         true,
+         "7 2.5 0\n8",
+         Noms{"client.txt.bak.tmp : 7 2.5 0\n8", "client.txt.tmp : 7 2.50 0\n"}},
+    };
+    for (const auto& c : cas) {
+        fs::remove("donnee/client.txt.bak");
+        dossier_.ecrire(CHEMIN_CLIENTS, "7 2.5 0\n8");
+        ASSERT_EQ(chmod(CHEMIN_CLIENTS, 0640), 0);
+        if (c.ancienneCopie) dossier_.ecrire("donnee/client.txt.bak", *c.ancienneCopie);
+        if (c.copieLiee) {
+            ASSERT_EQ(link(CHEMIN_CLIENTS, "donnee/client.txt.bak"), 0) << c.nom;
+        }
+        interception().lienRefuse = c.lienRefuse;
+        interception().fichiersASynchro.clear();
+        const Ecriture ecriture = reecrire(CHEMIN_CLIENTS, c.garderCopie, "7 2.50 0\n");
+        interception().lienRefuse = false;
+        EXPECT_EQ(ecriture, Ecriture::faite) << c.nom;
+        EXPECT_EQ(dossier_.lire(CHEMIN_CLIENTS), "7 2.50 0\n") << c.nom;
+        EXPECT_EQ(dossier_.lire("donnee/client.txt.bak"), c.copie) << c.nom;
+        if (c.garderCopie) {
+            EXPECT_EQ(droits("donnee/client.txt.bak"), 0640u) << c.nom;
+        }
+        if (c.synchronises) {
+            EXPECT_EQ(interception().fichiersASynchro, *c.synchronises) << c.nom;
+        }
+        EXPECT_EQ(dossier_.contenuDonnee(), (Noms{"client.txt", "client.txt.bak"})) << c.nom;
+    }
+}
+
+// Un fichier de données qui est un lien symbolique le reste : la sauvegarde
+// remplace le fichier qu'il désigne, son temporaire et sa copie à côté de lui.
+// Un chemin sans dossier, lien vers un nom sans dossier : la cible est voisine du
+// lien (et non « .cible »).
+TEST_F(FichierDeDonnees, UnLienRelatifSansDossierDesigneSonVoisin) {
+    dossier_.ecrire("cible", "ancien\n");
+    fs::create_symlink("cible", "lien");
+    EXPECT_EQ(reecrire("lien", true, "nouveau\n"), Ecriture::faite);
+    EXPECT_TRUE(fs::is_symlink("lien"));
+    EXPECT_EQ(dossier_.lire("cible"), "nouveau\n");
+    EXPECT_EQ(dossier_.lire("cible.bak"), "ancien\n");
+    EXPECT_FALSE(fs::exists(".cible"));
+}
+
+TEST_F(FichierDeDonnees, UnLienSymboliqueResteUnLien) {
+    fs::create_directory("ailleurs");
+    dossier_.ecrire("ailleurs/clients.txt", "ancien\n");
+    fs::create_symlink("../ailleurs/clients.txt", "donnee/client.txt");
+    EXPECT_EQ(reecrire(CHEMIN_CLIENTS, true, "1 0.00 0\n"), Ecriture::faite);
+    EXPECT_TRUE(fs::is_symlink("donnee/client.txt"));
+    EXPECT_EQ(fs::read_symlink("donnee/client.txt"), "../ailleurs/clients.txt");
+    EXPECT_EQ(dossier_.lire("ailleurs/clients.txt"), "1 0.00 0\n");
+    EXPECT_EQ(dossier_.lire("ailleurs/clients.txt.bak"), "ancien\n");
+    EXPECT_EQ(dossier_.contenuDonnee(), (Noms{"client.txt"}));
+    Noms ailleurs;
+    for (const auto& e : fs::directory_iterator("ailleurs"))
+        ailleurs.push_back(e.path().filename().string());
+    std::sort(ailleurs.begin(), ailleurs.end());
+    EXPECT_EQ(ailleurs, (Noms{"clients.txt", "clients.txt.bak"}));
+}
+
+TEST_F(FichierDeDonnees, UneReecritureRateeLaisseLAncienFichierIntact) {
+    // Un dossier à la place du fichier : le renommage échoue.
+    fs::create_directories("donnee/client.txt/dedans");
+    EXPECT_EQ(reecrire(CHEMIN_CLIENTS, false, ""), Ecriture::ratee);
+    EXPECT_TRUE(fs::is_directory("donnee/client.txt/dedans"));
+    // La copie demandée ne peut se faire (pas de lien sur un dossier) : rien n'est écrit.
+    EXPECT_EQ(reecrire(CHEMIN_CLIENTS, true, ""), Ecriture::ratee);
+    EXPECT_EQ(dossier_.contenuDonnee(), (Noms{"client.txt"}));
+
+    fs::remove_all("donnee");  // plus de dossier : l'ouverture échoue
+    EXPECT_EQ(reecrire(CHEMIN_CLIENTS, false, ""), Ecriture::ratee);
+}
+
+// Le dossier est synchronisé une fois le nouveau nom en place, pour qu'il
+// survive à une coupure de courant.
+TEST_F(FichierDeDonnees, LeDossierEstSynchroniseApresLeRenommage) {
+    dossier_.ecrire(CHEMIN_CLIENTS, "7 2.5 0\n");
+    interception().registreASynchro.clear();
+    interception().fichiersASynchro.clear();
+    EXPECT_EQ(reecrire(CHEMIN_CLIENTS, false, "7 4.00 0\n"), Ecriture::faite);
+    EXPECT_EQ(interception().registreASynchro, Noms{"7 4.00 0\n"});
+    EXPECT_EQ(interception().fichiersASynchro, Noms{"client.txt.tmp : 7 4.00 0\n"});
+}
+
+// Dans l'enfant : devient nobody quand le test tourne en root (pour qui les
+// droits ne comptent pas), propriétaire du dossier et du registre, puis charge
+// et sauvegarde. Le statut dit quelle étape a failli.
+int chargerPuisSauverSansPrivileges(uid_t personne, gid_t groupe) {
+    if (geteuid() == 0) {
+        for (const char* nom : {".", "donnee", CHEMIN_CLIENTS})
+            if (chown(nom, personne, groupe) != 0) return 10;
+        if (setgroups(0, nullptr) != 0 || setgid(groupe) != 0 || setuid(personne) != 0) return 11;
+    }
+    bool garderCopie = false;
+    if (chargerRegistre(garderCopie) != -1 || !garderCopie) return 1;
+    if (reecrire(CHEMIN_CLIENTS, garderCopie, "") != Ecriture::faite) return 2;
+    // Le fichier réécrit se relit en entier : la visite suivante ne remplace pas
+    // la copie, seule à garder l'ancien contenu.
+    if (chargerRegistre(garderCopie) != 0 || garderCopie) return 3;
+    if (reecrire(CHEMIN_CLIENTS, garderCopie, "") != Ecriture::faite) return 4;
+    return 0;
+}
+
+TEST_F(FichierDeDonnees, FichierIllisibleGardeSaCopieALaSauvegarde) {
+    const passwd* personne = getpwnam("nobody");
+    const group* groupe = getgrnam("nogroup");
+    if (personne == nullptr || groupe == nullptr) GTEST_SKIP() << "ni nobody ni nogroup";
+    dossier_.ecrire(CHEMIN_CLIENTS, "7 2.5 0\n");
+    ASSERT_EQ(chmod(CHEMIN_CLIENTS, 0), 0);
+    const FinEnfant fin = dansUnEnfant(
+        [&] { return chargerPuisSauverSansPrivileges(personne->pw_uid, groupe->gr_gid); });
+    EXPECT_EQ(fin.statut, 0);
+    EXPECT_EQ(fin.erreur, "fopen: Permission denied\n");
+
+    // La table vide est écrite, avec les droits de l'ancien fichier plus la lecture
+    // par son propriétaire ; l'ancien est gardé en copie.
+    EXPECT_EQ(dossier_.contenuDonnee(), (Noms{"client.txt", "client.txt.bak"}));
+    EXPECT_EQ(droits(CHEMIN_CLIENTS), 0400u);
+    EXPECT_EQ(droits("donnee/client.txt.bak"), 0u);
+    chmod(CHEMIN_CLIENTS, 0600);
+    chmod("donnee/client.txt.bak", 0600);
+    EXPECT_EQ(dossier_.lire(CHEMIN_CLIENTS), "");
+    EXPECT_EQ(dossier_.lire("donnee/client.txt.bak"), "7 2.5 0\n");
+}
+
+}  // namespace
