@@ -41,10 +41,11 @@ TEST(Table, LesRecherchesNeLisentQueLesLignesBornees) {
     };
     for (const auto& c : cas)
         EXPECT_EQ(trouverIndex(c.valeur, colonne, c.n), c.attendu) << c.valeur << "/" << c.n;
-    // Sans nombre de lignes : toute la colonne, la première occurrence.
-    EXPECT_EQ(ligneCatalogue(5, colonne), 0);
-    EXPECT_EQ(ligneCatalogue(9, colonne), 3);
-    EXPECT_EQ(ligneCatalogue(8, colonne), -1);
+    // Sur toute la colonne (le catalogue reçu sans son nombre de lignes) : la
+    // première occurrence.
+    EXPECT_EQ(trouverIndex(5, colonne, CAPACITE_TABLE), 0);
+    EXPECT_EQ(trouverIndex(9, colonne, CAPACITE_TABLE), 3);
+    EXPECT_EQ(trouverIndex(8, colonne, CAPACITE_TABLE), -1);
 }
 
 TEST(Table, RetirerUneLigneRemonteLesSuivantes) {
