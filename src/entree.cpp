@@ -71,7 +71,8 @@ template <typename T, typename Convertir>
 Lecture lireNombre(Flux& flux, T& valeur, Convertir convertir) {
     Lecture issue = jetonCourant(flux);
     if (issue != Lecture::valeur) return issue;
-    const char* debut = flux.reste.c_str() + flux.pris;
+    // data() et non c_str() : la conversion d'un décimal peut écrire dans le jeton.
+    char* debut = flux.reste.data() + flux.pris;
     char* fin = nullptr;
     T lu{};
     if (!convertir(debut, &fin, lu) || fin == debut) return Lecture::refus;
@@ -86,9 +87,9 @@ Lecture lireNombre(Flux& flux, T& valeur, Convertir convertir) {
 // changée en point le temps de la conversion, dans le jeton même : le recopier à chaque
 // lecture rendrait quadratique la lecture d'un long jeton. La seconde conversion ne
 // compte que si elle va au-delà de la virgule : dans « 1.5,3 », le nombre a déjà son
-// point et « ,3 » reste à lire. `debut` pointe dans flux.reste, qui peut s'écrire.
+// point et « ,3 » reste à lire. `debut` pointe dans flux.reste.
 template <typename Strto>
-auto convertirDecimal(const char* debut, char** fin, bool virgule, Strto strto) {
+auto convertirDecimal(char* debut, char** fin, bool virgule, Strto strto) {
     auto valeur = strto(debut, fin);
     if (!virgule) return valeur;
     char* arret = *fin;
@@ -143,7 +144,7 @@ namespace {
 template <typename T, typename Strto>
 Lecture lireDecimal(Flux& flux, T& valeur, Strto strto) {
     const bool virgule = flux.virguleDecimale;
-    return lireNombre(flux, valeur, [virgule, strto](const char* debut, char** fin, T& lu) {
+    return lireNombre(flux, valeur, [virgule, strto](char* debut, char** fin, T& lu) {
         lu = convertirDecimal(debut, fin, virgule, strto);
         return std::isfinite(lu);
     });

@@ -197,12 +197,12 @@ bool affichModifMDP() {
     std::puts("\t Veuillez entrer le nouveau décalage");
     const int32_t decalage = saisieErreurTexte<int32_t>(
         "", [](int32_t v) { return v >= 0; }, "\t Veuillez entrer un nombre valide : ");
-    const bool identiques = nouveau.mot == confirmation.mot;
-    Ecriture ecriture = Ecriture::ratee;
+    // Des mots qui diffèrent ne sont pas un échec de sauvegarde : rien n'était à écrire.
+    Ecriture ecriture = Ecriture::faite;
     std::puts(verifModifMDP(nouveau.mot, confirmation.mot, decalage, &ecriture) == 0
                   ? "\t Mot de passe modifié !"
                   : "\t/!/ Erreur lors du changement de mot de passe. /!/");
-    return identiques && ecriture != Ecriture::faite;
+    return ecriture != Ecriture::faite;
 }
 
 void affichArticles(const Colonne<int32_t>& ref, const Colonne<float>& poids,

@@ -162,7 +162,6 @@ int32_t verifModifMDP(std::string& nouveau, const std::string& confirmation, int
                       Ecriture* ecriture) {
     if (nouveau != confirmation) {
         ecrireErreur("\tLes mot de passe ne sont pas identiques !\n");
-        if (ecriture != nullptr) *ecriture = Ecriture::ratee;
         return -1;
     }
     return enregistrerMotDePasse(nouveau, decalage, ecriture);

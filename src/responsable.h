@@ -64,7 +64,7 @@ int32_t decodageMDP(std::string& mot);
 // Enregistre `nouveau` avec `decalage` s'il est identique à `confirmation`.
 // Rend 0 si donnee/mdp.txt est réécrit, -1 sinon (signalé sur l'erreur standard),
 // le fichier restant alors tel qu'il était. `ecriture` reçoit l'issue de la
-// réécriture (ratee si les deux mots diffèrent).
+// réécriture, s'il y en a une : des mots qui diffèrent le laissent tel quel.
 int32_t verifModifMDP(std::string& nouveau, const std::string& confirmation, int32_t decalage,
                       Ecriture* ecriture = nullptr);
 

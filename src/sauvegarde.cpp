@@ -11,6 +11,14 @@
 
 namespace {
 
+// Signale `texte`, suivi de ce que la visite a changé dans cette table et qui
+// n'est pas enregistré ; rien si les deux sont vides.
+template <typename Table>
+void signalerPerdu(const Table& chargee, const Table& memoire, std::string texte = {}) {
+    listerChangements(chargee, memoire, texte);
+    if (!texte.empty()) ecrireErreur(texte.c_str());
+}
+
 // Relit le fichier en silence, y fusionne les changements de la visite, signale
 // ce qui n'a pu l'être et écrit le résultat.
 template <typename Table, typename Relire, typename Fusionner, typename Ecrire>
@@ -21,10 +29,9 @@ Enregistrement enregistrer(const char* chemin, const Table& chargee, const Table
     disque.nb = relire(disque, cause);
     if (disque.nb < 0 && disque.garderCopie) {
         // Présent mais illisible : l'écraser perdrait ce que d'autres y ont écrit.
-        std::string texte = std::string(chemin) + " n'est pas enregistré : il ne se relit pas (" +
-                            cause + ") et reste tel quel.\n";
-        listerChangements(chargee, memoire, texte);
-        ecrireErreur(texte.c_str());
+        signalerPerdu(chargee, memoire,
+                      std::string(chemin) + " n'est pas enregistré : il ne se relit pas (" + cause +
+                          ") et reste tel quel.\n");
         return {false, false};
     }
     // La copie se décide sur le fichier tel qu'il est maintenant : lu en partie, il
@@ -37,11 +44,7 @@ Enregistrement enregistrer(const char* chemin, const Table& chargee, const Table
     const bool complet = fusionner(chargee, memoire, disque, resultat, rapport);
     if (!rapport.empty()) ecrireErreur(rapport.c_str());
     const Ecriture ecriture = ecrire(resultat, garderCopie);
-    if (ecriture == Ecriture::ratee) {
-        std::string perdu;
-        listerChangements(chargee, memoire, perdu);
-        if (!perdu.empty()) ecrireErreur(perdu.c_str());
-    }
+    if (ecriture == Ecriture::ratee) signalerPerdu(chargee, memoire);
     return {ecriture != Ecriture::ratee, ecriture == Ecriture::faite && complet};
 }
 
@@ -96,10 +99,8 @@ Sauvegardes sauvegarderVisiteResponsable(const ArticleTable& articlesCharges,
                                          const ClientTable& clients) {
     const int verrou = commencerSauvegarde();
     if (verrou < 0) {
-        std::string perdu;
-        listerChangements(articlesCharges, articles, perdu);
-        listerChangements(clientsCharges, clients, perdu);
-        if (!perdu.empty()) ecrireErreur(perdu.c_str());
+        signalerPerdu(articlesCharges, articles);
+        signalerPerdu(clientsCharges, clients);
         return {};
     }
     Sauvegardes faites{};
@@ -113,9 +114,7 @@ Enregistrement sauvegarderVisiteClient(const ClientTable& clientsCharges,
                                        const ClientTable& clients) {
     const int verrou = commencerSauvegarde();
     if (verrou < 0) {
-        std::string perdu;
-        listerChangements(clientsCharges, clients, perdu);
-        if (!perdu.empty()) ecrireErreur(perdu.c_str());
+        signalerPerdu(clientsCharges, clients);
         return {};
     }
     const Enregistrement fait = enregistrerClients(clientsCharges, clients);

@@ -20,12 +20,15 @@ constexpr off_t OCTET_SAUVEGARDE = 0;
 
 off_t octetDuClient(int32_t numClient) { return 1 + (static_cast<off_t>(numClient) - INT32_MIN); }
 
+// La raison d'un verrou impossible, de la dernière erreur système.
+std::string causeVerrou() { return std::string(CHEMIN_VERROU) + " : " + std::strerror(errno); }
+
 // Ouvert en écriture : un verrou exclusif l'exige. Créé au premier usage, comme un
 // nouveau fichier de données (0666 moins l'umask), et jamais supprimé : le
 // supprimer pendant qu'un autre le tient ouvert ferait deux fichiers de verrou.
 int ouvrirVerrou(std::string& cause) {
     const int fd = open(CHEMIN_VERROU, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) cause = std::string(CHEMIN_VERROU) + " : " + std::strerror(errno);
+    if (fd < 0) cause = causeVerrou();
     return fd;
 }
 
@@ -76,7 +79,7 @@ int prendreVerrouSauvegarde(std::string& cause) {
         prise = attendreVerrou(fd);
     }
     if (prise == Prise::prise) return fd;
-    cause = std::string(CHEMIN_VERROU) + " : " + std::strerror(errno);
+    cause = causeVerrou();
     close(fd);
     return -1;
 }
@@ -91,8 +94,7 @@ Prise prendreVerrouVisite(int32_t numClient, std::string& cause) {
     const Prise prise = verrouiller(verrou, octetDuClient(numClient), false);
     // Pris, le descripteur reste ouvert jusqu'à la fin du processus, qui rend le verrou.
     if (prise == Prise::prise) return prise;
-    if (prise == Prise::impossible)
-        cause = std::string(CHEMIN_VERROU) + " : " + std::strerror(errno);
+    if (prise == Prise::impossible) cause = causeVerrou();
     close(verrou);
     return prise;
 }
