@@ -128,6 +128,17 @@ TEST(SessionsSimultanees, CeQuiNePeutSAppliquerEstSignale) {
          nonRelu(CLIENTS, "pas un fichier ordinaire") +
              "Non enregistré : client 4, cagnotte +2.99.\n",
          3, TUBE},
+        {"client supprimé ici, changé ailleurs : la suppression l'emporte, statut 0", REGISTRE,
+         ENTRE + "10\n4\n0\n", clientSupprime("4"), "1 0.00 0\n2 12.50 0\n4 40.79 1\n", "12\n",
+         "Client 4 changé depuis un autre terminal, supprimé sur ce terminal ; la suppression "
+         "l'emporte, perdu : cagnotte +2.99, état 1. Pour le garder, le responsable recrée le "
+         "client 4 (choix 8) et reporte ce changement dans donnee/client.txt.\n",
+         0, "1 0.00 0\n2 12.50 0\n"},
+        {"client supprimé des deux côtés : statut 0", REGISTRE, ENTRE + "10\n4\n0\n",
+         clientSupprime("4"), "1 0.00 0\n2 12.50 0\n", "12\n", "", 0, "1 0.00 0\n2 12.50 0\n"},
+        {"client ajouté des deux côtés à l'identique : une fois, statut 0", REGISTRE,
+         ENTRE + "8\n7\n", Q_NOUVEAU_CLIENT, REGISTRE + "7 0.00 0\n", "12\n", "", 0,
+         REGISTRE + "7 0.00 0\n"},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
