@@ -368,7 +368,7 @@ void garderLignesDuFichier(Fusion<Table>& f) {
 }
 
 // Le rapport d'une clé chargée que les deux ont changée sans que ses lignes se
-// retrouvent ; vide pour les autres.
+// retrouvent : supprimée ici, supprimée ailleurs, ou en double.
 template <typename Table>
 std::string conflit(const Fusion<Table>& f, const Cle& k, Choix choix) {
     using S = Schema<Table>;
@@ -384,14 +384,12 @@ std::string conflit(const Fusion<Table>& f, const Cle& k, Choix choix) {
                    detailChangement(f.chargee, k.chargee, f.disque, k.disque) + garder;
         case Choix::supprimeAilleurs:
             return qui + " supprimé depuis un autre terminal ; non enregistré : " + ici + garder;
-        case Choix::doublon:
+        default:  // doublon
             return qui +
                    " présent plusieurs fois et changé aussi depuis un autre terminal ; non "
                    "enregistré : " +
                    ici + ". Le responsable n'en garde qu'une ligne (choix " +
                    enTexte(S::supprimer) + ") et " + S::reporter + '.';
-        default:
-            return {};
     }
 }
 
@@ -405,9 +403,10 @@ void signalerConflits(Fusion<Table>& f) {
         if (rang(cles(f.chargee), c) != 0) continue;
         const Cle k = cle(f, cles(f.chargee)[c]);
         const Choix choix = choisir(f, k);
-        const std::string texte = conflit(f, k, choix);
-        if (texte.empty()) continue;
-        signaler(f, texte);
+        if (choix != Choix::supprimeIci && choix != Choix::supprimeAilleurs &&
+            choix != Choix::doublon)
+            continue;
+        signaler(f, conflit(f, k, choix));
         if (choix != Choix::supprimeIci) f.complet = false;
     }
 }
