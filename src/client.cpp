@@ -33,6 +33,30 @@ Ecriture sauvegarde_clients(const Colonne<int32_t>& numClient, const Colonne<flo
     });
 }
 
+namespace {
+
+// L'appel au chargeur de la relecture d'une visite, en un seul endroit : silencieux,
+// avec une cause.
+int32_t relireClients(ClientTable& t) {
+    std::string cause;
+    return charger_clients(t.numClient, t.cagnotte, t.etat, CAPACITE_TABLE, t.garderCopie, &cause);
+}
+
+// Une relecture arrêtée plus tôt que le chargement perdrait les lignes d'après : la
+// visite garde alors ce qu'elle a.
+bool luAussiLoin(const ClientTable& relu, const ClientTable& charge) {
+    if (relu.nb < 0) return false;
+    return !relu.garderCopie || (charge.garderCopie && relu.nb >= charge.nb);
+}
+
+}  // namespace
+
+void relireRegistre(ClientTable& registre) {
+    ClientTable relu{};
+    relu.nb = relireClients(relu);
+    if (luAussiLoin(relu, registre)) registre = relu;
+}
+
 int32_t trouver_index_article(int32_t ref, const Colonne<int32_t>& refs, int32_t n) {
     return trouverIndex(ref, refs, n);
 }

@@ -18,6 +18,13 @@ int32_t charger_clients(Colonne<int32_t>& numClient, Colonne<float>& cagnotte,
 Ecriture sauvegarde_clients(const Colonne<int32_t>& numClient, const Colonne<float>& cagnotte,
                             const Colonne<int32_t>& etat, int32_t nb, bool garderCopie);
 
+// Le registre d'une visite tel que le fichier est maintenant : relit
+// donnee/client.txt en silence, comme la relecture d'une sauvegarde, et le range
+// dans `registre` s'il a été lu au moins aussi loin : en entier, ou, `registre`
+// lui-même lu en partie, sur autant de lignes au moins. Sinon (fichier qui ne
+// s'ouvre pas, ne se lit pas, ou arrêté plus tôt), `registre` reste tel quel.
+void relireRegistre(ClientTable& registre);
+
 // Les deux recherches des tables, sous les noms que leurs appelants connaissent :
 // trouverIndex (table.h) sur une colonne de références (le catalogue, le panier)
 // ou de numéros de client. Indice de la première des `n` premières entrées égale

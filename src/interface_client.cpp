@@ -36,9 +36,10 @@ bool choixMenuValide(int32_t v) { return (v >= 0 && v <= 5) || v == CHOIX_QUITTE
 
 // Un client n'a qu'une visite à la fois : faux si une autre est ouverte. Un verrou
 // qui ne peut être pris pour une autre raison est signalé, et la visite a lieu.
-bool visiteOuverte(int32_t numClient) {
+// `verrou` : celui de la visite, à rendre si elle n'a pas lieu, sinon -1.
+bool visiteOuverte(int32_t numClient, int& verrou) {
     std::string cause;
-    switch (prendreVerrouVisite(numClient, cause)) {
+    switch (prendreVerrouVisite(numClient, verrou, cause)) {
         case Prise::prise:
             return true;
         case Prise::occupe:
@@ -53,24 +54,38 @@ bool visiteOuverte(int32_t numClient) {
     return true;
 }
 
-// Rend la ligne du registre du client, une fois son numéro trouvé et sa visite
-// ouverte ; un client déjà en visite est redemandé comme un numéro inconnu.
-int32_t identifierClient(const Colonne<int32_t>& numClients, int32_t nbClients,
-                         int32_t& numClient) {
+// La ligne du client dans le registre tel qu'est le fichier une fois sa visite
+// ouverte, ou -1 : numéro inconnu, client déjà en visite, ou supprimé depuis le
+// chargement (sa visite est alors refermée).
+int32_t accueillirClient(ClientTable& clients, int32_t numClient) {
+    int verrou = -1;
+    if (trouver_index_client(numClient, clients.numClient, clients.nb) < 0 ||
+        !visiteOuverte(numClient, verrou))
+        return -1;
+    // Relu sous le verrou : aucune autre caisse ne change plus ce client, et une
+    // caisse restée à l'invite ne repart pas d'une cagnotte qu'une autre a dépensée.
+    relireRegistre(clients);
+    const int32_t index = trouver_index_client(numClient, clients.numClient, clients.nb);
+    if (index < 0) rendreVerrou(verrou);
+    return index;
+}
+
+// Rend la ligne du registre du client, relu une fois sa visite ouverte ; un client
+// déjà en visite, ou supprimé depuis le chargement, est redemandé comme un numéro
+// inconnu.
+int32_t identifierClient(ClientTable& clients, int32_t& numClient) {
     numClient = saisieRelance<int32_t>("Veuillez saisir votre numéro de client : ", ERREUR_NUMERO);
     int32_t index;
-    while ((index = trouver_index_client(numClient, numClients, nbClients)) < 0 ||
-           !visiteOuverte(numClient))
+    while ((index = accueillirClient(clients, numClient)) < 0)
         numClient = saisieRelance<int32_t>(ERREUR_NUMERO, ERREUR_NUMERO);
     return index;
 }
 
 }  // namespace
 
-void configurer_session_client(const Colonne<int32_t>& numClients, const Colonne<int32_t>& etat,
-                               int32_t nbClients, double& budget, float& volumeDisponible,
+void configurer_session_client(ClientTable& clients, double& budget, float& volumeDisponible,
                                float& chargeMax, int32_t& numClient) {
-    if (etat[identifierClient(numClients, nbClients, numClient)] == 1) {
+    if (clients.etat[identifierClient(clients, numClient)] == 1) {
         std::puts("Le client est suspendu et ne peut pas utiliser l'application.");
         terminer(SORTIE_CLIENT_SUSPENDU);
     }
@@ -519,9 +534,9 @@ int global_client() {
     SessionClient& s = v.session;
     a.nb = chargementArticles(a.ref, a.poids, a.volume, a.prix, CAPACITE_TABLE, a.garderCopie);
     c.nb = charger_clients(c.numClient, c.cagnotte, c.etat, CAPACITE_TABLE, c.garderCopie);
+    configurer_session_client(c, s.budget, s.volumeDisponible, s.chargeMax, s.numClient);
+    // Le registre relu par l'identification, que rien n'a encore changé.
     v.clientsCharges = c;
-    configurer_session_client(c.numClient, c.etat, c.nb, s.budget, s.volumeDisponible, s.chargeMax,
-                              s.numClient);
     // La saisie du budget garantit qu'il reste fini une fois réduit à 32 bits.
     v.budget = static_cast<float>(s.budget);
     int32_t choix = 0;

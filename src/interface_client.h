@@ -13,9 +13,12 @@ int global_client();
 
 // Identifie le client (redemandé tant qu'aucune ligne n'a son numéro), termine
 // le processus s'il est suspendu, puis lit le budget éventuel (`budget` reste à
-// -1.0 sans budget), le volume disponible et la charge maximale.
-void configurer_session_client(const Colonne<int32_t>& numClients, const Colonne<int32_t>& etat,
-                               int32_t nbClients, double& budget, float& volumeDisponible,
+// -1.0 sans budget), le volume disponible et la charge maximale. Reçoit, dans
+// l'ordre : le registre chargé, puis par référence budget, volumeDisponible,
+// chargeMax et numClient. Sa visite ouverte, le registre est relu (relireRegistre) :
+// le client, son état et sa cagnotte sont ceux du fichier tel qu'il est alors, et
+// un client qui n'y est plus est redemandé comme un numéro inconnu.
+void configurer_session_client(ClientTable& clients, double& budget, float& volumeDisponible,
                                float& chargeMax, int32_t& numClient);
 
 void affiche_client();
