@@ -80,18 +80,19 @@ Visite regarde(const std::string& nom, const std::string& registre, const std::s
 // le fichier ne passe jamais sous zéro.
 TEST(CaisseEnAttente, RepartDeLaCagnotteDepenseeAilleurs) {
     const Recap trois{"10 ", A10, "3", "6.00", "9.00", "30.00", "3.00", "91.00", "94.00"};
-    const std::string impayable = aPayer("30.00") + budgetAffiche("10.00") + "Attention : " +
-                                  budgetDepasse("20.00") + IMPAYABLE + cagnotteAffichee("3.00");
-    jouer({enAttente({.nom = "cagnotte dépensée par l'autre caisse",
-                      .clients = REGISTRE,
-                      .numero = "2",
-                      .catalogue = CATALOGUE,
-                      .reglages = BUDGET_10,
-                      .choix = {cagnotteVue("0.00"),
-                                ajout(trois, depassementsAjout("", "", "20.00"))},
-                      .fin = caisse(impayable),
-                      .reecrit = "1 0.00 0\n2 3.00 0\n3 5.00 0\n"},
-                     depenseAilleurs)});
+    const std::string impayable = aPayer("30.00") + budgetAffiche("10.00") +
+                                  "Attention : " + budgetDepasse("20.00") + IMPAYABLE +
+                                  cagnotteAffichee("3.00");
+    jouer({enAttente(
+        {.nom = "cagnotte dépensée par l'autre caisse",
+         .clients = REGISTRE,
+         .numero = "2",
+         .catalogue = CATALOGUE,
+         .reglages = BUDGET_10,
+         .choix = {cagnotteVue("0.00"), ajout(trois, depassementsAjout("", "", "20.00"))},
+         .fin = caisse(impayable),
+         .reecrit = "1 0.00 0\n2 3.00 0\n3 5.00 0\n"},
+        depenseAilleurs)});
 }
 
 // Relu sous le verrou, le fichier ne remplace le registre chargé que s'il a été lu au
@@ -180,12 +181,11 @@ TEST(CaisseEnAttente, ClientChangeParLeResponsable) {
          .sortie = DEBUT_CLIENT + INVITE_NUMERO + ERREUR_NUMERO + REGLAGES + MENU_CLIENT +
                    INVITE_MENU + aPayer("0.00") + AU_REVOIR,
          .apres = {{CLIENTS, sansLe2 + "2 20.00 0\n"}},
-         .options = {.etapes = {{.attendu = INVITE_NUMERO,
-                                 .envoi = "2\n",
-                                 .agir = responsable("10\n2\n0\n12\n", sansLe2)},
-                                {.attendu = ERREUR_NUMERO,
-                                 .envoi = "3\n0\n1\n1\n9\n",
-                                 .agir = recree}}}},
+         .options =
+             {.etapes = {{.attendu = INVITE_NUMERO,
+                          .envoi = "2\n",
+                          .agir = responsable("10\n2\n0\n12\n", sansLe2)},
+                         {.attendu = ERREUR_NUMERO, .envoi = "3\n0\n1\n1\n9\n", .agir = recree}}}},
     });
 }
 
