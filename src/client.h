@@ -1,4 +1,5 @@
-// Le registre des clients et son fichier ; les recherches dans les colonnes.
+// Le registre des clients et son fichier ; les recherches dans les colonnes ; les
+// valeurs d'une ligne de panier, son crédit et sa reprise ; l'état d'un client.
 #pragma once
 
 #include <cstdint>
@@ -45,7 +46,7 @@ double cagnotteDebitee(float cagnotte, float montant);
 bool arrondiFini(double v);
 
 // La cagnotte en 32 bits, bornée d'abord à ±FLT_MAX : un double hors de l'étendue
-// des float n'a pas de float. Pour une reprise, une déduction, une fusion.
+// des float n'a pas de float. Pour un crédit, une reprise, une déduction, une fusion.
 float cagnotteFinie(double cagnotte);
 
 // À partir de cette borne, en valeur absolue, un crédit ne fait plus grandir une
