@@ -272,6 +272,24 @@ TEST(Ecart, CommeSnprintfPourToutDouble) {
     }
 }
 
+// Non finis, un écart garde son signe, « + » compris, comme printf("%+.2f").
+TEST(Ecart, NonFiniGardeSonSigne) {
+    const struct {
+        double valeur;
+        const char* attendu;
+    } cas[] = {
+        {INFINITY, "+inf"},
+        {-INFINITY, "-inf"},
+        {std::bit_cast<double>(0x7ff8000000000000u), "+nan"},
+        {std::bit_cast<double>(0xfff8000000000000u), "-nan"},
+        {std::bit_cast<double>(0x7ff0000000000001u), "+nan"},
+    };
+    for (const auto& c : cas) {
+        EXPECT_EQ(ecart(c.valeur), c.attendu) << c.attendu;
+        EXPECT_EQ(ecartCommeSnprintf(c.valeur), c.attendu) << "snprintf " << c.attendu;
+    }
+}
+
 // printf ne connaît ni float (promu en double) ni std::string.
 int32_t pourPrintf(int32_t valeur) { return valeur; }
 double pourPrintf(float valeur) { return valeur; }
