@@ -251,8 +251,8 @@ bool ecrireVers(Tampon& tampon, std::string_view format, const Argument* argumen
         const size_t pourcent = std::min(format.find('%', debut), format.size());
         ajouter(tampon, format.data() + debut, pourcent - debut);
         if (pourcent == format.size()) break;
-        const Conversion conversion = conversionA(format, pourcent);
-        debut = pourcent + longueurConversion(conversion);
+        const Conversion conversion = conversionAuDebut(format.substr(pourcent));
+        debut = pourcent + TEXTES_CONVERSIONS[static_cast<int>(conversion)].size();
         if (conversion == Conversion::pourcent) {
             ajouter(tampon, "%", 1);
             continue;
