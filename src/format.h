@@ -1,5 +1,5 @@
 // Écriture formatée des nombres et des textes, octet pour octet comme printf de la
-// glibc dans la locale C, mais sans printf : arithmétique entière, aucune table.
+// glibc dans la locale C (sauf -0.00, écrit 0.00), mais sans printf.
 #pragma once
 
 #include <array>
