@@ -119,68 +119,6 @@ size_t formaterEntier(int32_t valeur, char* sortie) {
                                sortie);
 }
 
-namespace {
-
-// Les morceaux d'une écriture réunis avant d'aller à leur destination, un flux ou
-// la fin d'un texte : un seul fwrite pour presque toutes les lignes. Un morceau plus
-// long que le tampon y va directement.
-struct Tampon {
-    std::FILE* flux = nullptr;
-    std::string* texte = nullptr;
-    size_t utilise = 0;
-    bool reussi = true;
-    char octets[256];
-};
-
-// Sans verrou : le programme n'a qu'un fil.
-void envoyer(Tampon& tampon, const char* octets, size_t longueur) {
-    if (tampon.texte != nullptr) {
-        tampon.texte->append(octets, longueur);
-    } else if (fwrite_unlocked(octets, 1, longueur, tampon.flux) != longueur) {
-        tampon.reussi = false;
-    }
-}
-
-void vider(Tampon& tampon) {
-    if (tampon.utilise == 0) return;
-    envoyer(tampon, tampon.octets, tampon.utilise);
-    tampon.utilise = 0;
-}
-
-// La place pour `longueur` octets à la suite du tampon, vidé s'il le faut.
-char* reserver(Tampon& tampon, size_t longueur) {
-    if (longueur > sizeof tampon.octets - tampon.utilise) vider(tampon);
-    return tampon.octets + tampon.utilise;
-}
-
-void ajouter(Tampon& tampon, const char* octets, size_t longueur) {
-    if (longueur > sizeof tampon.octets) {
-        vider(tampon);
-        envoyer(tampon, octets, longueur);
-        return;
-    }
-    std::memcpy(reserver(tampon, longueur), octets, longueur);
-    tampon.utilise += longueur;
-}
-
-void ajouterConversion(Tampon& tampon, Conversion conversion,
-                       const format_interne::Argument& argument) {
-    if (conversion == Conversion::texte) {
-        ajouter(tampon, argument.texte, argument.longueur);
-    } else if (conversion == Conversion::entier) {
-        tampon.utilise += formaterEntier(argument.entier, reserver(tampon, LONGUEUR_MAX_ENTIER));
-    } else if (conversion == Conversion::ecart) {
-        // Plus long que le tampon : écrit à part.
-        char texte[LONGUEUR_MAX_ECART];
-        ajouter(tampon, texte, formaterEcart(argument.ecart, texte));
-    } else {
-        tampon.utilise +=
-            formaterDeuxDecimales(argument.decimal, reserver(tampon, LONGUEUR_MAX_DEUX_DECIMALES));
-    }
-}
-
-}  // namespace
-
 namespace format_interne {
 
 Argument argument(int32_t valeur) { return {valeur, 0, 0, nullptr, 0}; }
@@ -198,43 +136,48 @@ Argument argument(const std::string& texte) { return argument(texte.c_str()); }
 
 namespace {
 
-// Le format a été vérifié à la compilation : chaque conversion est connue et a
-// son argument, du bon genre.
-bool ecrireVers(Tampon& tampon, std::string_view format, const Argument* arguments,
-                [[maybe_unused]] size_t nombre) {
-    size_t pris = 0;
-    for (size_t debut = 0;;) {
-        const size_t pourcent = std::min(format.find('%', debut), format.size());
-        ajouter(tampon, format.data() + debut, pourcent - debut);
-        if (pourcent == format.size()) break;
-        const Conversion conversion = conversionAuDebut(format.substr(pourcent));
-        debut = pourcent + TEXTES_CONVERSIONS[static_cast<int>(conversion)].size();
-        if (conversion == Conversion::pourcent) {
-            ajouter(tampon, "%", 1);
-            continue;
-        }
-        assert(conversion != Conversion::inconnue && pris < nombre);
-        ajouterConversion(tampon, conversion, arguments[pris++]);
+void ajouterConversion(std::string& texte, Conversion conversion, const Argument& argument) {
+    char nombre[LONGUEUR_MAX_ECART];
+    if (conversion == Conversion::texte) {
+        texte.append(argument.texte, argument.longueur);
+    } else if (conversion == Conversion::entier) {
+        texte.append(nombre, formaterEntier(argument.entier, nombre));
+    } else if (conversion == Conversion::ecart) {
+        texte.append(nombre, formaterEcart(argument.ecart, nombre));
+    } else {
+        texte.append(nombre, formaterDeuxDecimales(argument.decimal, nombre));
     }
-    assert(pris == nombre);
-    vider(tampon);
-    return tampon.reussi;
 }
 
 }  // namespace
 
-bool ecrire(std::FILE* flux, std::string_view format, const Argument* arguments, size_t nombre) {
-    // Pas de Tampon{flux} : il mettrait à zéro les octets à chaque écriture.
-    Tampon tampon;
-    tampon.flux = flux;
-    return ecrireVers(tampon, format, arguments, nombre);
+// Le format a été vérifié à la compilation : chaque conversion est connue et a
+// son argument, du bon genre.
+void ajouter(std::string& texte, std::string_view format, const Argument* arguments,
+             [[maybe_unused]] size_t nombre) {
+    size_t pris = 0;
+    for (size_t debut = 0;;) {
+        const size_t pourcent = std::min(format.find('%', debut), format.size());
+        texte.append(format, debut, pourcent - debut);
+        if (pourcent == format.size()) break;
+        const Conversion conversion = conversionAuDebut(format.substr(pourcent));
+        debut = pourcent + TEXTES_CONVERSIONS[static_cast<int>(conversion)].size();
+        if (conversion == Conversion::pourcent) {
+            texte += '%';
+            continue;
+        }
+        assert(conversion != Conversion::inconnue && pris < nombre);
+        ajouterConversion(texte, conversion, arguments[pris++]);
+    }
+    assert(pris == nombre);
 }
 
-void ajouter(std::string& texte, std::string_view format, const Argument* arguments,
-             size_t nombre) {
-    Tampon tampon;
-    tampon.texte = &texte;
-    ecrireVers(tampon, format, arguments, nombre);
+// Un seul fwrite par écriture, comme fprintf : l'erreur standard, sans tampon, ne
+// reçoit pas une ligne en morceaux. Sans verrou : le programme n'a qu'un fil.
+bool ecrire(std::FILE* flux, std::string_view format, const Argument* arguments, size_t nombre) {
+    std::string texte;
+    ajouter(texte, format, arguments, nombre);
+    return fwrite_unlocked(texte.data(), 1, texte.size(), flux) == texte.size();
 }
 
 }  // namespace format_interne
