@@ -1,7 +1,9 @@
-// Les chiffres d'un float ou d'un double sont écrits à la main, en un seul chemin
-// exact : mesuré par make bench (binaire statique), std::to_chars à deux décimales
-// coûtait un cinquième de temps CPU par tour de plus (0,60 µs contre 0,49), 120 Ko de
-// programme et 0,08 à 0,14 Mo de mémoire maximale.
+// Écrits à la main parce que make bench (binaire statique) les mesure plus sobres :
+// les chiffres d'un float ou d'un double, en un seul chemin exact (std::to_chars à
+// deux décimales coûtait un cinquième de temps CPU par tour de plus, 0,60 µs contre
+// 0,49, 120 Ko de programme et 0,08 à 0,14 Mo de mémoire maximale) ; le tampon d'une
+// écriture vers un flux (un std::string par écriture coûtait 8 à 15 % de temps CPU
+// par tour de plus).
 #include "format.h"
 
 #include <algorithm>
@@ -136,48 +138,90 @@ Argument argument(const std::string& texte) { return argument(texte.c_str()); }
 
 namespace {
 
-void ajouterConversion(std::string& texte, Conversion conversion, const Argument& argument) {
-    char nombre[LONGUEUR_MAX_ECART];
-    if (conversion == Conversion::texte) {
-        texte.append(argument.texte, argument.longueur);
-    } else if (conversion == Conversion::entier) {
-        texte.append(nombre, formaterEntier(argument.entier, nombre));
-    } else if (conversion == Conversion::ecart) {
-        texte.append(nombre, formaterEcart(argument.ecart, nombre));
-    } else {
-        texte.append(nombre, formaterDeuxDecimales(argument.decimal, nombre));
-    }
+// Une écriture vers un flux, réunie dans un tampon : un seul fwrite pour presque
+// toutes les lignes, comme fprintf (l'erreur standard, sans tampon, ne reçoit pas
+// une ligne en morceaux). Un morceau plus long que le tampon y va directement.
+struct Tampon {
+    std::FILE* flux;
+    size_t utilise = 0;
+    bool reussi = true;
+    char octets[256];
+};
+
+// Sans verrou : le programme n'a qu'un fil.
+void envoyer(Tampon& tampon, const char* octets, size_t longueur) {
+    if (fwrite_unlocked(octets, 1, longueur, tampon.flux) != longueur) tampon.reussi = false;
 }
 
-}  // namespace
+void vider(Tampon& tampon) {
+    envoyer(tampon, tampon.octets, tampon.utilise);
+    tampon.utilise = 0;
+}
 
-// Le format a été vérifié à la compilation : chaque conversion est connue et a
-// son argument, du bon genre.
-void ajouter(std::string& texte, std::string_view format, const Argument* arguments,
-             [[maybe_unused]] size_t nombre) {
+void ajouterOctets(Tampon& tampon, const char* octets, size_t longueur) {
+    if (longueur > sizeof tampon.octets - tampon.utilise) vider(tampon);
+    if (longueur > sizeof tampon.octets) return envoyer(tampon, octets, longueur);
+    std::memcpy(tampon.octets + tampon.utilise, octets, longueur);
+    tampon.utilise += longueur;
+}
+
+void ajouterOctets(std::string& texte, const char* octets, size_t longueur) {
+    texte.append(octets, longueur);
+}
+
+template <typename Destination>
+void ajouterConversion(Destination& destination, Conversion conversion, const Argument& argument) {
+    if (conversion == Conversion::texte)
+        return ajouterOctets(destination, argument.texte, argument.longueur);
+    char nombre[LONGUEUR_MAX_ECART];
+    size_t longueur = 0;
+    if (conversion == Conversion::entier) {
+        longueur = formaterEntier(argument.entier, nombre);
+    } else if (conversion == Conversion::ecart) {
+        longueur = formaterEcart(argument.ecart, nombre);
+    } else {
+        longueur = formaterDeuxDecimales(argument.decimal, nombre);
+    }
+    ajouterOctets(destination, nombre, longueur);
+}
+
+// Ajoute le format à `destination`, un Tampon ou un texte qui reçoit les morceaux
+// directement. Le format a été vérifié à la compilation : chaque conversion est
+// connue et a son argument, du bon genre.
+template <typename Destination>
+void ajouterFormate(Destination& destination, std::string_view format, const Argument* arguments,
+                    [[maybe_unused]] size_t nombre) {
     size_t pris = 0;
     for (size_t debut = 0;;) {
         const size_t pourcent = std::min(format.find('%', debut), format.size());
-        texte.append(format, debut, pourcent - debut);
+        ajouterOctets(destination, format.data() + debut, pourcent - debut);
         if (pourcent == format.size()) break;
         const Conversion conversion = conversionAuDebut(format.substr(pourcent));
         debut = pourcent + TEXTES_CONVERSIONS[static_cast<int>(conversion)].size();
         if (conversion == Conversion::pourcent) {
-            texte += '%';
+            ajouterOctets(destination, "%", 1);
             continue;
         }
         assert(conversion != Conversion::inconnue && pris < nombre);
-        ajouterConversion(texte, conversion, arguments[pris++]);
+        ajouterConversion(destination, conversion, arguments[pris++]);
     }
     assert(pris == nombre);
 }
 
-// Un seul fwrite par écriture, comme fprintf : l'erreur standard, sans tampon, ne
-// reçoit pas une ligne en morceaux. Sans verrou : le programme n'a qu'un fil.
+}  // namespace
+
 bool ecrire(std::FILE* flux, std::string_view format, const Argument* arguments, size_t nombre) {
-    std::string texte;
-    ajouter(texte, format, arguments, nombre);
-    return fwrite_unlocked(texte.data(), 1, texte.size(), flux) == texte.size();
+    // Pas de Tampon{flux} : il mettrait à zéro les octets à chaque écriture.
+    Tampon tampon;
+    tampon.flux = flux;
+    ajouterFormate(tampon, format, arguments, nombre);
+    vider(tampon);
+    return tampon.reussi;
+}
+
+void ajouter(std::string& texte, std::string_view format, const Argument* arguments,
+             size_t nombre) {
+    ajouterFormate(texte, format, arguments, nombre);
 }
 
 }  // namespace format_interne
