@@ -1,9 +1,8 @@
 // Écrits à la main parce que make bench (binaire statique) les mesure plus sobres :
 // les chiffres d'un float ou d'un double, en un seul chemin exact (std::to_chars à
-// deux décimales coûtait un cinquième de temps CPU par tour de plus, 0,60 µs contre
-// 0,49, 120 Ko de programme et 0,08 à 0,14 Mo de mémoire maximale) ; le tampon d'une
-// écriture vers un flux (un std::string par écriture coûtait 8 à 15 % de temps CPU
-// par tour de plus).
+// deux décimales coûtait 12 à 25 % de temps CPU par tour de plus, 120 Ko de
+// programme et 0,08 à 0,14 Mo de mémoire maximale) ; le tampon d'une écriture vers
+// un flux (un std::string par écriture coûtait 8 à 15 % de temps CPU par tour).
 #include "format.h"
 
 #include <algorithm>
