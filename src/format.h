@@ -1,5 +1,5 @@
 // Écriture formatée des nombres et des textes, octet pour octet comme printf de la
-// glibc dans la locale C, mais sans printf : arithmétique entière, aucune table.
+// glibc dans la locale C (sauf -0.00, écrit 0.00), mais sans printf.
 #pragma once
 
 #include <array>
@@ -38,24 +38,19 @@ size_t formaterEcart(double valeur, char* sortie);
 // zéro final ; rend le nombre d'octets écrits.
 size_t formaterEntier(int32_t valeur, char* sortie);
 
-// Les conversions reconnues : %d (int32_t), %.2f (float), %+.2f (double, un écart),
-// %s (const char*, tableau de char ou std::string) et %%. Toute autre est refusée à
-// la compilation.
+// Les conversions reconnues, chacune pour un type d'argument : %d (int32_t), %.2f
+// (float), %+.2f (double, un écart), %s (const char*, tableau de char ou
+// std::string) ; %% n'en prend aucun. Toute autre est refusée à la compilation.
+// Leurs textes sont dans l'ordre de l'énumération.
 enum class Conversion { entier, deuxDecimales, ecart, texte, pourcent, inconnue };
+inline constexpr std::string_view TEXTES_CONVERSIONS[] = {"%d", "%.2f", "%+.2f", "%s", "%%"};
 
-// La conversion qui commence au '%' d'indice `i` du format.
-constexpr Conversion conversionA(std::string_view format, size_t i) {
-    if (format.substr(i, 2) == "%d") return Conversion::entier;
-    if (format.substr(i, 4) == "%.2f") return Conversion::deuxDecimales;
-    if (format.substr(i, 5) == "%+.2f") return Conversion::ecart;
-    if (format.substr(i, 2) == "%s") return Conversion::texte;
-    if (format.substr(i, 2) == "%%") return Conversion::pourcent;
-    return Conversion::inconnue;
-}
-
-constexpr size_t longueurConversion(Conversion conversion) {
-    if (conversion == Conversion::deuxDecimales) return 4;
-    return conversion == Conversion::ecart ? 5 : 2;
+// La conversion au début de `texte`.
+constexpr Conversion conversionAuDebut(std::string_view texte) {
+    int i = 0;
+    while (i < static_cast<int>(Conversion::inconnue) && !texte.starts_with(TEXTES_CONVERSIONS[i]))
+        ++i;
+    return static_cast<Conversion>(i);
 }
 
 // La conversion qui prend un argument de type T ; inconnue pour tout autre type,
@@ -63,13 +58,12 @@ constexpr size_t longueurConversion(Conversion conversion) {
 // ni un int64_t pour un int32_t.
 template <typename T>
 constexpr Conversion conversionDe() {
-    using Type = std::remove_cvref_t<T>;
+    using Type = std::decay_t<T>;
     if constexpr (std::is_same_v<Type, int32_t>) return Conversion::entier;
     if constexpr (std::is_same_v<Type, float>) return Conversion::deuxDecimales;
     if constexpr (std::is_same_v<Type, double>) return Conversion::ecart;
-    if constexpr (std::is_same_v<Type, std::string> ||
-                  std::is_same_v<std::decay_t<Type>, const char*> ||
-                  std::is_same_v<std::decay_t<Type>, char*>)
+    if constexpr (std::is_same_v<Type, std::string> || std::is_same_v<Type, const char*> ||
+                  std::is_same_v<Type, char*>)
         return Conversion::texte;
     return Conversion::inconnue;
 }
@@ -91,46 +85,35 @@ constexpr FauteDeFormat fauteDeFormat(std::string_view format) {
     const Conversion attendues[] = {conversionDe<Args>()..., Conversion::inconnue};
     size_t prises = 0;
     for (size_t i = format.find('%'); i != std::string_view::npos; i = format.find('%', i)) {
-        const Conversion conversion = conversionA(format, i);
+        const Conversion conversion = conversionAuDebut(format.substr(i));
         if (conversion == Conversion::inconnue) return FauteDeFormat::conversionInconnue;
-        i += longueurConversion(conversion);
+        i += TEXTES_CONVERSIONS[static_cast<int>(conversion)].size();
         if (conversion == Conversion::pourcent) continue;
         if (prises == sizeof...(Args)) return FauteDeFormat::conversionSansArgument;
-        if (attendues[prises] != conversion) return FauteDeFormat::argumentDuMauvaisType;
-        ++prises;
+        if (attendues[prises++] != conversion) return FauteDeFormat::argumentDuMauvaisType;
     }
     return prises == sizeof...(Args) ? FauteDeFormat::aucune
                                      : FauteDeFormat::argumentSansConversion;
 }
 
-// Jamais définies : un format fautif en appelle une pendant sa vérification, qui
-// cesse d'être constante ; le compilateur nomme alors la fonction, donc la faute.
+// Jamais définies : un format fautif appelle celle de sa faute (dans l'ordre de
+// FauteDeFormat) pendant sa vérification, qui cesse d'être constante ; le
+// compilateur nomme alors la fonction, donc la faute.
 void formatAvecUneConversionInconnue();
 void formatAvecUnArgumentDuMauvaisType();
 void formatAvecUneConversionSansArgument();
 void formatAvecUnArgumentSansConversion();
+inline constexpr void (*SIGNALER_FAUTE[])() = {
+    nullptr, formatAvecUneConversionInconnue, formatAvecUnArgumentDuMauvaisType,
+    formatAvecUneConversionSansArgument, formatAvecUnArgumentSansConversion};
 
 // Un format vérifié à la compilation contre les types des arguments, comme
 // std::format_string : le constructeur consteval n'accepte qu'un texte constant.
 template <typename... Args>
 struct FormatVerifie {
     consteval FormatVerifie(const char* format) : texte(format) {
-        switch (fauteDeFormat<Args...>(texte)) {
-            case FauteDeFormat::aucune:
-                break;
-            case FauteDeFormat::conversionInconnue:
-                formatAvecUneConversionInconnue();
-                break;
-            case FauteDeFormat::argumentDuMauvaisType:
-                formatAvecUnArgumentDuMauvaisType();
-                break;
-            case FauteDeFormat::conversionSansArgument:
-                formatAvecUneConversionSansArgument();
-                break;
-            case FauteDeFormat::argumentSansConversion:
-                formatAvecUnArgumentSansConversion();
-                break;
-        }
+        const auto signaler = SIGNALER_FAUTE[static_cast<int>(fauteDeFormat<Args...>(texte))];
+        if (signaler != nullptr) signaler();
     }
 
     std::string_view texte;

@@ -83,6 +83,7 @@ TEST(DeuxDecimales, CommeSnprintfAuxValeursLimites) {
         {16777216.0f, "16777216.00"},
         {16777217.0f, "16777216.00"},  // 2^24 + 1 n'est pas un float
         {16777218.0f, "16777218.00"},
+        {0x1p32f, "4294967296.00"},  // sur deux mots de 32 bits, le plus bas nul
         {1e10f, "10000000000.00"},
         {1e19f, "9999999980506447872.00"},
         {0x1p63f, "9223372036854775808.00"},
@@ -249,13 +250,18 @@ TEST(Ecart, CommeSnprintfPourToutDouble) {
                           1.5,
                           -2.99,
                           12.345,
+                          0x1p32 + 0.25,
+                          0x1p52 - 0.5,  // le plus grand double non entier
+                          0x1p52,        // la mantisse × 2^0
                           0x1p53 + 1,
                           0x1p64,
+                          0x1p95,
                           0x1p127 + 0x1p80,
                           0x1p128,
                           2.0 * FLT_MAX,
                           -2.0 * FLT_MAX,
                           1e300,
+                          0x1p1023,
                           DBL_MAX,
                           -DBL_MAX,
                           DBL_MIN,
@@ -269,6 +275,24 @@ TEST(Ecart, CommeSnprintfPourToutDouble) {
         const double v = std::bit_cast<double>(graine);
         if (!std::isfinite(v)) continue;
         ASSERT_EQ(ecart(v), ecartCommeSnprintf(v)) << v;
+    }
+}
+
+// Non finis, un écart garde son signe, « + » compris, comme printf("%+.2f").
+TEST(Ecart, NonFiniGardeSonSigne) {
+    const struct {
+        double valeur;
+        const char* attendu;
+    } cas[] = {
+        {INFINITY, "+inf"},
+        {-INFINITY, "-inf"},
+        {std::bit_cast<double>(0x7ff8000000000000u), "+nan"},
+        {std::bit_cast<double>(0xfff8000000000000u), "-nan"},
+        {std::bit_cast<double>(0x7ff0000000000001u), "+nan"},
+    };
+    for (const auto& c : cas) {
+        EXPECT_EQ(ecart(c.valeur), c.attendu) << c.attendu;
+        EXPECT_EQ(ecartCommeSnprintf(c.valeur), c.attendu) << "snprintf " << c.attendu;
     }
 }
 
