@@ -37,7 +37,8 @@ build:
 # Le shell y répond par une fonction qui ne fait rien (l'ignorer, le programme
 # en hériterait et ne s'arrêterait plus) : il survit au programme, dit son
 # statut 130 et finit sans erreur ; make, qui n'a alors pas de commande en
-# échec, s'arrête sans écrire son « *** [...] Interrupt ».
+# échec, s'arrête sans écrire son « *** [...] Interrupt ». Un programme tué l'a
+# été au milieu d'une ligne, une invite souvent : la ligne du statut a la sienne.
 run: build
 	@chmod 600 exemple/donnee/mdp.txt
 	@test -d run/donnee || { \
@@ -54,7 +55,7 @@ run: build
 	        3) cause="une sauvegarde a échoué ou n'a pu tout garder, voir l'erreur standard" ;; \
 	        4) cause="écriture impossible sur la sortie standard" ;; \
 	        *) cause="statut inconnu"; \
-	           ((statut <= 128)) || cause="arrêt par le signal $$((statut - 128))" ;; \
+	           ((statut <= 128)) || { cause="arrêt par le signal $$((statut - 128))"; echo >&2; } ;; \
 	    esac; \
 	    echo "(fin du programme : statut $$statut, $$cause)" >&2; \
 	    test -t 0 || exit $$statut
