@@ -33,6 +33,30 @@ Ecriture sauvegarde_clients(const Colonne<int32_t>& numClient, const Colonne<flo
     });
 }
 
+namespace {
+
+// L'appel au chargeur de la relecture d'une visite, en un seul endroit : silencieux,
+// avec une cause.
+int32_t relireClients(ClientTable& t) {
+    std::string cause;
+    return charger_clients(t.numClient, t.cagnotte, t.etat, CAPACITE_TABLE, t.garderCopie, &cause);
+}
+
+// Une relecture arrêtée plus tôt que le chargement perdrait les lignes d'après : la
+// visite garde alors ce qu'elle a.
+bool luAussiLoin(const ClientTable& relu, const ClientTable& charge) {
+    if (relu.nb < 0) return false;
+    return !relu.garderCopie || (charge.garderCopie && relu.nb >= charge.nb);
+}
+
+}  // namespace
+
+void relireRegistre(ClientTable& registre) {
+    ClientTable relu{};
+    relu.nb = relireClients(relu);
+    if (luAussiLoin(relu, registre)) registre = relu;
+}
+
 int32_t trouver_index_article(int32_t ref, const Colonne<int32_t>& refs, int32_t n) {
     return trouverIndex(ref, refs, n);
 }
@@ -68,25 +92,37 @@ bool cagnotteAdmise(float avant, double apres) {
     return std::fabs(rangee) < CAGNOTTE_MAX || std::fabs(rangee) <= std::fabs(avant);
 }
 
-void reprendre_credit(int32_t ref, int32_t quantite, int32_t numClient,
-                      const Colonne<int32_t>& numClients, int32_t nbClients,
+Valeurs valeursLigne(int32_t quantite, const Valeurs& unites) {
+    const float q = static_cast<float>(quantite);
+    return {q * unites.poids, q * unites.volume, q * unites.prix};
+}
+
+float prixLigne(int32_t quantite, float prixUnitaire) {
+    return valeursLigne(quantite, {0, 0, prixUnitaire}).prix;
+}
+
+void crediter(float& cagnotte, float prix) {
+    cagnotte = cagnotteFinie(cagnotteCreditee(cagnotte, prix));
+}
+
+void reprendre(float& cagnotte, float prix) {
+    cagnotte = cagnotteFinie(cagnotteDebitee(cagnotte, prix));
+}
+
+void reprendre_credit(int32_t ref, int32_t quantite, int32_t client,
                       const Colonne<int32_t>& refArticles, const Colonne<float>& prix,
                       Colonne<float>& cagnotte) {
-    int32_t client = trouver_index_client(numClient, numClients, nbClients);
     int32_t article = trouver_index_article(ref, refArticles, CAPACITE_TABLE);
-    if (client < 0 || article < 0) return;
-    float prixLigne = static_cast<float>(quantite) * prix[article];
-    cagnotte[client] = cagnotteFinie(cagnotteDebitee(cagnotte[client], prixLigne));
+    if (article < 0) return;
+    reprendre(cagnotte[client], prixLigne(quantite, prix[article]));
 }
 
 void supprimer_article(Colonne<int32_t>& refPanier, Colonne<int32_t>& quantite, int32_t& nbLignes,
-                       int32_t ref, int32_t numClient, const Colonne<int32_t>& numClients,
-                       int32_t nbClients, const Colonne<int32_t>& refArticles,
+                       int32_t ref, int32_t client, const Colonne<int32_t>& refArticles,
                        const Colonne<float>& prix, Colonne<float>& cagnotte) {
     int32_t ligne = trouver_index_article(ref, refPanier, nbLignes);
     if (ligne < 0) return;
-    reprendre_credit(ref, quantite[ligne], numClient, numClients, nbClients, refArticles, prix,
-                     cagnotte);
+    reprendre_credit(ref, quantite[ligne], client, refArticles, prix, cagnotte);
     retirerLigne(ligne, nbLignes, refPanier, quantite);
     --nbLignes;
 }

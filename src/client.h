@@ -1,4 +1,5 @@
-// Le registre des clients et son fichier ; les recherches dans les colonnes.
+// Le registre des clients et son fichier ; les recherches dans les colonnes ; les
+// valeurs d'une ligne de panier, son crédit et sa reprise ; l'état d'un client.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,13 @@ int32_t charger_clients(Colonne<int32_t>& numClient, Colonne<float>& cagnotte,
 // ratée, le fichier reste tel qu'il était (échec déjà signalé).
 Ecriture sauvegarde_clients(const Colonne<int32_t>& numClient, const Colonne<float>& cagnotte,
                             const Colonne<int32_t>& etat, int32_t nb, bool garderCopie);
+
+// Le registre d'une visite tel que le fichier est maintenant : relit
+// donnee/client.txt en silence, comme la relecture d'une sauvegarde, et le range
+// dans `registre` s'il a été lu au moins aussi loin : en entier, ou, `registre`
+// lui-même lu en partie, sur autant de lignes au moins. Sinon (fichier qui ne
+// s'ouvre pas, ne se lit pas, ou arrêté plus tôt), `registre` reste tel quel.
+void relireRegistre(ClientTable& registre);
 
 // Les deux recherches des tables, sous les noms que leurs appelants connaissent :
 // trouverIndex (table.h) sur une colonne de références (le catalogue, le panier)
@@ -38,7 +46,7 @@ double cagnotteDebitee(float cagnotte, float montant);
 bool arrondiFini(double v);
 
 // La cagnotte en 32 bits, bornée d'abord à ±FLT_MAX : un double hors de l'étendue
-// des float n'a pas de float. Pour une reprise, une déduction, une fusion.
+// des float n'a pas de float. Pour un crédit, une reprise, une déduction, une fusion.
 float cagnotteFinie(double cagnotte);
 
 // À partir de cette borne, en valeur absolue, un crédit ne fait plus grandir une
@@ -50,18 +58,43 @@ inline constexpr float CAGNOTTE_MAX = 32768.0f;
 // ou au moins aussi près de zéro qu'avant.
 bool cagnotteAdmise(float avant, double apres);
 
-// Reprend sur la cagnotte du client `numClient` le crédit d'une ligne de panier :
-// TAUX_CAGNOTTE × (quantite × prix unitaire de `ref`), la cagnotte restant finie
-// (cagnotteFinie).
-void reprendre_credit(int32_t ref, int32_t quantite, int32_t numClient,
-                      const Colonne<int32_t>& numClients, int32_t nbClients,
+// Poids, volume et prix : ceux d'une unité, d'une ligne ou les totaux d'un panier.
+struct Valeurs {
+    float poids, volume, prix;
+};
+
+// Les valeurs d'une ligne de panier : produits en 32 bits de la quantité, convertie en
+// float, et des valeurs unitaires ; le seul calcul d'une ligne, pour que son crédit et
+// sa reprise prennent le même prix.
+Valeurs valeursLigne(int32_t quantite, const Valeurs& unites);
+// Le prix seul de valeursLigne, pour qui ne reçoit du catalogue que les prix.
+float prixLigne(int32_t quantite, float prixUnitaire);
+
+// Le crédit d'une ligne de panier, et sa reprise : TAUX_CAGNOTTE × `prix` (celui d'une
+// ligne ou d'un changement de quantité) ajouté à la cagnotte ou retiré
+// (cagnotteCreditee, cagnotteDebitee), puis rangé en 32 bits, borné aux float finis
+// (cagnotteFinie). Un crédit se fait une fois admis (cagnotteAdmise), la borne ne le
+// change donc pas.
+void crediter(float& cagnotte, float prix);
+void reprendre(float& cagnotte, float prix);
+
+// Reprend sur la cagnotte de la ligne `client` du registre le crédit d'une ligne de
+// panier : `quantite` unités de l'article `ref`.
+void reprendre_credit(int32_t ref, int32_t quantite, int32_t client,
                       const Colonne<int32_t>& refArticles, const Colonne<float>& prix,
                       Colonne<float>& cagnotte);
 
 // Retire du panier la première ligne de référence `ref` (les suivantes avancent d'un
-// rang) et reprend son crédit sur la cagnotte du client. N'affiche rien ; `ref`
-// doit nommer une ligne du panier.
+// rang) et reprend son crédit sur la cagnotte de la ligne `client` du registre, la
+// ligne du client de la visite. N'affiche rien ; `ref` doit nommer une ligne du panier.
 void supprimer_article(Colonne<int32_t>& refPanier, Colonne<int32_t>& quantite, int32_t& nbLignes,
-                       int32_t ref, int32_t numClient, const Colonne<int32_t>& numClients,
-                       int32_t nbClients, const Colonne<int32_t>& refArticles,
+                       int32_t ref, int32_t client, const Colonne<int32_t>& refArticles,
                        const Colonne<float>& prix, Colonne<float>& cagnotte);
+
+// Les deux lectures de l'état d'un client, côte à côte parce qu'elles diffèrent.
+// La caisse ne refuse que l'état 1, celui qu'écrit une suspension : un état que le
+// programme n'écrit jamais (2, -1, d'un fichier édité à la main) laisse entrer.
+inline bool refuseEnCaisse(int32_t etat) { return etat == 1; }
+// L'écran du statut du responsable tient pour suspendu tout état autre que 0 : un état
+// inconnu y est proposé à la réactivation, qui le ramène à 0.
+inline bool suspenduPourLeResponsable(int32_t etat) { return etat != 0; }

@@ -210,9 +210,10 @@ std::string detailChangement(const Table& avant, const Occurrences& oa, const Ta
 // Ce que devient une clé à la fusion, selon qui a changé ses lignes depuis le
 // chargement : la visite seule (ses lignes l'emportent), le fichier seul (les
 // siennes restent), ou les deux : champ par champ quand chaque ligne se retrouve
-// de l'une à l'autre ; sinon le fichier garde les siennes, et ce que la visite a
-// changé est signalé.
-enum class Choix { visite, fichier, champs, supprimeAilleurs, ajouteAussi, doublon };
+// de l'une à l'autre ; une suppression de la visite l'emporte, et ce que le
+// fichier avait changé est signalé ; sinon le fichier garde ses lignes, et ce
+// que la visite a changé est signalé.
+enum class Choix { visite, fichier, champs, supprimeIci, supprimeAilleurs, ajouteAussi, doublon };
 
 // Une fusion en cours : les trois tables lues, celle qui se construit, le rapport.
 template <typename Table>
@@ -241,8 +242,12 @@ template <typename Table>
 Choix choisir(const Fusion<Table>& f, const Cle& k) {
     if (memesLignes(f.disque, k.disque, f.chargee, k.chargee)) return Choix::visite;
     if (memesLignes(f.memoire, k.memoire, f.chargee, k.chargee)) return Choix::fichier;
-    if (k.chargee.n == 0) return Choix::ajouteAussi;
-    if (k.memoire.n == 0) return Choix::visite;  // la suppression de la visite l'emporte
+    if (k.chargee.n == 0) {
+        // Créée des deux côtés à l'identique : une seule fois, rien à dire.
+        if (memesLignes(f.memoire, k.memoire, f.disque, k.disque)) return Choix::fichier;
+        return Choix::ajouteAussi;
+    }
+    if (k.memoire.n == 0) return k.disque.n == 0 ? Choix::visite : Choix::supprimeIci;
     if (k.disque.n == 0) return Choix::supprimeAilleurs;
     // Une clé en double ne se suit ligne à ligne que si son nombre de lignes n'a changé nulle part.
     if (k.chargee.n == k.memoire.n && k.memoire.n == k.disque.n) return Choix::champs;
@@ -347,6 +352,8 @@ void garderLignesDuFichier(Fusion<Table>& f) {
             case Choix::visite:
                 if (r < k.memoire.n) ajouterLigne(f, f.memoire, k.memoire.ligne[r]);
                 break;
+            case Choix::supprimeIci:  // la suppression de la visite l'emporte
+                break;
             case Choix::champs: {
                 const int32_t n = ajouterLigne(f, f.disque, d);
                 if (n < 0) break;
@@ -360,31 +367,47 @@ void garderLignesDuFichier(Fusion<Table>& f) {
     }
 }
 
-// Une clé chargée que les deux ont changée sans que ses lignes se retrouvent : le
-// fichier garde les siennes, ce que la visite y avait changé est signalé.
+// Le rapport d'une clé chargée que les deux ont changée sans que ses lignes se
+// retrouvent : supprimée ici, supprimée ailleurs, ou en double.
+template <typename Table>
+std::string conflit(const Fusion<Table>& f, const Cle& k, Choix choix) {
+    using S = Schema<Table>;
+    const std::string qui = nomme(S::Objet, k.valeur);
+    const std::string garder = ". Pour le garder, le responsable recrée " + nomme(S::le, k.valeur) +
+                               " (choix " + enTexte(S::creer) + ") et " + S::reporter + '.';
+    const std::string ici = detailChangement(f.chargee, k.chargee, f.memoire, k.memoire);
+    switch (choix) {
+        case Choix::supprimeIci:
+            return qui +
+                   " changé depuis un autre terminal, supprimé sur ce terminal ; la "
+                   "suppression l'emporte, perdu : " +
+                   detailChangement(f.chargee, k.chargee, f.disque, k.disque) + garder;
+        case Choix::supprimeAilleurs:
+            return qui + " supprimé depuis un autre terminal ; non enregistré : " + ici + garder;
+        default:  // doublon
+            return qui +
+                   " présent plusieurs fois et changé aussi depuis un autre terminal ; non "
+                   "enregistré : " +
+                   ici + ". Le responsable n'en garde qu'une ligne (choix " +
+                   enTexte(S::supprimer) + ") et " + S::reporter + '.';
+    }
+}
+
+// Les clés chargées que les deux ont changées sans que leurs lignes se retrouvent :
+// le fichier garde les siennes, ce que la visite y avait changé est signalé ; ou la
+// suppression de la visite l'emporte, et ce qu'elle efface est signalé, la visite
+// ayant tout enregistré.
 template <typename Table>
 void signalerConflits(Fusion<Table>& f) {
-    using S = Schema<Table>;
     for (int32_t c = 0; c < bornerLignes(f.chargee.nb); ++c) {
         if (rang(cles(f.chargee), c) != 0) continue;
         const Cle k = cle(f, cles(f.chargee)[c]);
         const Choix choix = choisir(f, k);
-        if (choix != Choix::supprimeAilleurs && choix != Choix::doublon) continue;
-        const std::string detail = detailChangement(f.chargee, k.chargee, f.memoire, k.memoire);
-        const std::string qui = nomme(S::Objet, k.valeur);
-        const std::string le = nomme(S::le, k.valeur);
-        if (choix == Choix::supprimeAilleurs) {
-            signaler(f, qui + " supprimé depuis un autre terminal ; non enregistré : " + detail +
-                            ". Pour le garder, le responsable recrée " + le + " (choix " +
-                            enTexte(S::creer) + ") et " + S::reporter + '.');
-        } else {
-            signaler(f, qui +
-                            " présent plusieurs fois et changé aussi depuis un autre terminal ; "
-                            "non enregistré : " +
-                            detail + ". Le responsable n'en garde qu'une ligne (choix " +
-                            enTexte(S::supprimer) + ") et " + S::reporter + '.');
-        }
-        f.complet = false;
+        if (choix != Choix::supprimeIci && choix != Choix::supprimeAilleurs &&
+            choix != Choix::doublon)
+            continue;
+        signaler(f, conflit(f, k, choix));
+        if (choix != Choix::supprimeIci) f.complet = false;
     }
 }
 

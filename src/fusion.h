@@ -13,8 +13,10 @@
 // s'appliquer tel quel, dans les mots de la caisse. Quand `disque` est
 // `chargee`, `resultat` est `memoire`, sans rapport ; sinon il garde le
 // garderCopie de `disque`. Rend faux si un changement de la visite n'est pas
-// enregistré (ligne supprimée ou ajoutée ailleurs, clé en double dont les lignes
-// ont changé des deux côtés, plus de CAPACITE_TABLE lignes, cagnotte bornée).
+// enregistré (ligne supprimée ailleurs, ou ajoutée ailleurs autrement, clé en double
+// dont les lignes ont changé des deux côtés, plus de CAPACITE_TABLE lignes, cagnotte
+// bornée) ; une ligne supprimée par la visite l'emporte sur ce qu'un autre terminal
+// y a changé, signalé.
 bool fusionnerArticles(const ArticleTable& chargee, const ArticleTable& memoire,
                        const ArticleTable& disque, ArticleTable& resultat, std::string& rapport);
 bool fusionnerClients(const ClientTable& chargee, const ClientTable& memoire,

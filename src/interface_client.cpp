@@ -36,9 +36,10 @@ bool choixMenuValide(int32_t v) { return (v >= 0 && v <= 5) || v == CHOIX_QUITTE
 
 // Un client n'a qu'une visite à la fois : faux si une autre est ouverte. Un verrou
 // qui ne peut être pris pour une autre raison est signalé, et la visite a lieu.
-bool visiteOuverte(int32_t numClient) {
+// `verrou` : celui de la visite, à rendre si elle n'a pas lieu, sinon -1.
+bool visiteOuverte(int32_t numClient, int& verrou) {
     std::string cause;
-    switch (prendreVerrouVisite(numClient, cause)) {
+    switch (prendreVerrouVisite(numClient, verrou, cause)) {
         case Prise::prise:
             return true;
         case Prise::occupe:
@@ -53,24 +54,39 @@ bool visiteOuverte(int32_t numClient) {
     return true;
 }
 
-// Rend la ligne du registre du client, une fois son numéro trouvé et sa visite
-// ouverte ; un client déjà en visite est redemandé comme un numéro inconnu.
-int32_t identifierClient(const Colonne<int32_t>& numClients, int32_t nbClients,
-                         int32_t& numClient) {
+// La ligne du client dans le registre tel qu'est le fichier une fois sa visite
+// ouverte, ou -1 : numéro inconnu, client déjà en visite, ou supprimé depuis le
+// chargement (sa visite est alors refermée).
+int32_t accueillirClient(ClientTable& clients, int32_t numClient) {
+    int verrou = -1;
+    if (trouver_index_client(numClient, clients.numClient, clients.nb) < 0 ||
+        !visiteOuverte(numClient, verrou))
+        return -1;
+    // Relu sous le verrou : aucune autre caisse ne change plus ce client, et une
+    // caisse restée à l'invite ne repart pas d'une cagnotte qu'une autre a dépensée.
+    relireRegistre(clients);
+    const int32_t index = trouver_index_client(numClient, clients.numClient, clients.nb);
+    if (index < 0) rendreVerrou(verrou);
+    return index;
+}
+
+// Rend la ligne du registre du client, relu une fois sa visite ouverte ; un client
+// déjà en visite, ou supprimé depuis le chargement, est redemandé comme un numéro
+// inconnu.
+int32_t identifierClient(ClientTable& clients, int32_t& numClient) {
     numClient = saisieRelance<int32_t>("Veuillez saisir votre numéro de client : ", ERREUR_NUMERO);
     int32_t index;
-    while ((index = trouver_index_client(numClient, numClients, nbClients)) < 0 ||
-           !visiteOuverte(numClient))
+    while ((index = accueillirClient(clients, numClient)) < 0)
         numClient = saisieRelance<int32_t>(ERREUR_NUMERO, ERREUR_NUMERO);
     return index;
 }
 
 }  // namespace
 
-void configurer_session_client(const Colonne<int32_t>& numClients, const Colonne<int32_t>& etat,
-                               int32_t nbClients, double& budget, float& volumeDisponible,
-                               float& chargeMax, int32_t& numClient) {
-    if (etat[identifierClient(numClients, nbClients, numClient)] == 1) {
+int32_t configurer_session_client(ClientTable& clients, double& budget, float& volumeDisponible,
+                                  float& chargeMax, int32_t& numClient) {
+    const int32_t client = identifierClient(clients, numClient);
+    if (refuseEnCaisse(clients.etat[client])) {
         std::puts("Le client est suspendu et ne peut pas utiliser l'application.");
         terminer(SORTIE_CLIENT_SUSPENDU);
     }
@@ -87,6 +103,7 @@ void configurer_session_client(const Colonne<int32_t>& numClients, const Colonne
     chargeMax = saisieRelance<float>(
         "Veuillez saisir la charge maximale autorisée (en kg) : ", positif<float>,
         "ERREUR : Veuillez entrer une charge maximale valide (en kg) : ");
+    return client;
 }
 
 void affiche_client() {
@@ -110,21 +127,9 @@ namespace {
 constexpr const char* INVITE_QUANTITE = "Entrez la quantité : ";
 constexpr const char* ERREUR_QUANTITE = "ERREUR : Veuillez entrer une quantité valide (nombre) : ";
 
-// Poids, volume et prix : ceux d'une unité, d'une ligne ou les totaux d'un panier.
-struct Valeurs {
-    float poids, volume, prix;
-};
-
 Valeurs unitaires(int32_t article, const Colonne<float>& poids, const Colonne<float>& volume,
                   const Colonne<float>& prix) {
     return {poids[article], volume[article], prix[article]};
-}
-
-// Les valeurs d'une ligne : produits en 32 bits de la quantité, convertie en float, et
-// des valeurs unitaires.
-Valeurs valeursLigne(int32_t quantite, const Valeurs& unites) {
-    float q = static_cast<float>(quantite);
-    return {q * unites.poids, q * unites.volume, q * unites.prix};
 }
 
 bool finies(const Valeurs& v) {
@@ -228,11 +233,27 @@ float lireMontant() {
     return montant;
 }
 
+// La déduction de deduire_cagnotte, sur la ligne `client` du registre.
+bool deduireDeLaLigne(int32_t client, float montant, Colonne<float>& cagnotte) {
+    // La cagnotte affichée peut être dépensée entière, même un rien au-dessus de la
+    // cagnotte exacte. Écrit ainsi, le test refuse aussi un montant NaN.
+    if (!(montant <= valeurImprimee(cagnotte[client]))) {
+        std::puts("Cagnotte insuffisante. Impossible de déduire la cagnotte.");
+        return false;
+    }
+    // Un montant négatif ne doit pas porter la cagnotte au-delà des float finis.
+    float reste = cagnotteFinie(static_cast<double>(cagnotte[client] - montant));
+    // Ce que laisse une cagnotte dépensée entière, à moins d'un demi-centime : 0.
+    if (std::fabs(static_cast<double>(reste)) < 0.005) reste = 0;
+    cagnotte[client] = reste;
+    std::puts("Montant déduit de la cagnotte avec succès.");
+    return true;
+}
+
 // Le client choisit ce qu'il prélève, au moins le dépassement tel qu'affiché ; au-delà
-// de sa cagnotte affichée, deduire_cagnotte refuse.
-void proposerDeduction(const std::string& avertissements, float depassement, int32_t numClient,
-                       const Colonne<int32_t>& numClients, Colonne<float>& cagnotte,
-                       int32_t nbClients, int32_t client) {
+// de sa cagnotte affichée, la déduction refuse.
+void proposerDeduction(const std::string& avertissements, float depassement,
+                       Colonne<float>& cagnotte, int32_t client) {
     afficher("Attention : %s", avertissements);
     std::puts(
         "Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte pour payer.");
@@ -251,17 +272,16 @@ void proposerDeduction(const std::string& avertissements, float depassement, int
         afficher("Montant minimum à déduire pour payer : %.2f\n", depassement);
         montant = lireMontant();
     }
-    if (deduire_cagnotte(numClient, montant, numClients, cagnotte, nbClients))
+    if (deduireDeLaLigne(client, montant, cagnotte))
         std::puts("Le montant a été déduit de votre cagnotte.");
 }
 
 }  // namespace
 
-void ajouter_article_au_panier(int32_t numClient, const Colonne<int32_t>& refArticles,
+void ajouter_article_au_panier(int32_t client, const Colonne<int32_t>& refArticles,
                                const Colonne<float>& poids, const Colonne<float>& volume,
                                const Colonne<float>& prix, int32_t nbArticles,
-                               const Colonne<int32_t>& numClients, Colonne<float>& cagnotte,
-                               int32_t nbClients, float volumeDisponible, float chargeMax,
+                               Colonne<float>& cagnotte, float volumeDisponible, float chargeMax,
                                float budget, Colonne<int32_t>& refPanier,
                                Colonne<int32_t>& quantite, int32_t& nbLignes) {
     if (nbLignes >= CAPACITE_TABLE) {
@@ -273,8 +293,6 @@ void ajouter_article_au_panier(int32_t numClient, const Colonne<int32_t>& refArt
         std::puts("Le catalogue est vide.");
         return;
     }
-    int32_t client = trouver_index_client(numClient, numClients, nbClients);
-    if (client < 0) return;  // la visite garantit la ligne du client
     int32_t ref = lireReference(
         INVITE_REFERENCE, "ERREUR : Article non trouvé. Veuillez entrer une référence valide : ",
         [&](int32_t r) { return trouver_index_article(r, refArticles, nbArticles) >= 0; });
@@ -287,7 +305,7 @@ void ajouter_article_au_panier(int32_t numClient, const Colonne<int32_t>& refArt
     });
     Valeurs ligne = valeursLigne(q, unites);
     afficheDepassementsLigne(ligne, volumeDisponible, chargeMax, budget);
-    cagnotte[client] = static_cast<float>(cagnotteCreditee(cagnotte[client], ligne.prix));
+    crediter(cagnotte[client], ligne.prix);
     refPanier[nbLignes] = ref;
     quantite[nbLignes] = q;
     ++nbLignes;
@@ -296,28 +314,23 @@ void ajouter_article_au_panier(int32_t numClient, const Colonne<int32_t>& refArt
 }
 
 void supprimer_article_du_panier(Colonne<int32_t>& refPanier, Colonne<int32_t>& quantite,
-                                 int32_t& nbLignes, const Colonne<int32_t>& numClients,
-                                 Colonne<float>& cagnotte, int32_t nbClients, int32_t numClient,
+                                 int32_t& nbLignes, Colonne<float>& cagnotte, int32_t client,
                                  const Colonne<int32_t>& refArticles, const Colonne<float>& prix) {
     if (panierVide(nbLignes)) return;
     int32_t ref = lireReferencePanier(
         "Entrez la référence de l'article à supprimer : ",
         "Article non trouvé dans le panier. Veuillez entrer une référence valide : ", refPanier,
         nbLignes);
-    supprimer_article(refPanier, quantite, nbLignes, ref, numClient, numClients, nbClients,
-                      refArticles, prix, cagnotte);
+    supprimer_article(refPanier, quantite, nbLignes, ref, client, refArticles, prix, cagnotte);
     std::puts("Article supprimé du panier avec succès.");
 }
 
 void modifier_quantite_article_panier(const Colonne<int32_t>& refPanier, Colonne<int32_t>& quantite,
-                                      int32_t nbLignes, const Colonne<int32_t>& numClients,
-                                      Colonne<float>& cagnotte, int32_t nbClients,
-                                      int32_t numClient, const Colonne<int32_t>& refArticles,
+                                      int32_t nbLignes, Colonne<float>& cagnotte, int32_t client,
+                                      const Colonne<int32_t>& refArticles,
                                       const Colonne<float>& poids, const Colonne<float>& volume,
                                       const Colonne<float>& prix) {
     if (panierVide(nbLignes)) return;
-    int32_t client = trouver_index_client(numClient, numClients, nbClients);
-    if (client < 0) return;  // la visite garantit la ligne du client
     // Pas d'espace après le point : la réponse suit sur la même ligne.
     int32_t ref = lireReferencePanier(
         INVITE_REFERENCE,
@@ -333,21 +346,18 @@ void modifier_quantite_article_panier(const Colonne<int32_t>& refPanier, Colonne
         return finies(valeursLigne(essai, unites)) &&
                cagnotteAdmise(cagnotte[client], cagnotteDebitee(cagnotte[client], ecart));
     });
-    cagnotte[client] = static_cast<float>(
-        cagnotteDebitee(cagnotte[client], prixEcart(ancienne, nouvelle, unites.prix)));
+    reprendre(cagnotte[client], prixEcart(ancienne, nouvelle, unites.prix));
     quantite[ligne] = nouvelle;
     std::puts("Quantité modifiée avec succès.");
 }
 
 void reinitialiser_panier(Colonne<int32_t>& refPanier, Colonne<int32_t>& quantite,
-                          int32_t& nbLignes, const Colonne<int32_t>& numClients,
-                          Colonne<float>& cagnotte, int32_t nbClients, int32_t numClient,
+                          int32_t& nbLignes, Colonne<float>& cagnotte, int32_t client,
                           const Colonne<int32_t>& refArticles, const Colonne<float>& prix) {
     // Les crédits sont repris dans l'ordre des lignes, comme par des retraits successifs
     // de la première, mais sans décaler le reste du panier à chaque fois.
     for (int32_t i = 0; i < bornerLignes(nbLignes); ++i)
-        reprendre_credit(refPanier[i], quantite[i], numClient, numClients, nbClients, refArticles,
-                         prix, cagnotte);
+        reprendre_credit(refPanier[i], quantite[i], client, refArticles, prix, cagnotte);
     nbLignes = 0;
 }
 
@@ -355,10 +365,7 @@ void affiche_recap_panier(const Colonne<int32_t>& refPanier, const Colonne<int32
                           int32_t nbLignes, const Colonne<int32_t>& refArticles,
                           const Colonne<float>& poids, const Colonne<float>& volume,
                           const Colonne<float>& prix, float volumeDisponible, float chargeMax,
-                          float budget, const Colonne<float>& cagnotte, int32_t numClient,
-                          const Colonne<int32_t>& numClients, int32_t nbClients) {
-    int32_t client = trouver_index_client(numClient, numClients, nbClients);
-    if (client < 0) return;  // la visite garantit la ligne du client
+                          float budget, const Colonne<float>& cagnotte, int32_t client) {
     Valeurs totaux{0, 0, 0};
     std::string avertissements;
     afficheContenu(refPanier, nbLignes);
@@ -385,13 +392,13 @@ void affiche_recap_panier(const Colonne<int32_t>& refPanier, const Colonne<int32
 void quitter_application(const Colonne<int32_t>& refPanier, const Colonne<int32_t>& quantite,
                          int32_t nbLignes, const Colonne<int32_t>& refArticles,
                          const Colonne<float>& prix, float budget, Colonne<float>& cagnotte,
-                         const Colonne<int32_t>& numClients, int32_t nbClients, int32_t numClient) {
+                         int32_t client) {
     float total = 0;
     std::string avertissements;
     for (int32_t i = 0; i < bornerLignes(nbLignes); ++i) {
         int32_t article = trouver_index_article(refPanier[i], refArticles, CAPACITE_TABLE);
         if (article < 0) continue;
-        total += static_cast<float>(quantite[i]) * prix[article];
+        total += prixLigne(quantite[i], prix[article]);
         if (budget > 0 && total > budget)
             ajouterFormat(avertissements, "Dépassement du budget autorisé de %.2f euros.\n",
                           total - budget);
@@ -399,14 +406,12 @@ void quitter_application(const Colonne<int32_t>& refPanier, const Colonne<int32_
     afficher("Prix total à payer: %.2f euros\n", total);
     if (budget <= 0) return;
     afficher("Budget : %.2f euros\n", budget);
-    int32_t client = trouver_index_client(numClient, numClients, nbClients);
-    if (total <= budget || client < 0) return;
+    if (total <= budget) return;
     float depassement = total - budget;
     // Les deux nombres tels que l'écran les montre : une cagnotte affichée égale au
     // dépassement affiché le couvre. Les deux cas sont complémentaires.
     if (valeurImprimee(depassement) <= valeurImprimee(cagnotte[client])) {
-        proposerDeduction(avertissements, depassement, numClient, numClients, cagnotte, nbClients,
-                          client);
+        proposerDeduction(avertissements, depassement, cagnotte, client);
         return;
     }
     afficher("Attention : %s", avertissements);
@@ -423,19 +428,7 @@ bool deduire_cagnotte(int32_t numClient, float montant, const Colonne<int32_t>& 
         std::puts("Client non trouvé. Impossible de déduire la cagnotte.");
         return false;
     }
-    // La cagnotte affichée peut être dépensée entière, même un rien au-dessus de la
-    // cagnotte exacte. Écrit ainsi, le test refuse aussi un montant NaN.
-    if (!(montant <= valeurImprimee(cagnotte[client]))) {
-        std::puts("Cagnotte insuffisante. Impossible de déduire la cagnotte.");
-        return false;
-    }
-    // Un montant négatif ne doit pas porter la cagnotte au-delà des float finis.
-    float reste = cagnotteFinie(static_cast<double>(cagnotte[client] - montant));
-    // Ce que laisse une cagnotte dépensée entière, à moins d'un demi-centime : 0.
-    if (std::fabs(static_cast<double>(reste)) < 0.005) reste = 0;
-    cagnotte[client] = reste;
-    std::puts("Montant déduit de la cagnotte avec succès.");
-    return true;
+    return deduireDeLaLigne(client, montant, cagnotte);
 }
 
 namespace {
@@ -448,9 +441,14 @@ struct VisiteClient {
     // la visite a changé depuis.
     ClientTable clientsCharges;
     SessionClient session;
-    float budget;  // celui de la session, réduit à 32 bits une fois pour toutes
+    // La ligne du client au registre, trouvée une fois, à l'identification.
+    int32_t client;
     Panier panier;
 };
+
+// Le budget de la session tel que les opérations le reçoivent, réduit à 32 bits : la
+// saisie garantit qu'il y reste fini (budgetValide).
+float budgetReduit(const VisiteClient& v) { return static_cast<float>(v.session.budget); }
 
 using Operation = void (*)(VisiteClient&);
 
@@ -462,36 +460,32 @@ constexpr Operation OPERATIONS[] = {
         const SessionClient& s = v.session;
         Panier& p = v.panier;
         affiche_recap_panier(p.ref, p.quantite, p.nb, a.ref, a.poids, a.volume, a.prix,
-                             s.volumeDisponible, s.chargeMax, v.budget, v.clients.cagnotte,
-                             s.numClient, v.clients.numClient, v.clients.nb);
+                             s.volumeDisponible, s.chargeMax, budgetReduit(v), v.clients.cagnotte,
+                             v.client);
     },
     [](VisiteClient& v) {
         const ArticleTable& a = v.articles;
-        ClientTable& c = v.clients;
         const SessionClient& s = v.session;
         Panier& p = v.panier;
-        ajouter_article_au_panier(s.numClient, a.ref, a.poids, a.volume, a.prix, a.nb, c.numClient,
-                                  c.cagnotte, c.nb, s.volumeDisponible, s.chargeMax, v.budget,
-                                  p.ref, p.quantite, p.nb);
+        ajouter_article_au_panier(v.client, a.ref, a.poids, a.volume, a.prix, a.nb,
+                                  v.clients.cagnotte, s.volumeDisponible, s.chargeMax,
+                                  budgetReduit(v), p.ref, p.quantite, p.nb);
     },
     [](VisiteClient& v) {
-        ClientTable& c = v.clients;
         Panier& p = v.panier;
-        supprimer_article_du_panier(p.ref, p.quantite, p.nb, c.numClient, c.cagnotte, c.nb,
-                                    v.session.numClient, v.articles.ref, v.articles.prix);
+        supprimer_article_du_panier(p.ref, p.quantite, p.nb, v.clients.cagnotte, v.client,
+                                    v.articles.ref, v.articles.prix);
     },
     [](VisiteClient& v) {
         const ArticleTable& a = v.articles;
-        ClientTable& c = v.clients;
         Panier& p = v.panier;
-        modifier_quantite_article_panier(p.ref, p.quantite, p.nb, c.numClient, c.cagnotte, c.nb,
-                                         v.session.numClient, a.ref, a.poids, a.volume, a.prix);
+        modifier_quantite_article_panier(p.ref, p.quantite, p.nb, v.clients.cagnotte, v.client,
+                                         a.ref, a.poids, a.volume, a.prix);
     },
     [](VisiteClient& v) {
-        ClientTable& c = v.clients;
         Panier& p = v.panier;
-        reinitialiser_panier(p.ref, p.quantite, p.nb, c.numClient, c.cagnotte, c.nb,
-                             v.session.numClient, v.articles.ref, v.articles.prix);
+        reinitialiser_panier(p.ref, p.quantite, p.nb, v.clients.cagnotte, v.client, v.articles.ref,
+                             v.articles.prix);
         std::puts("Le panier a été réinitialisé.");
     },
 };
@@ -501,10 +495,9 @@ static_assert(std::size(OPERATIONS) == 6);
 // statut de fin du processus.
 int quitter(VisiteClient& v) {
     const Panier& p = v.panier;
-    ClientTable& c = v.clients;
-    quitter_application(p.ref, p.quantite, p.nb, v.articles.ref, v.articles.prix, v.budget,
-                        c.cagnotte, c.numClient, c.nb, v.session.numClient);
-    const Enregistrement fait = sauvegarderVisiteClient(v.clientsCharges, c);
+    quitter_application(p.ref, p.quantite, p.nb, v.articles.ref, v.articles.prix, budgetReduit(v),
+                        v.clients.cagnotte, v.client);
+    const Enregistrement fait = sauvegarderVisiteClient(v.clientsCharges, v.clients);
     std::puts("Au revoir !");
     return fait.complet ? SORTIE_NORMALE : SORTIE_ECHEC_SAUVEGARDE;
 }
@@ -519,11 +512,9 @@ int global_client() {
     SessionClient& s = v.session;
     a.nb = chargementArticles(a.ref, a.poids, a.volume, a.prix, CAPACITE_TABLE, a.garderCopie);
     c.nb = charger_clients(c.numClient, c.cagnotte, c.etat, CAPACITE_TABLE, c.garderCopie);
+    v.client = configurer_session_client(c, s.budget, s.volumeDisponible, s.chargeMax, s.numClient);
+    // Le registre relu par l'identification, que rien n'a encore changé.
     v.clientsCharges = c;
-    configurer_session_client(c.numClient, c.etat, c.nb, s.budget, s.volumeDisponible, s.chargeMax,
-                              s.numClient);
-    // La saisie du budget garantit qu'il reste fini une fois réduit à 32 bits.
-    v.budget = static_cast<float>(s.budget);
     int32_t choix = 0;
     for (menu_client(choix); choix != CHOIX_QUITTER; menu_client(choix)) OPERATIONS[choix](v);
     return quitter(v);

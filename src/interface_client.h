@@ -13,10 +13,14 @@ int global_client();
 
 // Identifie le client (redemandé tant qu'aucune ligne n'a son numéro), termine
 // le processus s'il est suspendu, puis lit le budget éventuel (`budget` reste à
-// -1.0 sans budget), le volume disponible et la charge maximale.
-void configurer_session_client(const Colonne<int32_t>& numClients, const Colonne<int32_t>& etat,
-                               int32_t nbClients, double& budget, float& volumeDisponible,
-                               float& chargeMax, int32_t& numClient);
+// -1.0 sans budget), le volume disponible et la charge maximale. Reçoit, dans
+// l'ordre : le registre chargé, puis par référence budget, volumeDisponible,
+// chargeMax et numClient. Sa visite ouverte, le registre est relu (relireRegistre) :
+// le client, son état et sa cagnotte sont ceux du fichier tel qu'il est alors, et
+// un client qui n'y est plus est redemandé comme un numéro inconnu. Rend la ligne
+// du client dans le registre relu : celle que reçoivent les opérations de la visite.
+int32_t configurer_session_client(ClientTable& clients, double& budget, float& volumeDisponible,
+                                  float& chargeMax, int32_t& numClient);
 
 void affiche_client();
 
@@ -25,24 +29,24 @@ void menu_client(int32_t& choix);
 
 // Le panier. Hors l'ajout, les colonnes du catalogue viennent sans leur nombre de
 // lignes : chaque ligne du panier nomme une ligne chargée. Le budget est celui de la
-// visite réduit à 32 bits (-1.0 sans budget).
+// visite réduit à 32 bits (-1.0 sans budget). `client` est la ligne du client au
+// registre, que rend configurer_session_client : elle tient lieu du numéro de la
+// visite, de la colonne des numéros et du nombre de lignes du registre.
 
 // Choix 2 : lit une référence du catalogue et une quantité, avertit des limites que
 // cette ligne seule dépasse, crédite la cagnotte, ajoute la ligne et la récapitule.
 // Panier plein : le dit et ne lit rien.
-void ajouter_article_au_panier(int32_t numClient, const Colonne<int32_t>& refArticles,
+void ajouter_article_au_panier(int32_t client, const Colonne<int32_t>& refArticles,
                                const Colonne<float>& poids, const Colonne<float>& volume,
                                const Colonne<float>& prix, int32_t nbArticles,
-                               const Colonne<int32_t>& numClients, Colonne<float>& cagnotte,
-                               int32_t nbClients, float volumeDisponible, float chargeMax,
+                               Colonne<float>& cagnotte, float volumeDisponible, float chargeMax,
                                float budget, Colonne<int32_t>& refPanier,
                                Colonne<int32_t>& quantite, int32_t& nbLignes);
 
 // Choix 3 : lit une référence du panier, en retire la première ligne et reprend son
 // crédit. Panier vide : le dit et ne lit rien.
 void supprimer_article_du_panier(Colonne<int32_t>& refPanier, Colonne<int32_t>& quantite,
-                                 int32_t& nbLignes, const Colonne<int32_t>& numClients,
-                                 Colonne<float>& cagnotte, int32_t nbClients, int32_t numClient,
+                                 int32_t& nbLignes, Colonne<float>& cagnotte, int32_t client,
                                  const Colonne<int32_t>& refArticles, const Colonne<float>& prix);
 
 // Choix 4 : lit une référence du panier et une nouvelle quantité pour sa première ligne,
@@ -50,17 +54,15 @@ void supprimer_article_du_panier(Colonne<int32_t>& refPanier, Colonne<int32_t>& 
 // Reçoit aussi poids et volume : une quantité dont une valeur de ligne ne serait pas
 // finie est refusée.
 void modifier_quantite_article_panier(const Colonne<int32_t>& refPanier, Colonne<int32_t>& quantite,
-                                      int32_t nbLignes, const Colonne<int32_t>& numClients,
-                                      Colonne<float>& cagnotte, int32_t nbClients,
-                                      int32_t numClient, const Colonne<int32_t>& refArticles,
+                                      int32_t nbLignes, Colonne<float>& cagnotte, int32_t client,
+                                      const Colonne<int32_t>& refArticles,
                                       const Colonne<float>& poids, const Colonne<float>& volume,
                                       const Colonne<float>& prix);
 
 // Choix 5 : vide le panier en reprenant le crédit de chaque ligne, dans l'ordre ; sans
 // rien lire ni afficher.
 void reinitialiser_panier(Colonne<int32_t>& refPanier, Colonne<int32_t>& quantite,
-                          int32_t& nbLignes, const Colonne<int32_t>& numClients,
-                          Colonne<float>& cagnotte, int32_t nbClients, int32_t numClient,
+                          int32_t& nbLignes, Colonne<float>& cagnotte, int32_t client,
                           const Colonne<int32_t>& refArticles, const Colonne<float>& prix);
 
 // Choix 1 : affiche tout le panier, ses totaux cumulés, la cagnotte du client, et un
@@ -69,15 +71,15 @@ void affiche_recap_panier(const Colonne<int32_t>& refPanier, const Colonne<int32
                           int32_t nbLignes, const Colonne<int32_t>& refArticles,
                           const Colonne<float>& poids, const Colonne<float>& volume,
                           const Colonne<float>& prix, float volumeDisponible, float chargeMax,
-                          float budget, const Colonne<float>& cagnotte, int32_t numClient,
-                          const Colonne<int32_t>& numClients, int32_t nbClients);
+                          float budget, const Colonne<float>& cagnotte, int32_t client);
 
 // Choix 9, avant la sauvegarde : affiche le montant dû et, quand la cagnotte peut couvrir
-// le dépassement du budget, propose d'y prélever un montant choisi.
+// le dépassement du budget, propose d'y prélever un montant choisi, déduit comme le fait
+// deduire_cagnotte.
 void quitter_application(const Colonne<int32_t>& refPanier, const Colonne<int32_t>& quantite,
                          int32_t nbLignes, const Colonne<int32_t>& refArticles,
                          const Colonne<float>& prix, float budget, Colonne<float>& cagnotte,
-                         const Colonne<int32_t>& numClients, int32_t nbClients, int32_t numClient);
+                         int32_t client);
 
 // Retire `montant` de la cagnotte du client ; un reste de moins d'un demi-centime devient
 // 0. Faux, la cagnotte restant telle quelle, si le client est absent ou si le montant

@@ -290,8 +290,7 @@ void affichModifClient(const Colonne<int32_t>& numClient, Colonne<int32_t>& etat
     int32_t num;
     const int32_t i = clientDemande(numClient, nb, num);
     if (i < 0) return;
-    // Tout état autre que 0 compte pour suspendu.
-    const bool suspendu = etat[i] != 0;
+    const bool suspendu = suspenduPourLeResponsable(etat[i]);
     if (suspendu) {
         afficher(
             "\t La cagnotte du client %d est suspendue, voulez-vous l'activer à nouveau ?\n"

@@ -24,6 +24,7 @@ Reglages& reglages() {
 
 void retablirReglages() {
     Reglages& etat = reglages();
+    // TCSANOW : ce qui a été tapé d'avance pendant la lecture secrète reste à lire.
     if (etat.coupe) tcsetattr(STDIN_FILENO, TCSANOW, &etat.avant);
 }
 

@@ -88,13 +88,15 @@ void rendreVerrou(int verrou) {
     if (verrou >= 0) close(verrou);  // la fermeture rend les verrous de la description
 }
 
-Prise prendreVerrouVisite(int32_t numClient, std::string& cause) {
-    const int verrou = ouvrirVerrou(cause);
+Prise prendreVerrouVisite(int32_t numClient, int& verrou, std::string& cause) {
+    verrou = ouvrirVerrou(cause);
     if (verrou < 0) return Prise::impossible;
     const Prise prise = verrouiller(verrou, octetDuClient(numClient), false);
-    // Pris, le descripteur reste ouvert jusqu'à la fin du processus, qui rend le verrou.
+    // Pris, le descripteur reste ouvert jusqu'à ce que la visite le rende, ou jusqu'à
+    // la fin du processus, qui rend le verrou.
     if (prise == Prise::prise) return prise;
     if (prise == Prise::impossible) cause = causeVerrou();
     close(verrou);
+    verrou = -1;
     return prise;
 }

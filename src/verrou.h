@@ -23,7 +23,7 @@ int prendreVerrouSauvegarde(std::string& cause);
 // Rend le verrou pris par prendreVerrouSauvegarde.
 void rendreVerrou(int verrou);
 
-// Le verrou de la visite du client `numClient`, sans attendre. Pris, il dure
-// jusqu'à la fin du processus : c'est le noyau qui le rend. Impossible, `cause`
-// dit pourquoi.
-Prise prendreVerrouVisite(int32_t numClient, std::string& cause);
+// Le verrou de la visite du client `numClient`, sans attendre. Pris, `verrou` est
+// son descripteur, que rendreVerrou rend ; sinon -1. Non rendu, il dure jusqu'à la
+// fin du processus : c'est le noyau qui le rend. Impossible, `cause` dit pourquoi.
+Prise prendreVerrouVisite(int32_t numClient, int& verrou, std::string& cause);

@@ -629,6 +629,11 @@ TEST(Panier, CreditDeLaCagnotte) {
     // Cagnotte de départ 1.00 ; chaque ligne crédite un dixième de son prix.
     const Recap extreme{"60 ",       A60,        "2147483647",     "2147483648.00", "2147483648.00",
                         "214748.36", "21475.84", "-2147483520.00", "-2147483520.00"};
+    // -(2^24 + 1) devient -2^24 en float : une reprise qui prendrait la quantité exacte
+    // rendrait 0.15 de trop, et la cagnotte finirait à 2000000.12.
+    const Recap audelaDe2p24{"20 ",         A20,           "-16777217",
+                             "-8388608.00", "-4194304.00", "-25165824.00",
+                             "-516582.41",  "4194404.00",  "8388708.00"};
     jouer({
         {.nom = "quantité 2 puis 5 : +3.00",
          .choix = {ajout(dixFoisDeux("3.00")), changement("10", "5")},
@@ -698,6 +703,11 @@ TEST(Panier, CreditDeLaCagnotte) {
                    changement("60", "-2147483648")},
          .fin = caisse(aPayer("-214748.36")),
          .reecrit = "7 -21473.84 0\n"},
+        {.nom = "quantité au-delà de 2^24 ajoutée puis retirée, puis vidée : cagnotte rendue",
+         .clients = "7 2000000 0\n",
+         .choix = {ajout(audelaDe2p24), retrait("20"), ajout(audelaDe2p24), VIDAGE},
+         .fin = caisse(CAISSE_VIDE),
+         .reecrit = "7 2000000.00 0\n"},
         {.nom = "changement : cagnotte 32767.00 acceptée, 32768.00 refusée",
          .choix = {ajout(dixFoisDeux("3.00")),
                    {"4\n10\n32767\n32766\n",

@@ -67,16 +67,16 @@ TEST(PannesDeSauvegarde, UneVisiteNEcritJamaisSansVerrouNiRelecture) {
         // Sans verrou de visite, la visite a lieu ; sa sauvegarde, elle, est verrouillée.
         {"open:donnee/.verrou:EACCES:1", 0, visiteLibre("Permission denied"), LES_DEUX},
         {"fcntl:donnee/.verrou:ENOLCK:1", 0, visiteLibre("No locks available"), LES_DEUX},
-        // Le registre : chargé, puis relu à la sauvegarde.
-        {"open:donnee/client.txt:EACCES:2", 3, nonRelu(CLIENTS, "Permission denied") + PERDU_2,
+        // Le registre : chargé, relu à l'ouverture de la visite, puis à la sauvegarde.
+        {"open:donnee/client.txt:EACCES:3", 3, nonRelu(CLIENTS, "Permission denied") + PERDU_2,
          L_AUTRE},
-        {"open:donnee/client.txt:EMFILE:2", 3, nonRelu(CLIENTS, "Too many open files") + PERDU_2,
+        {"open:donnee/client.txt:EMFILE:3", 3, nonRelu(CLIENTS, "Too many open files") + PERDU_2,
          L_AUTRE},
-        {"open:donnee/client.txt:ENOMEM:2", 3, nonRelu(CLIENTS, "Cannot allocate memory") + PERDU_2,
+        {"open:donnee/client.txt:ENOMEM:3", 3, nonRelu(CLIENTS, "Cannot allocate memory") + PERDU_2,
          L_AUTRE},
-        {"fstat:donnee/client.txt:EIO:2", 3, nonRelu(CLIENTS, "Input/output error") + PERDU_2,
+        {"fstat:donnee/client.txt:EIO:3", 3, nonRelu(CLIENTS, "Input/output error") + PERDU_2,
          L_AUTRE},
-        {"read:donnee/client.txt:EIO:2", 3, nonRelu(CLIENTS, "Input/output error") + PERDU_2,
+        {"read:donnee/client.txt:EIO:3", 3, nonRelu(CLIENTS, "Input/output error") + PERDU_2,
          L_AUTRE},
         // Le nouveau registre.
         {"write:donnee/client.txt.tmp:ENOSPC", 3, systeme("No space left on device") + PERDU_2,

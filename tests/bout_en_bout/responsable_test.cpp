@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bout_en_bout.h"
+#include "magasin_panne.h"
 #include "textes.h"
 
 namespace fs = std::filesystem;
@@ -118,6 +119,12 @@ TEST(Connexion, RefusSansRienLireNiEcrire) {
          .sortie = CONNEXION + SANS_MDP,
          .preparer = [](const DossierTemporaire& d) { fs::create_directory(d.chemin / MDP); },
          .donnee = Noms{"articles.txt", "client.txt", "mdp.txt"}},
+        // Ouvert, puis illisible : un problème de fichier, non un mot refusé.
+        {.nom = "erreur de lecture du fichier du mot de passe",
+         .fichiers = donnees(),
+         .entree = ENTRE,
+         .sortie = CONNEXION + SANS_MDP,
+         .options = sousPannes({{"MAGASIN_PANNE", "read:donnee/mdp.txt:EIO"}})},
     });
 }
 
@@ -839,6 +846,16 @@ TEST(Terminal, MotsDePasseSansEcho) {
                  avecEcho(INVITE_MENU, "12\n"),
              },
              SIGINT)},
+        // Tapé pendant la lecture sans écho, le choix suivant n'a pas d'écho mais reste à
+        // lire : rétablir l'écho ne vide pas ce qui attend.
+        {.nom = "mot de passe et choix tapés d'un coup",
+         .fichiers = donnees(),
+         .sortie = ECRAN_AU_MENU + SAUVEGARDES,
+         .apres = reecrits(),
+         .options = auTerminal({
+             avecEcho(INVITE_CHOIX, "1\n"),
+             sansEcho(INVITE_MDP, "patron\n12\n"),
+         })},
     });
 }
 
@@ -920,7 +937,19 @@ TEST(ChangementDeMotDePasse, EnregistrementImpossible) {
                 [](const DossierTemporaire& d) {
                     fs::create_directory(d.chemin / "donnee/mdp.txt.tmp");
                 },
-            .donnee = Noms{"articles.txt", "client.txt", "mdp.txt", "mdp.txt.tmp"}}});
+            .donnee = Noms{"articles.txt", "client.txt", "mdp.txt", "mdp.txt.tmp"}},
+           // Le nouveau mot de passe est en place, mais peut-être pas sur le disque.
+           {.nom = "nouveau nom non confirmé par le disque : écrit, statut 3",
+            .fichiers = donnees(),
+            .entree = ENTRE + changement + "12\n",
+            .sortie =
+                AU_MENU + ENTREE_MDP + QUESTIONS_MDP + MODIFIE + MENU + INVITE_MENU + SAUVEGARDES,
+            .erreur = "donnee/mdp.txt est enregistré, mais le disque n'a pas confirmé son nouveau "
+                      "nom (donnee/ : Input/output error) : après une coupure de courant, l'ancien "
+                      "contenu pourrait revenir.\n",
+            .statut = 3,
+            .apres = {{ARTICLES, CATALOGUE_ECRIT}, {CLIENTS, REGISTRE_ECRIT}, {MDP, "xjhwjy 5"}},
+            .options = sousPannes({{"MAGASIN_PANNE", "fsync:donnee:EIO:1"}})}});
 }
 
 }  // namespace

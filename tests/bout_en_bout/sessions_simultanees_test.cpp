@@ -6,11 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "bout_en_bout.h"
@@ -128,6 +131,17 @@ TEST(SessionsSimultanees, CeQuiNePeutSAppliquerEstSignale) {
          nonRelu(CLIENTS, "pas un fichier ordinaire") +
              "Non enregistré : client 4, cagnotte +2.99.\n",
          3, TUBE},
+        {"client supprimé ici, changé ailleurs : la suppression l'emporte, statut 0", REGISTRE,
+         ENTRE + "10\n4\n0\n", clientSupprime("4"), "1 0.00 0\n2 12.50 0\n4 40.79 1\n", "12\n",
+         "Client 4 changé depuis un autre terminal, supprimé sur ce terminal ; la suppression "
+         "l'emporte, perdu : cagnotte +2.99, état 1. Pour le garder, le responsable recrée le "
+         "client 4 (choix 8) et reporte ce changement dans donnee/client.txt.\n",
+         0, "1 0.00 0\n2 12.50 0\n"},
+        {"client supprimé des deux côtés : statut 0", REGISTRE, ENTRE + "10\n4\n0\n",
+         clientSupprime("4"), "1 0.00 0\n2 12.50 0\n", "12\n", "", 0, "1 0.00 0\n2 12.50 0\n"},
+        {"client ajouté des deux côtés à l'identique : une fois, statut 0", REGISTRE,
+         ENTRE + "8\n7\n", Q_NOUVEAU_CLIENT, REGISTRE + "7 0.00 0\n", "12\n", "", 0,
+         REGISTRE + "7 0.00 0\n"},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -271,6 +285,68 @@ TEST(SessionsSimultanees, UneSauvegardeAttendLeVerrou) {
     EXPECT_EQ(r.erreur, "");
     EXPECT_EQ(r.sortie.substr(r.sortie.rfind(caisse)), caisse + ATTENTE + AU_REVOIR);
     EXPECT_EQ(d.lire(CLIENTS), "1 0.89 0\n2 12.50 0\n4 37.80 0\n");
+}
+
+// Attendre le verrou une demi-seconde ne se dit pas : seule une attente de plus
+// d'une seconde semblerait figer le terminal.
+TEST(SessionsSimultanees, UneAttenteCourteNeSeDitPas) {
+    DossierTemporaire d;
+    d.ecrire(ARTICLES, CATALOGUE);
+    d.ecrire(CLIENTS, REGISTRE);
+    const int verrou = tenirVerrou(d.chemin, OCTET_SAUVEGARDE);
+    OptionsExecution options;
+    const std::string caisse = INVITE_MENU + "Prix total à payer: 8.90 euros\n";
+    // La caisse paraît quand l'attente commence : la sortie est vidée avant d'attendre.
+    options.etapes = {{.attendu = caisse, .agir = [&](const fs::path&) {
+                           std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                           close(verrou);
+                       }}};
+    const Execution r = executer(d.chemin, achat(1, 101, 1) + "9\n", options);
+    EXPECT_EQ(r.statut, 0);
+    EXPECT_EQ(r.erreur, "");
+    EXPECT_EQ(r.sortie.substr(r.sortie.rfind(caisse)), caisse + AU_REVOIR);
+    EXPECT_EQ(d.lire(CLIENTS), "1 0.89 0\n2 12.50 0\n4 37.80 0\n");
+}
+
+// Le fichier des verrous, que tous les terminaux ouvrent, a les droits d'un
+// nouveau fichier : 0666 moins le masque de qui le crée.
+TEST(SessionsSimultanees, LeFichierDesVerrousSuitLeMasque) {
+    const std::pair<mode_t, unsigned> masques[] = {{0, 0666}, {002, 0664}, {077, 0600}};
+    for (const auto& [masque, attendu] : masques) {
+        DossierTemporaire d;
+        d.ecrire(ARTICLES, CATALOGUE);
+        d.ecrire(CLIENTS, REGISTRE);
+        const mode_t avant = umask(masque);  // hérité par le programme
+        const Execution r = executer(d.chemin, "2\n2\n0\n1\n1\n9\n");
+        umask(avant);
+        EXPECT_EQ(r.statut, 0) << "masque " << masque;
+        EXPECT_EQ(droits(d.chemin / "donnee/.verrou"), attendu) << "masque " << masque;
+    }
+}
+
+// Une fusion incomplète n'empêche pas d'écrire le reste : le fichier écrit est
+// annoncé, et le statut 3 dit ce qui manque.
+TEST(SessionsSimultanees, UnFichierEcritMalgreUnConflitEstAnnonce) {
+    DossierTemporaire d;
+    d.ecrire(ARTICLES, CATALOGUE);
+    d.ecrire(CLIENTS, REGISTRE);
+    d.ecrire(MDP, MDP_EXEMPLE);
+    OptionsExecution options;
+    options.etapes = {{.attendu = Q_NOUVEAU_CLIENT, .envoi = "12\n", .agir = [&](const fs::path&) {
+                           d.ecrire(CLIENTS, REGISTRE + "7 3.00 1\n");
+                       }}};
+    const Execution r = executer(d.chemin, ENTRE + "8\n7\n", options);
+    EXPECT_EQ(r.statut, 3);
+    EXPECT_EQ(r.erreur,
+              "Client 7 créé aussi depuis un autre terminal, dont la ligne est gardée ; non "
+              "enregistré : cagnotte 0.00, état 0. Le responsable vérifie le client 7 (choix "
+              "3).\n");
+    const std::string fin = INVITE_MENU +
+                            "Sauvegarde des articles effectuée.\nSauvegarde des clients "
+                            "effectuée.\n" +
+                            AU_REVOIR;
+    EXPECT_EQ(r.sortie.substr(r.sortie.rfind(INVITE_MENU)), fin);
+    EXPECT_EQ(d.lire(CLIENTS), REGISTRE + "7 3.00 1\n");
 }
 
 }  // namespace

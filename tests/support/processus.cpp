@@ -41,6 +41,13 @@ struct Enfant {
     int maitre = -1;  // le pseudo-terminal, gardé ouvert pour en lire les réglages
 };
 
+// Les actions par défaut que le programme trouverait lancé d'un shell : le lanceur
+// ignore SIGPIPE pour lui-même, et un signal ignoré le reste à travers exec. Le
+// programme doit ignorer SIGPIPE de lui-même. Rejouable sans effet de plus.
+void signauxParDefaut() {
+    for (int numero : {SIGPIPE, SIGXFSZ}) signal(numero, SIG_DFL);
+}
+
 // La suite de l'enfant, ses trois descripteurs en place.
 [[noreturn]] void lancerProgramme(const std::filesystem::path& dossier,
                                   const OptionsExecution& options) {
@@ -56,6 +63,7 @@ struct Enfant {
         if (fd < 0 || dup2(fd, 1) < 0) _exit(126);
         close(fd);
     }
+    signauxParDefaut();
     if (options.signalIgnore != 0) signal(options.signalIgnore, SIG_IGN);
     if (options.fichiersInterdits || options.limiteFichiers >= 0) {
         signal(SIGXFSZ, SIG_IGN);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -163,6 +164,21 @@ TEST(Cagnotte, FinieEtAdmise) {
     };
     for (const auto& c : admises)
         EXPECT_EQ(cagnotteAdmise(c.avant, c.apres), c.admise) << c.avant << " -> " << c.apres;
+}
+
+// La caisse ne refuse que l'état 1 ; le responsable voit suspendu tout état autre que 0.
+TEST(Etat, LesDeuxLecturesDeLEtat) {
+    const struct {
+        int32_t etat;
+        bool refuse, suspendu;
+    } cas[] = {
+        {0, false, false}, {1, true, true},          {2, false, true},
+        {-1, false, true}, {INT32_MIN, false, true}, {INT32_MAX, false, true},
+    };
+    for (const auto& c : cas) {
+        EXPECT_EQ(refuseEnCaisse(c.etat), c.refuse) << c.etat;
+        EXPECT_EQ(suspenduPourLeResponsable(c.etat), c.suspendu) << c.etat;
+    }
 }
 
 // Ce qu'une visite ne peut pas lui passer (un client absent, un montant NaN ou

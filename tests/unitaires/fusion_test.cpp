@@ -118,6 +118,14 @@ std::string clientSupprime(const std::string& num, const std::string& detail) {
            " (choix 8) et reporte ce changement dans donnee/client.txt.\n";
 }
 
+std::string clientEfface(const std::string& num, const std::string& detail) {
+    return "Client " + num +
+           " changé depuis un autre terminal, supprimé sur ce terminal ; la suppression "
+           "l'emporte, perdu : " +
+           detail + ". Pour le garder, le responsable recrée le client " + num +
+           " (choix 8) et reporte ce changement dans donnee/client.txt.\n";
+}
+
 std::string clientDouble(const std::string& num, const std::string& detail) {
     return "Client " + num +
            " présent plusieurs fois et changé aussi depuis un autre terminal ; non enregistré : " +
@@ -134,8 +142,16 @@ TEST(Fusion, AppliqueLesChangementsDeLaSessionAuxClientsDuFichier) {
         {"ajouts ici et ailleurs", clients({{7, 1, 0}}), clients({{7, 1, 0}, {9, 0, 0}, {4, 0, 0}}),
          clients({{7, 1, 0}, {8, 3, 0}, {6, 0, 0}}),
          clients({{7, 1, 0}, {8, 3, 0}, {6, 0, 0}, {9, 0, 0}, {4, 0, 0}}), ""},
-        {"supprimé ici, changé ailleurs", clients({{7, 1, 0}, {8, 2, 0}}), clients({{8, 2, 0}}),
-         clients({{7, 4, 1}, {8, 2, 0}, {5, 0, 0}}), clients({{8, 2, 0}, {5, 0, 0}}), ""},
+        {"supprimé ici, changé ailleurs : la suppression l'emporte, signalée",
+         clients({{7, 1, 0}, {8, 2, 0}}), clients({{8, 2, 0}}),
+         clients({{7, 4, 1}, {8, 2, 0}, {5, 0, 0}}), clients({{8, 2, 0}, {5, 0, 0}}),
+         clientEfface("7", "cagnotte +3.00, état 1")},
+        {"supprimé des deux côtés : rien à dire", clients({{7, 1, 0}, {8, 2, 0}}),
+         clients({{8, 2, 0}}), clients({{8, 3, 0}}), clients({{8, 3, 0}}), ""},
+        {"clé en double supprimée ici, une ligne supprimée ailleurs",
+         clients({{7, 1, 0}, {7, 2, 0}, {8, 0, 0}}), clients({{8, 0, 0}}),
+         clients({{7, 1, 0}, {8, 0, 0}}), clients({{8, 0, 0}}),
+         clientEfface("7", "une ligne supprimée")},
         {"état changé ici, ailleurs, des deux côtés", clients({{7, 1, 0}, {8, 2, 0}, {9, 3, 0}}),
          clients({{7, 1, 1}, {8, 2, 0}, {9, 3, 1}}), clients({{7, 1, 0}, {8, 2, 1}, {9, 3, 2}}),
          clients({{7, 1, 1}, {8, 2, 1}, {9, 3, 1}}),
@@ -150,6 +166,9 @@ TEST(Fusion, AppliqueLesChangementsDeLaSessionAuxClientsDuFichier) {
          clients({{7, 11.5, 0}}), clients({{7, 12.25, 0}}), clients({{7, 13.75, 0}}), ""},
         {"cagnotte dépensée à deux caisses", clients({{7, 10, 0}}), clients({{7, 2, 0}}),
          clients({{7, 4, 0}}), clients({{7, -4, 0}}), negative("7", "-4.00")},
+        // La visite n'a changé que l'état : la cagnotte sous zéro est celle du fichier.
+        {"cagnotte laissée ici, sous zéro ailleurs : rien à dire", clients({{7, 10, 0}}),
+         clients({{7, 10, 1}}), clients({{7, -4, 0}}), clients({{7, -4, 1}}), ""},
         {"cagnotte fusionnée à zéro : rien à dire", clients({{7, 10, 0}}), clients({{7, 4, 0}}),
          clients({{7, 6, 0}}), clients({{7, 0, 0}}), ""},
         // -0.004 s'affiche 0.00 : l'écran ne la montre pas sous zéro.
@@ -175,6 +194,15 @@ TEST(Fusion, AppliqueLesChangementsDeLaSessionAuxClientsDuFichier) {
          clients({{7, 5, 0}}),
          "Client 7 créé aussi depuis un autre terminal, dont la ligne est gardée ; non enregistré "
          ": cagnotte 0.00, état 0. Le responsable vérifie le client 7 (choix 3).\n",
+         false},
+        {"ajouté ici et ailleurs à l'identique : une seule ligne, rien à dire", clients({}),
+         clients({{7, 0, 0}, {6, 1, 1}}), clients({{6, 1, 1}, {7, 0, 0}}),
+         clients({{6, 1, 1}, {7, 0, 0}}), ""},
+        {"ajouté en double ici, une fois ailleurs", clients({}), clients({{7, 0, 0}, {7, 0, 0}}),
+         clients({{7, 0, 0}}), clients({{7, 0, 0}}),
+         "Client 7 créé aussi depuis un autre terminal, dont la ligne est gardée ; non enregistré "
+         ": cagnotte 0.00, état 0 ; cagnotte 0.00, état 0. Le responsable vérifie le client 7 "
+         "(choix 3).\n",
          false},
         {"clés en double : même nombre de lignes partout, suivies rang par rang",
          clients({{7, 1, 0}, {7, 2, 0}, {8, 0, 0}}), clients({{7, 1, 0}, {7, 3, 0}, {8, 0, 0}}),
@@ -225,6 +253,14 @@ TEST(Fusion, AppliqueLesChangementsDeLaSessionAuxArticlesDuFichier) {
          "3.50. Pour le garder, le responsable recrée l'article 101 (choix 5) et le modifie (choix "
          "7).\n",
          false},
+        {"supprimé ici, changé ailleurs : la suppression l'emporte, signalée",
+         articles({{101, 1, 2, 3}, {102, 4, 5, 6}}), articles({{102, 4, 5, 6}}),
+         articles({{101, 1, 2, 7}, {102, 4, 5, 6}}), articles({{102, 4, 5, 6}}),
+         "Article 101 changé depuis un autre terminal, supprimé sur ce terminal ; la suppression "
+         "l'emporte, perdu : prix 7.00. Pour le garder, le responsable recrée l'article 101 (choix "
+         "5) et le modifie (choix 7).\n"},
+        {"ajouté ici et ailleurs à l'identique", articles({}), articles({{103, 1, 2, 3}}),
+         articles({{103, 1, 2, 3}}), articles({{103, 1, 2, 3}}), ""},
         {"ajouté ici et ailleurs", articles({}), articles({{103, 1, 2, 3}}),
          articles({{103, 1, 1, 1}}), articles({{103, 1, 1, 1}}),
          "Article 103 créé aussi depuis un autre terminal, dont la ligne est gardée ; non "
