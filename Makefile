@@ -1,12 +1,13 @@
-# Les commandes du README : make run, make test, make bench ; et, pour
-# l'intégration continue, make test-release et make format.
+# Les commandes du README : make run, make test, make bench ; pour installer,
+# make install et make paquet ; et, pour l'intégration continue, make
+# test-release et make format.
 # build/ est la construction optimisée (make run, installation, make bench) ;
 # les tests ont la leur, build-test/, en Debug ; make test-release (pour
 # l'intégration continue) les construit optimisés dans build-release-tests/ et
 # leur fait jouer build/magasin. Une fois tout à jour, make run ne dit rien de
 # la construction : Ninja n'entre dans aucun dossier et son « no work to do »
 # est filtré. --fresh reconfigure un dossier laissé par un autre générateur.
-.PHONY: run test test-release bench build
+.PHONY: run test test-release bench build install paquet
 
 SHELL := /bin/bash
 
@@ -32,6 +33,12 @@ build:
 # terminal, make run finit ensuite sans erreur : cette ligne tient lieu du
 # « make: *** [...] Error N » que make écrirait. L'entrée venue d'un fichier ou
 # d'un tube, c'est un script qui lit le statut : make run échoue alors.
+# Un Ctrl-C au terminal frappe tout le groupe : le programme, ce shell et make.
+# Le shell y répond par une fonction qui ne fait rien (l'ignorer, le programme
+# en hériterait et ne s'arrêterait plus) : il survit au programme, dit son
+# statut 130 et finit sans erreur ; make, qui n'a alors pas de commande en
+# échec, s'arrête sans écrire son « *** [...] Interrupt ». Un programme tué l'a
+# été au milieu d'une ligne, une invite souvent : la ligne du statut a la sienne.
 run: build
 	@chmod 600 exemple/donnee/mdp.txt
 	@test -d run/donnee || { \
@@ -40,7 +47,7 @@ run: build
 	      { mkdir -p run && mv -T "$$neuf/donnee" run/donnee 2>/dev/null; } || true; }; \
 	    rm -rf "$$neuf"; }
 	@test ! -f run/donnee/mdp.txt || chmod 600 run/donnee/mdp.txt
-	@cd run && ../build/magasin; statut=$$?; \
+	@trap : INT; cd run && ../build/magasin; statut=$$?; \
 	    case $$statut in \
 	        0) exit 0 ;; \
 	        1) cause="client suspendu" ;; \
@@ -48,10 +55,21 @@ run: build
 	        3) cause="une sauvegarde a échoué ou n'a pu tout garder, voir l'erreur standard" ;; \
 	        4) cause="écriture impossible sur la sortie standard" ;; \
 	        *) cause="statut inconnu"; \
-	           ((statut <= 128)) || cause="arrêt par le signal $$((statut - 128))" ;; \
+	           ((statut <= 128)) || { cause="arrêt par le signal $$((statut - 128))"; echo >&2; } ;; \
 	    esac; \
 	    echo "(fin du programme : statut $$statut, $$cause)" >&2; \
 	    test -t 0 || exit $$statut
+
+# Ce que fait cmake --install, construction comprise : sous PREFIX, dans la
+# racine DESTDIR s'il y en a une.
+PREFIX ?= /usr/local
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+# Le paquet Debian, build-paquet/magasin_<version>_<arch>.deb : une construction
+# à part (Release, bibliothèque C partagée, durcie), puis CPack.
+paquet:
+	cmake --workflow --preset paquet --fresh
 
 test:
 	@test -f build-test/build.ninja || cmake --preset default --fresh

@@ -1,6 +1,7 @@
-# L'installation que décrit le README : cmake --install dans un préfixe neuf,
-# puis une visite du programme installé sur les données installées.
-# Variables : ARBRE (dossier de construction), SOURCES, TRAVAIL (dossier jetable).
+# L'installation que décrit docs/exploitation.md : cmake --install dans un
+# préfixe neuf, puis une visite du programme installé sur les données installées.
+# Variables : ARBRE (dossier de construction), SOURCES, TRAVAIL (dossier jetable),
+# ADMIN (1 quand l'arbre construit magasin-admin).
 function(comparer attendu obtenu)
   execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${attendu}" "${obtenu}"
                   RESULT_VARIABLE different)
@@ -26,23 +27,49 @@ if(NOT statut EQUAL 0)
   message(FATAL_ERROR "cmake --install a échoué : ${statut}")
 endif()
 
-# Rien d'autre que le programme et les données d'exemple.
+# Rien d'autre que les programmes, leurs pages de manuel, la documentation et
+# les données d'exemple.
+set(exemple share/magasin/exemple/donnee)
+set(attendus bin/magasin share/man/man1/magasin.1.gz share/man/man8/magasin-admin.8.gz
+             share/doc/magasin/README.md ${exemple}/articles.txt ${exemple}/client.txt
+             ${exemple}/mdp.txt)
+if(ADMIN)
+  list(APPEND attendus bin/magasin-admin)
+endif()
+file(GLOB documents RELATIVE "${SOURCES}" "${SOURCES}/docs/*")
+foreach(document ${documents})
+  list(APPEND attendus share/doc/magasin/${document})
+endforeach()
+list(SORT attendus)
 file(GLOB_RECURSE installes RELATIVE "${prefixe}" "${prefixe}/*")
 list(SORT installes)
-set(attendus bin/magasin share/magasin/donnee/articles.txt share/magasin/donnee/client.txt
-             share/magasin/donnee/mdp.txt)
 if(NOT installes STREQUAL attendus)
-  message(FATAL_ERROR "installés : ${installes}")
+  message(FATAL_ERROR "installés : ${installes}\nattendus : ${attendus}")
 endif()
 foreach(nom articles.txt client.txt mdp.txt)
-  comparer("${SOURCES}/exemple/donnee/${nom}" "${prefixe}/share/magasin/donnee/${nom}")
+  comparer("${SOURCES}/exemple/donnee/${nom}" "${prefixe}/${exemple}/${nom}")
+endforeach()
+comparer("${SOURCES}/README.md" "${prefixe}/share/doc/magasin/README.md")
+foreach(document ${documents})
+  comparer("${SOURCES}/${document}" "${prefixe}/share/doc/magasin/${document}")
+endforeach()
+
+# Chaque page installée se décompresse en celle de l'arbre, version comprise.
+foreach(page man1/magasin.1 man8/magasin-admin.8)
+  get_filename_component(nom "${page}" NAME)
+  execute_process(COMMAND gzip -dc "${prefixe}/share/man/${page}.gz" OUTPUT_VARIABLE installee
+                  RESULT_VARIABLE statut)
+  file(READ "${ARBRE}/man/${nom}" construite)
+  if(NOT statut EQUAL 0 OR NOT installee STREQUAL construite OR construite MATCHES "@")
+    message(FATAL_ERROR "${page}.gz : statut ${statut}, page :\n${installee}")
+  endif()
 endforeach()
 
 # Le mot de passe n'est lisible que par son propriétaire, installé puis copié
-# comme le dit le README.
-verifierDroits("${prefixe}/share/magasin/donnee/mdp.txt" 600)
+# comme le dit docs/exploitation.md.
+verifierDroits("${prefixe}/${exemple}/mdp.txt" 600)
 file(MAKE_DIRECTORY "${TRAVAIL}/magasin")
-execute_process(COMMAND cp -R "${prefixe}/share/magasin/donnee" "${TRAVAIL}/magasin/"
+execute_process(COMMAND cp -R "${prefixe}/${exemple}" "${TRAVAIL}/magasin/"
                 RESULT_VARIABLE statut)
 if(NOT statut EQUAL 0)
   message(FATAL_ERROR "cp -R a échoué : ${statut}")
