@@ -19,6 +19,25 @@ void signalerPerdu(const Table& chargee, const Table& memoire, std::string texte
     if (!texte.empty()) ecrireErreur(texte.c_str());
 }
 
+// Pourquoi le fichier relu ne peut être réécrit, ou rien s'il le peut. Présent
+// mais illisible, l'écraser perdrait ce que d'autres y ont écrit. Arrêté avant sa
+// fin quand le chargement de la visite l'avait lu en entier, ou plus tôt que lui :
+// c'est un abîme nouveau, et l'écrire de ce qui a été relu perdrait les lignes
+// d'après. Arrêté au même endroit (ou plus loin), c'est l'abîme que le chargement
+// a déjà signalé : il s'écrit de ce qui a été lu, l'ancien gardé en copie.
+template <typename Table>
+std::string raisonDeNePasEcrire(const Table& chargee, const Table& disque,
+                                const BilanChargement& bilan) {
+    if (bilan.arret == Arret::echec) return disque.garderCopie ? bilan.cause : std::string();
+    if (bilan.arret == Arret::fin) return {};
+    const bool chargeeEnPartie = chargee.garderCopie && chargee.nb >= 0;
+    if (chargeeEnPartie && disque.nb >= chargee.nb) return {};
+    return "ligne " + std::to_string(bilan.ligne) + " : " +
+           (bilan.arret == Arret::plein
+                ? "plus de " + std::to_string(CAPACITE_TABLE) + " enregistrements"
+                : std::string("enregistrement illisible"));
+}
+
 // Relit le fichier en silence, y fusionne les changements de la visite, signale
 // ce qui n'a pu l'être et écrit le résultat.
 template <typename Table, typename Relire, typename Fusionner, typename Ecrire>
@@ -27,11 +46,11 @@ Enregistrement enregistrer(const char* chemin, const Table& chargee, const Table
     Table disque{};
     BilanChargement bilan;
     disque.nb = relire(disque, bilan);
-    if (disque.nb < 0 && disque.garderCopie) {
-        // Présent mais illisible : l'écraser perdrait ce que d'autres y ont écrit.
+    const std::string illisible = raisonDeNePasEcrire(chargee, disque, bilan);
+    if (!illisible.empty()) {
         signalerPerdu(chargee, memoire,
                       std::string(chemin) + " n'est pas enregistré : il ne se relit pas (" +
-                          bilan.cause + ") et reste tel quel.\n");
+                          illisible + ") et reste tel quel.\n");
         return {false, false};
     }
     // La copie se décide sur le fichier tel qu'il est maintenant : lu en partie, il
