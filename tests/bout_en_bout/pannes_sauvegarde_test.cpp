@@ -146,4 +146,45 @@ TEST(PannesDeSauvegarde, LeResponsableNEcritJamaisSansVerrou) {
     }
 }
 
+// Une taille de fichier limitée (ulimit -f), SIGXFSZ à son action par défaut :
+// l'écriture au-delà échoue comme une autre, sans tuer le programme ; chaque
+// fichier reste entier, l'ancien ou le nouveau, et aucun temporaire ne reste.
+TEST(PannesDeSauvegarde, UneTailleDeFichierLimiteeEstUnEchecDEcriture) {
+    const std::string gestion = ENTRE + "5\n109\n1\n2\n3\n8\n55\n12\n";
+    const std::string article109 =
+        "Non enregistré : article 109 ajouté (poids 1.00, volume 2.00, prix 3.00).\n";
+    const std::string trop = "File too large";
+    struct Cas {
+        std::string nom, entree;
+        long limite;
+        std::string erreur, finSortie, catalogue, registre;
+    } cas[] = {
+        {"visite client", ACHAT_2 + "9\n", 20, systeme(trop) + PERDU_2, AU_REVOIR,
+         exemple(ARTICLES), exemple(CLIENTS)},
+        {"choix 12 : le registre tient, pas le catalogue", gestion, 100,
+         "donnee/articles.txt: " + trop + "\n" + article109,
+         "Sauvegarde des clients effectuée.\n" + AU_REVOIR, exemple(ARTICLES),
+         exemple(CLIENTS) + "55 0.00 0\n"},
+        {"choix 12 : aucun des deux", gestion, 10,
+         "donnee/articles.txt: " + trop + "\n" + article109 + systeme(trop) +
+             "Non enregistré : client 55 ajouté (cagnotte 0.00, état 0).\n",
+         INVITE_MENU + AU_REVOIR, exemple(ARTICLES), exemple(CLIENTS)},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        DossierTemporaire d;
+        copierExemple(d);
+        OptionsExecution options;
+        options.limiteFichiers = c.limite;
+        const Execution r = executer(d.chemin, c.entree, options);
+        EXPECT_EQ(r.statut, 3);
+        EXPECT_EQ(r.erreur, c.erreur);
+        ASSERT_GE(r.sortie.size(), c.finSortie.size());
+        EXPECT_EQ(r.sortie.substr(r.sortie.size() - c.finSortie.size()), c.finSortie);
+        EXPECT_EQ(d.lire(ARTICLES), c.catalogue);
+        EXPECT_EQ(d.lire(CLIENTS), c.registre);
+        EXPECT_EQ(temporairesRestes(d), std::vector<std::string>{});
+    }
+}
+
 }  // namespace

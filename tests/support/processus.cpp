@@ -56,9 +56,12 @@ struct Enfant {
         if (fd < 0 || dup2(fd, 1) < 0) _exit(126);
         close(fd);
     }
+    // Le programme reçoit les signaux à leur action par défaut, comme d'un shell :
+    // le test, lui, ignore SIGPIPE. C'est au programme d'ignorer ce qu'il ignore.
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
     if (options.signalIgnore != 0) signal(options.signalIgnore, SIG_IGN);
     if (options.fichiersInterdits || options.limiteFichiers >= 0) {
-        signal(SIGXFSZ, SIG_IGN);
         const rlim_t octets =
             options.fichiersInterdits ? 0 : static_cast<rlim_t>(options.limiteFichiers);
         rlimit limite{octets, octets};
