@@ -38,6 +38,22 @@ std::string raisonDeNePasEcrire(const Table& chargee, const Table& disque,
                 : std::string("enregistrement illisible"));
 }
 
+// Un fichier absent à la relecture : la visite l'écrit de ce qu'elle a chargé,
+// comme si personne n'y avait touché. Disparu depuis son chargement, ce que
+// d'autres y avaient écrit entre-temps est perdu : signalé, la sauvegarde n'est
+// pas complète (vrai). Absent dès le chargement, il est simplement créé.
+template <typename Table>
+bool remplacerAbsent(const char* chemin, const Table& chargee, Table& disque) {
+    if (disque.nb >= 0) return false;
+    disque = chargee;
+    if (chargee.nb < 0 && !chargee.garderCopie) return false;
+    ecrireErreurFormat(
+        "%s avait disparu : il est réécrit de cette visite seule ; ce que d'autres terminaux y "
+        "avaient enregistré depuis son chargement n'y est pas.\n",
+        chemin);
+    return true;
+}
+
 // Relit le fichier en silence, y fusionne les changements de la visite, signale
 // ce qui n'a pu l'être et écrit le résultat.
 template <typename Table, typename Relire, typename Fusionner, typename Ecrire>
@@ -54,13 +70,12 @@ Enregistrement enregistrer(const char* chemin, const Table& chargee, const Table
         return {false, false};
     }
     // La copie se décide sur le fichier tel qu'il est maintenant : lu en partie, il
-    // est gardé en « .bak » ; disparu, la visite l'écrit de ce qu'elle a, comme si
-    // personne n'y avait touché.
+    // est gardé en « .bak ».
     const bool garderCopie = disque.garderCopie;
-    if (disque.nb < 0) disque = chargee;
+    const bool disparu = remplacerAbsent(chemin, chargee, disque);
     Table resultat{};
     std::string rapport;
-    const bool complet = fusionner(chargee, memoire, disque, resultat, rapport);
+    const bool complet = fusionner(chargee, memoire, disque, resultat, rapport) && !disparu;
     if (!rapport.empty()) ecrireErreur(rapport.c_str());
     const Ecriture ecriture = ecrire(resultat, garderCopie);
     if (ecriture == Ecriture::ratee) signalerPerdu(chargee, memoire);

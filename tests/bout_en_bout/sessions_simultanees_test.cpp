@@ -83,6 +83,7 @@ TEST(SessionsSimultanees, CeQuiNePeutSAppliquerEstSignale) {
     const std::string cent = lignesClients(1, 100);
     const std::string abime = "1 0.00 0\n2 12.50 0\n4 37.80 0\nabîmé\n";
     const std::string TUBE = "<tube nommé>";
+    const std::string SUPPRIME = "<supprimé>";
     // Des lignes après l'abîme : relu, le registre en perdrait.
     const std::string virgule = "1 0.00 0\n2 12.50 0\n\n4 12,50 0\n5 1.00 0\n6 2.00 1\n";
     const std::string nul = std::string("1 0.00 0\n2 \0 0\n4 37.80 0\n", 25);
@@ -162,6 +163,13 @@ TEST(SessionsSimultanees, CeQuiNePeutSAppliquerEstSignale) {
         {"registre lu en partie, réparé pendant la visite : pas de copie", abime, achat(4, 103, 1),
          "Charge restante", REGISTRE + "5 1.00 0\n", "9\n", illisible(CLIENTS, 4), 0,
          "1 0.00 0\n2 12.50 0\n4 40.79 0\n5 1.00 0\n"},
+        // Disparu, il est réécrit de la visite seule, et la sauvegarde le dit.
+        {"registre supprimé pendant la visite : réécrit, statut 3", REGISTRE, achat(4, 103, 1),
+         "Charge restante", SUPPRIME, "9\n", disparu(CLIENTS), 3,
+         "1 0.00 0\n2 12.50 0\n4 40.79 0\n"},
+        {"registre lu en partie, supprimé pendant la visite : réécrit, statut 3", abime,
+         achat(4, 103, 1), "Charge restante", SUPPRIME, "9\n",
+         illisible(CLIENTS, 4) + disparu(CLIENTS), 3, "1 0.00 0\n2 12.50 0\n4 40.79 0\n"},
         {"registre remplacé par un tube pendant la visite : rien d'écrit, ni copie", REGISTRE,
          achat(4, 103, 1), "Charge restante", TUBE, "9\n",
          nonRelu(CLIENTS, "pas un fichier ordinaire") +
@@ -176,8 +184,10 @@ TEST(SessionsSimultanees, CeQuiNePeutSAppliquerEstSignale) {
         d.ecrire(MDP, MDP_EXEMPLE);
         OptionsExecution options;
         options.etapes = {{.attendu = c.attendu, .envoi = c.suite, .agir = [&](const fs::path&) {
-                               if (c.ailleurs != TUBE) return d.ecrire(CLIENTS, c.ailleurs);
+                               if (c.ailleurs != TUBE && c.ailleurs != SUPPRIME)
+                                   return d.ecrire(CLIENTS, c.ailleurs);
                                fs::remove(d.chemin / CLIENTS);
+                               if (c.ailleurs == SUPPRIME) return;
                                ASSERT_EQ(mkfifo((d.chemin / CLIENTS).c_str(), 0644), 0);
                            }}};
         const Execution r = executer(d.chemin, c.entree, options);
@@ -203,28 +213,45 @@ TEST(SessionsSimultanees, CeQuiNePeutSAppliquerEstSignale) {
 }
 
 // Au choix 12, chaque fichier se décide seul : le catalogue abîmé pendant la
-// visite n'est pas écrit, le registre l'est, et seul lui est annoncé.
-TEST(SessionsSimultanees, LeCatalogueAbimeNEmpechePasLeRegistre) {
+// visite n'est pas écrit, le registre l'est, et seul lui est annoncé ; disparu,
+// le catalogue est réécrit de la visite, mais la sauvegarde n'est pas complète.
+TEST(SessionsSimultanees, LeCatalogueSeDecideSansLeRegistre) {
     const std::string abime = CATALOGUE + "\t 104\t  1.00\t 2,00\t 3.00\n\t 105\t 1 1 1\n";
-    DossierTemporaire d;
-    d.ecrire(ARTICLES, CATALOGUE);
-    d.ecrire(CLIENTS, REGISTRE);
-    d.ecrire(MDP, MDP_EXEMPLE);
-    OptionsExecution options;
-    options.etapes = {{.attendu = Q_NOUVEAU_CLIENT, .envoi = "12\n", .agir = [&](const fs::path&) {
-                           d.ecrire(ARTICLES, abime);
-                       }}};
-    const Execution r = executer(d.chemin, ENTRE + "5\n109\n1\n2\n3\n8\n7\n", options);
-    EXPECT_EQ(r.statut, 3);
-    EXPECT_EQ(r.erreur, nonRelu(ARTICLES, "ligne 4 : enregistrement illisible") +
-                            "Non enregistré : article 109 ajouté (poids 1.00, volume 2.00, prix "
-                            "3.00).\n");
-    EXPECT_EQ(r.sortie.substr(r.sortie.rfind(INVITE_MENU)),
-              INVITE_MENU + "Sauvegarde des clients effectuée.\n" + AU_REVOIR);
-    EXPECT_EQ(d.lire(ARTICLES), abime);
-    EXPECT_EQ(d.lire(CLIENTS), REGISTRE + "7 0.00 0\n");
-    EXPECT_EQ(d.contenuDonnee(),
-              (std::vector<std::string>{"articles.txt", "client.txt", "mdp.txt"}));
+    const std::string ajout109 = "\t 109\t  1.00\t 2.00\t 3.00\n";
+    const struct {
+        std::string nom;
+        std::optional<std::string> ailleurs;  // le catalogue qu'un autre terminal laisse
+        std::string erreur, finSortie, catalogue;
+    } cas[] = {
+        {"catalogue abîmé", abime,
+         nonRelu(ARTICLES, "ligne 4 : enregistrement illisible") +
+             "Non enregistré : article 109 ajouté (poids 1.00, volume 2.00, prix 3.00).\n",
+         "Sauvegarde des clients effectuée.\n" + AU_REVOIR, abime},
+        {"catalogue disparu", std::nullopt, disparu(ARTICLES),
+         "Sauvegarde des articles effectuée.\nSauvegarde des clients effectuée.\n" + AU_REVOIR,
+         CATALOGUE + ajout109},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        DossierTemporaire d;
+        d.ecrire(ARTICLES, CATALOGUE);
+        d.ecrire(CLIENTS, REGISTRE);
+        d.ecrire(MDP, MDP_EXEMPLE);
+        OptionsExecution options;
+        options.etapes = {
+            {.attendu = Q_NOUVEAU_CLIENT, .envoi = "12\n", .agir = [&](const fs::path&) {
+                 if (c.ailleurs) return d.ecrire(ARTICLES, *c.ailleurs);
+                 fs::remove(d.chemin / ARTICLES);
+             }}};
+        const Execution r = executer(d.chemin, ENTRE + "5\n109\n1\n2\n3\n8\n7\n", options);
+        EXPECT_EQ(r.statut, 3);
+        EXPECT_EQ(r.erreur, c.erreur);
+        EXPECT_EQ(r.sortie.substr(r.sortie.rfind(INVITE_MENU)), INVITE_MENU + c.finSortie);
+        EXPECT_EQ(d.lire(ARTICLES), c.catalogue);
+        EXPECT_EQ(d.lire(CLIENTS), REGISTRE + "7 0.00 0\n");
+        EXPECT_EQ(d.contenuDonnee(),
+                  (std::vector<std::string>{"articles.txt", "client.txt", "mdp.txt"}));
+    }
 }
 
 // Deux responsables changent le même prix : celui qui sauvegarde en dernier
