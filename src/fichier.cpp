@@ -1,11 +1,9 @@
 #include "fichier.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -107,12 +105,6 @@ int32_t finirChargement(const char* chemin, Lecture lecture, int64_t ligne, int3
 std::string dossierDe(const std::string& fichier) {
     const size_t barre = fichier.rfind('/');
     return barre == std::string::npos ? std::string("./") : fichier.substr(0, barre + 1);
-}
-
-// Le nom d'un chemin, sans son dossier.
-std::string nomDe(const std::string& fichier) {
-    const size_t barre = fichier.rfind('/');
-    return barre == std::string::npos ? fichier : fichier.substr(barre + 1);
 }
 
 // Le fichier que `chemin` désigne au bout de ses liens symboliques : c'est lui
@@ -277,29 +269,6 @@ bool remplirTemporaire(const char* chemin, int fd, const std::string& contenu) {
     return ecrit;
 }
 
-// Le nom d'un temporaire resté à côté de `base` : les nôtres, qu'une sauvegarde
-// tuée peut laisser ; ceux des versions précédentes, « base.XXXXXX » (mkstemp :
-// six lettres ou chiffres) et « base.bak.<chiffres> ».
-bool temporaireReste(std::string_view nom, std::string_view base) {
-    if (nom.size() <= base.size() + 1 || nom.substr(0, base.size()) != base ||
-        nom[base.size()] != '.')
-        return false;
-    const std::string_view fin = nom.substr(base.size());
-    if (fin == SUFFIXES[static_cast<int>(Voisin::temporaire)] ||
-        fin == SUFFIXES[static_cast<int>(Voisin::copieTemporaire)])
-        return true;
-    const std::string_view suite = fin.substr(1);
-    const auto tous = [](std::string_view texte, int (*classe)(int)) {
-        for (char c : texte)
-            if (classe(static_cast<unsigned char>(c)) == 0) return false;
-        return true;
-    };
-    if (suite.size() == 6 && tous(suite, isalnum)) return true;
-    constexpr std::string_view BAK = "bak.";
-    return suite.size() > BAK.size() && suite.substr(0, BAK.size()) == BAK &&
-           tous(suite.substr(BAK.size()), isdigit);
-}
-
 }  // namespace
 
 std::FILE* ouvrirEnLecture(const char* chemin, Refus& refus, std::string& cause) {
@@ -401,12 +370,6 @@ Ecriture reecrireFichier(const char* chemin, bool garderCopie, const char* messa
 
 void supprimerTemporairesRestes(const char* chemin) {
     const std::string cible = cheminReel(chemin);
-    const std::string dossier = dossierDe(cible);
-    const std::string base = nomDe(cible);
-    DIR* entrees = opendir(dossier.c_str());
-    if (entrees == nullptr) return;
-    while (const dirent* entree = readdir(entrees)) {
-        if (temporaireReste(entree->d_name, base)) unlink((dossier + entree->d_name).c_str());
-    }
-    closedir(entrees);
+    for (Voisin reste : {Voisin::temporaire, Voisin::copieTemporaire})
+        unlink(voisin(cible, reste).c_str());
 }

@@ -86,8 +86,8 @@ enum class Ecriture { faite, nonConfirmee, ratee };
 Ecriture reecrireFichier(const char* chemin, bool garderCopie, const char* messageOuverture,
                          EcrireContenu ecrire, std::optional<mode_t> droits = {});
 
-// Supprime, à côté de `chemin`, les noms temporaires qu'une sauvegarde tuée a pu
-// laisser : « <fichier>.tmp » et « <fichier>.bak.tmp », et ceux des versions
-// précédentes du programme, « <fichier>.XXXXXX » (six lettres ou chiffres) et
-// « <fichier>.bak.<nombre> ». Rien d'autre. Sous le verrou des sauvegardes.
+// Supprime, à côté de `chemin` (de sa cible, pour un lien), les noms temporaires
+// qu'une sauvegarde tuée a pu laisser : « <fichier>.tmp » et « <fichier>.bak.tmp »,
+// les seuls que le programme crée. Rien d'autre, pas même un nom qui leur
+// ressemble : il peut être la copie de quelqu'un. Sous le verrou des sauvegardes.
 void supprimerTemporairesRestes(const char* chemin);

@@ -362,15 +362,14 @@ TEST(Sauvegarde, DroitsDuFichierConserves) {
 }
 
 // Une sauvegarde retire les temporaires restés à côté des trois fichiers : les
-// siens, d'une sauvegarde tuée, et ceux des versions précédentes (mkstemp,
-// « .bak.<pid> »). Rien d'autre : ni la copie, ni un nom d'une autre forme.
+// siens, d'une sauvegarde tuée. Rien d'autre : ni la copie, ni un nom d'une autre
+// forme, même s'il ressemble à un temporaire (mkstemp, « .bak.<nombre> »).
 TEST(Sauvegarde, RetireLesTemporairesRestes) {
-    const std::vector<std::string> restes = {
-        "client.txt.tmp",      "client.txt.bak.tmp", "client.txt.Ab12cZ", "client.txt.bak.4242",
-        "articles.txt.zZ9zZ9", "mdp.txt.bak.7",      "mdp.txt.tmp"};
+    const std::vector<std::string> restes = {"client.txt.tmp", "client.txt.bak.tmp", "mdp.txt.tmp"};
     const std::vector<std::string> gardes = {
-        "client.txt.bak",  "client.txt.ancienne", "client.txt.Ab12c", "client.txt.bak.42a",
-        "client.txt.bak.", "notes.txt.Ab12cZ",    "autre.txt.tmp",    "client.txtAb12cZ"};
+        "client.txt.bak",    "client.txt.ancienne", "client.txt.Ab12c",    "client.txt.bak.42a",
+        "client.txt.bak.",   "notes.txt.Ab12cZ",    "autre.txt.tmp",       "client.txtAb12cZ",
+        "client.txt.Ab12cZ", "client.txt.bak.4242", "articles.txt.zZ9zZ9", "mdp.txt.bak.7"};
     std::vector<Fichier> fichiers = donnees("7 2.5 0\n");
     for (const auto& nom : restes) fichiers.push_back({"donnee/" + nom, "reste\n"});
     std::vector<Fichier> apres = registre("7 2.50 0\n");

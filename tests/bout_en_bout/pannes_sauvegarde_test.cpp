@@ -187,4 +187,43 @@ TEST(PannesDeSauvegarde, UneTailleDeFichierLimiteeEstUnEchecDEcriture) {
     }
 }
 
+// Une sauvegarde ne retire que les noms que le programme crée, « .tmp » et
+// « .bak.tmp », restés d'une sauvegarde tuée, à côté de la cible d'un lien aussi ;
+// les copies que quelqu'un a faites, quel que soit leur nom, restent.
+TEST(PannesDeSauvegarde, UneSauvegardeNeRetireQueSesPropresTemporaires) {
+    const std::vector<std::string> copies = {"donnee/client.txt.backup", "donnee/client.txt.261225",
+                                             "donnee/articles.txt.orig01",
+                                             "donnee/client.txt.bak.12345", "ailleurs/mdp.261225"};
+    const std::vector<std::string> restes = {
+        "donnee/client.txt.tmp",       "donnee/client.txt.bak.tmp", "donnee/articles.txt.tmp",
+        "donnee/articles.txt.bak.tmp", "ailleurs/mdp.tmp",          "ailleurs/mdp.bak.tmp"};
+    const struct {
+        std::string nom, entree;
+        int statut;
+        std::string erreur, motDePasse;
+    } cas[] = {
+        {"visite client", ACHAT_2 + "9\n", 0, "", exemple(MDP)},
+        {"choix 12", ENTRE + "12\n", 0, "", exemple(MDP)},
+        {"changement du mot de passe", ENTRE + "11\n0\nsecret\nsecret\n5\n", 2, FIN_ENTREE,
+         "xjhwjy 5"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        DossierTemporaire d;
+        copierExemple(d);
+        fs::create_directory(d.chemin / "ailleurs");
+        fs::rename(d.chemin / MDP, d.chemin / "ailleurs/mdp");
+        fs::create_symlink("../ailleurs/mdp", d.chemin / MDP);
+        for (const std::string& nom : copies) d.ecrire(nom, "copie de " + nom);
+        for (const std::string& nom : restes) d.ecrire(nom, "reste");
+        const Execution r = executer(d.chemin, c.entree);
+        EXPECT_EQ(r.statut, c.statut);
+        EXPECT_EQ(r.erreur, c.erreur);
+        EXPECT_EQ(d.lire("ailleurs/mdp"), c.motDePasse);
+        for (const std::string& nom : copies) EXPECT_EQ(d.lire(nom), "copie de " + nom);
+        for (const std::string& nom : restes) EXPECT_FALSE(fs::exists(d.chemin / nom)) << nom;
+        EXPECT_TRUE(fs::is_symlink(d.chemin / MDP));
+    }
+}
+
 }  // namespace
