@@ -179,11 +179,40 @@ bool copierOctets(const std::string& source, const char* nomSource,
 // d'abord retiré (sous le verrou, personne d'autre ne s'en sert).
 void libererNom(const std::string& nom) { unlink(nom.c_str()); }
 
-// Garde l'ancien contenu en « .bak » : un lien physique (ou, sans liens
-// physiques, une copie) sous « .bak.tmp », renommé sur la copie ; à aucun moment
-// le fichier de données ni une copie complète ne manquent.
+// Une copie « .bak » qui est déjà un autre nom du fichier (laissée par une
+// sauvegarde ratée après un chargement partiel) garde déjà son contenu actuel :
+// le renommage du nouveau fichier ne la touchera pas.
+bool dejaGarde(const std::string& cible) {
+    struct stat fichier {
+    }, copie{};
+    return stat(cible.c_str(), &fichier) == 0 &&
+           lstat(voisin(cible, Voisin::copie).c_str(), &copie) == 0 &&
+           fichier.st_dev == copie.st_dev && fichier.st_ino == copie.st_ino;
+}
+
+// Donne à `temporaire` le premier nom de copie libre de `cible`, sans jamais
+// remplacer un nom : un lien physique, ou, sans liens physiques, un renommage qui
+// refuse de remplacer. Un nom apparu entre-temps fait prendre le suivant. Faux
+// après avoir signalé l'échec.
+bool nommerCopie(const std::string& cible, const std::string& temporaire) {
+    for (;;) {
+        const std::string copie = copieLibre(cible);
+        if (link(temporaire.c_str(), copie.c_str()) == 0) return true;
+        if (errno == EEXIST) continue;
+        if (renameat2(AT_FDCWD, temporaire.c_str(), AT_FDCWD, copie.c_str(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno == EEXIST) continue;
+        rapportErreurSysteme(copie.c_str());
+        return false;
+    }
+}
+
+// Garde l'ancien contenu sans remplacer aucune copie : un lien physique (ou, sans
+// liens physiques, une copie des octets) sous « .bak.tmp », puis nommé « .bak »,
+// ou « .bak.1 », « .bak.2 »... si elle existe ; à aucun moment le fichier de
+// données ni une copie complète ne manquent.
 bool garderAncien(const std::string& cible, const char* chemin) {
-    const std::string copie = voisin(cible, Voisin::copie);
+    if (dejaGarde(cible)) return true;
     const std::string temporaire = voisin(cible, Voisin::copieTemporaire);
     libererNom(temporaire);
     if (link(cible.c_str(), temporaire.c_str()) != 0) {
@@ -192,12 +221,9 @@ bool garderAncien(const std::string& cible, const char* chemin) {
         // fichier : la copie des octets dit la vraie cause, au nom du fichier.
         if (!copierOctets(cible, chemin, temporaire)) return false;
     }
-    const bool renommee = rename(temporaire.c_str(), copie.c_str()) == 0;
-    if (!renommee) rapportErreurSysteme(copie.c_str());
-    // Renommer sur une copie qui était déjà un autre nom du même fichier ne fait
-    // rien et réussit : le nom temporaire resterait.
+    const bool nommee = nommerCopie(cible, temporaire);
     unlink(temporaire.c_str());
-    return renommee;
+    return nommee;
 }
 
 // Les droits du fichier remplacé, ou ceux qu'une création ordinaire donnerait.

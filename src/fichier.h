@@ -77,12 +77,11 @@ enum class Ecriture { faite, nonConfirmee, ratee };
 
 // Réécrit `chemin` en entier avec `ecrire`, par le fichier temporaire voisin
 // « <fichier>.tmp » renommé sur lui, avec les droits `droits`, ou à défaut ceux
-// du fichier actuel. Garde d'abord l'ancien contenu en « chemin.bak » si
-// garderCopie. Si le temporaire ne peut être créé, écrit messageOuverture sur
-// l'erreur standard, ou le rapport « fopen » s'il est nul ; tout autre échec est
-// signalé avec `chemin` en préfixe. Sur échec, `chemin` reste tel qu'il était et
-// aucun temporaire ne reste. À faire sous le verrou des sauvegardes : les noms
-// temporaires sont fixes.
+// du fichier actuel. Garde d'abord l'ancien contenu si garderCopie, sous le nom
+// que donne copieLibre : aucune copie n'est jamais remplacée. Si le temporaire ne peut être créé,
+// écrit messageOuverture sur l'erreur standard, ou le rapport « fopen » s'il est nul ; tout autre
+// échec est signalé avec `chemin` en préfixe. Sur échec, `chemin` reste tel qu'il était et aucun
+// temporaire ne reste. À faire sous le verrou des sauvegardes : les noms temporaires sont fixes.
 Ecriture reecrireFichier(const char* chemin, bool garderCopie, const char* messageOuverture,
                          EcrireContenu ecrire, std::optional<mode_t> droits = {});
 

@@ -35,6 +35,8 @@ namespace {
 // contenu de chaque fichier synchronisé.
 struct Interception {
     bool lienRefuse = false;
+    // Créé juste avant un lien vers ce nom, comme par un autre programme.
+    std::string concurrent;
     std::vector<std::string> registreASynchro;
     std::vector<std::string> fichiersASynchro;  // « nom : contenu »
 };
@@ -48,6 +50,13 @@ Interception& interception() {
 
 extern "C" int __real_link(const char* ancien, const char* nouveau);
 extern "C" int __wrap_link(const char* ancien, const char* nouveau) {
+    if (interception().concurrent == nouveau) {
+        std::FILE* autre = std::fopen(nouveau, "wx");
+        if (autre != nullptr) {
+            std::fputs("concurrent\n", autre);
+            std::fclose(autre);
+        }
+    }
     if (interception().lienRefuse) {
         errno = EPERM;
         return -1;
@@ -133,6 +142,7 @@ TEST_F(FichierDeDonnees, ErreurDeLectureAuMilieuDuRegistre) {
         {"", 0},
     };
     for (const auto& c : cas) {
+        fs::remove("donnee/client.txt.bak");
         LectureCoupee lecture{c.avant};
         std::FILE* fichier = fopencookie(&lecture, "r", {lireCoupe, nullptr, nullptr, nullptr});
         ASSERT_NE(fichier, nullptr);
@@ -302,10 +312,11 @@ TEST_F(FichierDeDonnees, DroitsDuFichierEcrit) {
     }
 }
 
-// La copie « .bak » de l'ancien fichier, faite quand il n'a pas été lu en entier :
-// par un lien physique renommé sur l'ancienne copie, ou, sans liens physiques,
-// octet par octet avec ses droits ; la copie et le nouveau fichier sont alors
-// sur le disque avant d'être renommés.
+// La copie de l'ancien fichier, faite quand il n'a pas été lu en entier : par un
+// lien physique, ou, sans liens physiques, octet par octet avec ses droits ; la
+// copie et le nouveau fichier sont alors sur le disque avant d'être nommés. Elle
+// ne remplace jamais une copie : « .bak » pris, elle prend le premier nom libre,
+// y compris quand un nom paraît juste avant qu'elle le prenne.
 TEST_F(FichierDeDonnees, CopieDeLAncienFichier) {
     const struct {
         const char* nom;
@@ -313,26 +324,54 @@ TEST_F(FichierDeDonnees, CopieDeLAncienFichier) {
         bool copieLiee;  // l'ancienne copie est un autre nom du fichier
         bool garderCopie;
         bool lienRefuse;
-        std::string copie;  // la copie après la sauvegarde
+        Noms apres;         // donnee/ après la sauvegarde
+        std::string copie;  // le contenu de la copie faite, apres.back()
         std::optional<Noms> synchronises{};
+        const char* concurrent = nullptr;  // un nom créé juste avant que la copie le prenne
     } cas[] = {
-        {"lu en partie : l'ancien remplace l'ancienne copie", "plus ancien\n", false, true, false,
-         "7 2.5 0\n8"},
+        {"lu en partie : l'ancienne copie reste", "plus ancien\n", false, true, false,
+         Noms{"client.txt", "client.txt.bak", "client.txt.bak.1"}, "7 2.5 0\n8"},
         {"lu en entier : la copie n'est pas touchée", "plus ancien\n", false, false, false,
-         "plus ancien\n"},
-        // Laissée par une sauvegarde ratée après un chargement partiel : remplacée
-        // sans laisser de nom temporaire.
-        {"une copie qui était un lien vers le fichier", {}, true, true, false, "7 2.5 0\n8"},
+         Noms{"client.txt", "client.txt.bak"}, "plus ancien\n"},
+        // Laissée par une sauvegarde ratée après un chargement partiel : elle garde
+        // déjà l'ancien contenu, sans nom de plus.
+        {"une copie qui était un lien vers le fichier",
+         {},
+         true,
+         true,
+         false,
+         Noms{"client.txt", "client.txt.bak"},
+         "7 2.5 0\n8"},
         {"sans liens physiques, par les octets",
          {},
          false,
          true,
          true,
+         Noms{"client.txt", "client.txt.bak"},
          "7 2.5 0\n8",
          Noms{"client.txt.bak.tmp : 7 2.5 0\n8", "client.txt.tmp : 7 2.50 0\n"}},
+        {"un nom pris au dernier moment",
+         {},
+         false,
+         true,
+         false,
+         Noms{"client.txt", "client.txt.bak", "client.txt.bak.1"},
+         "7 2.5 0\n8",
+         {},
+         "donnee/client.txt.bak"},
+        {"sans liens physiques, un nom pris au dernier moment",
+         "plus ancien\n",
+         false,
+         true,
+         true,
+         Noms{"client.txt", "client.txt.bak", "client.txt.bak.1", "client.txt.bak.2"},
+         "7 2.5 0\n8",
+         {},
+         "donnee/client.txt.bak.1"},
     };
     for (const auto& c : cas) {
-        fs::remove("donnee/client.txt.bak");
+        fs::remove_all("donnee");
+        fs::create_directory("donnee");
         dossier_.ecrire(CHEMIN_CLIENTS, "7 2.5 0\n8");
         ASSERT_EQ(chmod(CHEMIN_CLIENTS, 0640), 0);
         if (c.ancienneCopie) dossier_.ecrire("donnee/client.txt.bak", *c.ancienneCopie);
@@ -340,19 +379,28 @@ TEST_F(FichierDeDonnees, CopieDeLAncienFichier) {
             ASSERT_EQ(link(CHEMIN_CLIENTS, "donnee/client.txt.bak"), 0) << c.nom;
         }
         interception().lienRefuse = c.lienRefuse;
+        interception().concurrent = c.concurrent != nullptr ? c.concurrent : "";
         interception().fichiersASynchro.clear();
         const Ecriture ecriture = reecrire(CHEMIN_CLIENTS, c.garderCopie, "7 2.50 0\n");
         interception().lienRefuse = false;
+        interception().concurrent.clear();
         EXPECT_EQ(ecriture, Ecriture::faite) << c.nom;
         EXPECT_EQ(dossier_.lire(CHEMIN_CLIENTS), "7 2.50 0\n") << c.nom;
-        EXPECT_EQ(dossier_.lire("donnee/client.txt.bak"), c.copie) << c.nom;
+        EXPECT_EQ(dossier_.contenuDonnee(), c.apres) << c.nom;
+        const std::string copie = "donnee/" + c.apres.back();
+        EXPECT_EQ(dossier_.lire(copie), c.copie) << c.nom;
+        if (c.ancienneCopie && copie != "donnee/client.txt.bak") {
+            EXPECT_EQ(dossier_.lire("donnee/client.txt.bak"), *c.ancienneCopie) << c.nom;
+        }
+        if (c.concurrent != nullptr) {
+            EXPECT_EQ(dossier_.lire(c.concurrent), "concurrent\n") << c.nom;
+        }
         if (c.garderCopie) {
-            EXPECT_EQ(droits("donnee/client.txt.bak"), 0640u) << c.nom;
+            EXPECT_EQ(droits(copie.c_str()), 0640u) << c.nom;
         }
         if (c.synchronises) {
             EXPECT_EQ(interception().fichiersASynchro, *c.synchronises) << c.nom;
         }
-        EXPECT_EQ(dossier_.contenuDonnee(), (Noms{"client.txt", "client.txt.bak"})) << c.nom;
     }
 }
 
