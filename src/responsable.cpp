@@ -153,7 +153,11 @@ int32_t decodageMDP(std::string& mot) {
     const Lecture issue = lireEnregistrement(flux, stocke, decalage);
     std::fclose(fichier);
     if (issue == Lecture::erreur) return -1;  // un dossier, par exemple
-    if (issue != Lecture::valeur) return -2;
+    if (issue != Lecture::valeur) {
+        // Refusé comme un mauvais mot, mais signalé : aucun mot ne l'ouvrira.
+        ecrireErreurFormat("%s: enregistrement illisible\n", CHEMIN_MDP);
+        return -2;
+    }
     dechiffrerCesar(mot, decalage);
     return mot == stocke ? 0 : -2;
 }

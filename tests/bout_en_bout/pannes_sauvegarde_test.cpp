@@ -146,6 +146,23 @@ TEST(PannesDeSauvegarde, LeResponsableNEcritJamaisSansVerrou) {
     }
 }
 
+// Le mot de passe qui ne se lit pas (erreur à l'ouverture ou à la lecture) : la
+// connexion le dit elle-même, sans rien charger ni écrire.
+TEST(PannesDeSauvegarde, LeMotDePasseIllisiblePourLeSysteme) {
+    for (const char* regle : {"open:donnee/mdp.txt:EACCES", "fstat:donnee/mdp.txt:EIO",
+                              "read:donnee/mdp.txt:EIO", "read:donnee/mdp.txt:EISDIR"}) {
+        SCOPED_TRACE(regle);
+        DossierTemporaire d;
+        copierExemple(d);
+        const Execution r = executer(d.chemin, ENTRE, sousPannes({{"MAGASIN_PANNE", regle}}));
+        EXPECT_EQ(r.statut, 0);
+        EXPECT_EQ(r.sortie, CONNEXION + SANS_MDP);
+        EXPECT_EQ(r.erreur, "");
+        EXPECT_EQ(d.contenuDonnee(),
+                  (std::vector<std::string>{"articles.txt", "client.txt", "mdp.txt"}));
+    }
+}
+
 // Une taille de fichier limitée (ulimit -f), SIGXFSZ à son action par défaut :
 // l'écriture au-delà échoue comme une autre, sans tuer le programme ; chaque
 // fichier reste entier, l'ancien ou le nouveau, et aucun temporaire ne reste.
