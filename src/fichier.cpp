@@ -241,17 +241,25 @@ mode_t droitsVoulus(const std::string& cible) {
 // Synchronise le dossier du fichier renommé : sans cela, une coupure de courant
 // pourrait rendre l'ancien nom. Un système de fichiers qui ne synchronise pas
 // ses dossiers (EINVAL) n'a rien à faire. Faux, après l'avoir signalé, si le
-// disque ne l'a pas confirmé.
+// dossier ne s'ouvre pas ou si le disque n'a pas confirmé : chacun sa phrase,
+// la cause n'étant pas la même.
 bool synchroniserDossier(const char* chemin, const std::string& cible) {
     const std::string dossier = dossierDe(cible);
     const int fd = open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool synchronise = fd >= 0 && (fsync(fd) == 0 || errno == EINVAL);
+    if (fd < 0) {
+        ecrireErreurFormat(
+            "%s est enregistré, mais son dossier ne s'ouvre pas pour confirmer son nouveau nom "
+            "(%s : %s) : après une coupure de courant, l'ancien contenu pourrait revenir.\n",
+            chemin, dossier.c_str(), std::strerror(errno));
+        return false;
+    }
+    const bool synchronise = fsync(fd) == 0 || errno == EINVAL;
     if (!synchronise)
         ecrireErreurFormat(
             "%s est enregistré, mais le disque n'a pas confirmé son nouveau nom (%s : %s) : "
             "après une coupure de courant, l'ancien contenu pourrait revenir.\n",
             chemin, dossier.c_str(), std::strerror(errno));
-    if (fd >= 0) close(fd);
+    close(fd);
     return synchronise;
 }
 

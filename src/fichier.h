@@ -71,8 +71,9 @@ std::string copieLibre(const std::string& chemin);
 using EcrireContenu = Rappel<void(std::string& contenu)>;
 
 // Issue d'une réécriture : le nouveau contenu en place et sûr ; en place, mais le
-// disque n'a pas confirmé le nouveau nom (une coupure de courant pourrait rendre
-// l'ancien fichier) ; ou rien de changé.
+// nouveau nom n'est pas confirmé sur le disque (le dossier ne s'ouvre pas ou ne se
+// synchronise pas : une coupure de courant pourrait rendre l'ancien fichier) ; ou
+// rien de changé.
 enum class Ecriture { faite, nonConfirmee, ratee };
 
 // Réécrit `chemin` en entier avec `ecrire`, par le fichier temporaire voisin

@@ -31,6 +31,19 @@ std::string visiteLibre(const std::string& cause) {
 
 std::string systeme(const std::string& cause) { return "donnee/client.txt: " + cause + "\n"; }
 
+std::string nonConfirme(const std::string& chemin, const std::string& cause) {
+    return chemin +
+           " est enregistré, mais le disque n'a pas confirmé son nouveau nom (donnee/ : " + cause +
+           ") : après une coupure de courant, l'ancien contenu pourrait revenir.\n";
+}
+
+std::string dossierFerme(const std::string& chemin, const std::string& cause) {
+    return chemin +
+           " est enregistré, mais son dossier ne s'ouvre pas pour confirmer son nouveau nom "
+           "(donnee/ : " +
+           cause + ") : après une coupure de courant, l'ancien contenu pourrait revenir.\n";
+}
+
 void sauvegardeAilleurs(const fs::path& dossier) {
     const Execution r = executer(dossier, ACHAT_4);
     EXPECT_EQ(r.statut, 0);
@@ -87,11 +100,12 @@ TEST(PannesDeSauvegarde, UneVisiteNEcritJamaisSansVerrouNiRelecture) {
         {"rename:donnee/client.txt.tmp:EXDEV", 3, systeme("Invalid cross-device link") + PERDU_2,
          L_AUTRE},
         // En place, mais le disque n'a pas confirmé le nouveau nom : écrit, statut 3.
-        {"fsync:donnee:EIO", 3,
-         "donnee/client.txt est enregistré, mais le disque n'a pas confirmé son nouveau nom "
-         "(donnee/ : Input/output error) : après une coupure de courant, l'ancien contenu "
-         "pourrait revenir.\n",
-         LES_DEUX},
+        {"fsync:donnee:EIO", 3, nonConfirme(CLIENTS, "Input/output error"), LES_DEUX},
+        {"fsync:donnee:EROFS", 3, nonConfirme(CLIENTS, "Read-only file system"), LES_DEUX},
+        // Un système de fichiers qui ne synchronise pas ses dossiers n'a rien à confirmer.
+        {"fsync:donnee:EINVAL", 0, "", LES_DEUX},
+        // Le dossier ne s'ouvre pas pour être synchronisé : dit comme tel.
+        {"open:donnee:EACCES", 3, dossierFerme(CLIENTS, "Permission denied"), LES_DEUX},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.regle);
@@ -144,6 +158,53 @@ TEST(PannesDeSauvegarde, LeResponsableNEcritJamaisSansVerrou) {
         EXPECT_EQ(d.lire(MDP), exemple(MDP));
         EXPECT_EQ(temporairesRestes(d), std::vector<std::string>{});
     }
+}
+
+// Un changement du mot de passe que le disque n'a pas confirmé est fait, mais la
+// visite finit avec le statut 3, comme pour les deux autres fichiers.
+TEST(PannesDeSauvegarde, UnMotDePasseNonConfirmeEstIncomplet) {
+    const struct {
+        std::string regle, erreur;
+    } cas[] = {
+        {"fsync:donnee:EIO:1", nonConfirme(MDP, "Input/output error")},
+        {"open:donnee:EACCES:1", dossierFerme(MDP, "Permission denied")},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.regle);
+        DossierTemporaire d;
+        copierExemple(d);
+        const Execution r = executer(d.chemin, ENTRE + "11\n0\nsecret\nsecret\n5\n12\n",
+                                     sousPannes({{"MAGASIN_PANNE", c.regle}}));
+        EXPECT_EQ(r.statut, 3);
+        EXPECT_EQ(r.erreur, c.erreur);
+        EXPECT_NE(r.sortie.find(MODIFIE), std::string::npos);
+        EXPECT_EQ(d.lire(MDP), "xjhwjy 5");
+        EXPECT_EQ(temporairesRestes(d), std::vector<std::string>{});
+    }
+}
+
+// Sans le droit de lire donnee/ (0333), un utilisateur sans privilèges y remplace
+// le registre mais ne peut ouvrir le dossier pour le synchroniser : dit comme tel.
+TEST(PannesDeSauvegarde, UnDossierFermeALaLectureEstDitCommeTel) {
+    DossierTemporaire d;
+    copierExemple(d);
+    fs::permissions(d.chemin, fs::perms::all);
+    for (const auto& nom : {ARTICLES, CLIENTS})
+        fs::permissions(d.chemin / nom, fs::perms::owner_read | fs::perms::owner_write |
+                                            fs::perms::group_read | fs::perms::group_write |
+                                            fs::perms::others_read | fs::perms::others_write);
+    using fs::perms;
+    fs::permissions(d.chemin / "donnee", perms::owner_write | perms::owner_exec |
+                                             perms::group_write | perms::group_exec |
+                                             perms::others_write | perms::others_exec);
+    OptionsExecution options;
+    options.sansPrivileges = true;
+    const Execution r = executer(d.chemin, ACHAT_2 + "9\n", options);
+    fs::permissions(d.chemin / "donnee", perms::owner_all, fs::perm_options::add);
+    EXPECT_EQ(r.statut, 3);
+    EXPECT_EQ(r.erreur, dossierFerme(CLIENTS, "Permission denied"));
+    EXPECT_EQ(d.lire(CLIENTS), "1 0.00 0\n2 13.39 0\n3 4.20 1\n4 37.80 0\n5 0.00 1\n");
+    EXPECT_EQ(temporairesRestes(d), std::vector<std::string>{});
 }
 
 // Le mot de passe qui ne se lit pas (erreur à l'ouverture ou à la lecture) : la
