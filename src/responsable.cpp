@@ -147,7 +147,7 @@ int32_t decodageMDP(std::string& mot) {
         if (refus == Refus::pasOrdinaire) ecrireErreurFormat("%s: %s\n", CHEMIN_MDP, cause.c_str());
         return -1;
     }
-    Flux flux{fichier, {}};
+    Flux flux{.fichier = fichier, .reste = {}};
     std::string stocke;
     int32_t decalage = 0;
     const Lecture issue = lireEnregistrement(flux, stocke, decalage);
