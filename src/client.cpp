@@ -5,32 +5,18 @@
 #include <cstdio>
 #include <limits>
 
-#include "entree.h"
-#include "fichier.h"
-#include "format.h"
+#include "sauvegarde.h"
 #include "table.h"
 
 int32_t charger_clients(Colonne<int32_t>& numClient, Colonne<float>& cagnotte,
                         Colonne<int32_t>& etat, int32_t capacite, bool& garderCopie,
                         BilanChargement* bilan) {
-    Client c{};
-    return chargerTable(
-        CHEMIN_CLIENTS, capacite, garderCopie,
-        [&](Flux& flux) { return lireEnregistrement(flux, c.numClient, c.cagnotte, c.etat); },
-        [&](int32_t i) {
-            numClient[i] = c.numClient;
-            cagnotte[i] = c.cagnotte;
-            etat[i] = c.etat;
-        },
-        bilan);
+    return chargerRegistre(numClient, cagnotte, etat, capacite, garderCopie, bilan);
 }
 
-Ecriture sauvegarde_clients(const Colonne<int32_t>& numClient, const Colonne<float>& cagnotte,
-                            const Colonne<int32_t>& etat, int32_t nb, bool garderCopie) {
-    return reecrireFichier(CHEMIN_CLIENTS, garderCopie, nullptr, [&](std::string& contenu) {
-        for (int32_t i = 0; i < bornerLignes(nb); ++i)
-            ajouterFormat(contenu, "%d %.2f %d\n", numClient[i], cagnotte[i], etat[i]);
-    });
+Erreur sauvegarde_clients(const Colonne<int32_t>& numClient, const Colonne<float>& cagnotte,
+                          const Colonne<int32_t>& etat, int32_t nb, bool garderCopie) {
+    return ecrireRegistre(numClient, cagnotte, etat, nb, garderCopie);
 }
 
 int32_t trouver_index_article(int32_t ref, const Colonne<int32_t>& refs, int32_t n) {

@@ -4,19 +4,20 @@
 #include <cstdint>
 #include <string>
 
+#include "erreur.h"
 #include "fichier.h"
 #include "types_communs.h"
 
-// Charge au plus `capacite` clients de donnee/client.txt ; mêmes règles que
-// chargementArticles.
+// Charge au plus `capacite` clients de donnee/client.txt (chargerRegistre) ; mêmes
+// règles que chargementArticles.
 int32_t charger_clients(Colonne<int32_t>& numClient, Colonne<float>& cagnotte,
                         Colonne<int32_t>& etat, int32_t capacite, bool& garderCopie,
                         BilanChargement* bilan = nullptr);
 
-// Réécrit donnee/client.txt avec les `nb` premières lignes (reecrireFichier) ;
-// ratée, le fichier reste tel qu'il était (échec déjà signalé).
-Ecriture sauvegarde_clients(const Colonne<int32_t>& numClient, const Colonne<float>& cagnotte,
-                            const Colonne<int32_t>& etat, int32_t nb, bool garderCopie);
+// Réécrit donnee/client.txt avec les `nb` premières lignes (ecrireRegistre) ; sur
+// échec, le fichier reste tel qu'il était (échec déjà signalé).
+Erreur sauvegarde_clients(const Colonne<int32_t>& numClient, const Colonne<float>& cagnotte,
+                          const Colonne<int32_t>& etat, int32_t nb, bool garderCopie);
 
 // Les deux recherches des tables, sous les noms que leurs appelants connaissent :
 // trouverIndex (table.h) sur une colonne de références (le catalogue, le panier)

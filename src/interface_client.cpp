@@ -37,19 +37,15 @@ bool choixMenuValide(int32_t v) { return (v >= 0 && v <= 5) || v == CHOIX_QUITTE
 // Un client n'a qu'une visite à la fois : faux si une autre est ouverte. Un verrou
 // qui ne peut être pris pour une autre raison est signalé, et la visite a lieu.
 bool visiteOuverte(int32_t numClient) {
-    std::string cause;
-    switch (prendreVerrouVisite(numClient, cause)) {
-        case Prise::prise:
-            return true;
-        case Prise::occupe:
-            afficher("Le client %d est déjà en visite sur un autre terminal.\n", numClient);
-            return false;
-        case Prise::impossible:
-            break;
+    const Erreur prise = prendreVerrouVisite(numClient);
+    if (reussi(prise)) return true;
+    if (prise.quoi == Quoi::occupe) {
+        afficher("Le client %d est déjà en visite sur un autre terminal.\n", numClient);
+        return false;
     }
     ecrireErreurFormat(
         "Attention : %s ; rien n'empêche une autre visite du client %d en même temps.\n",
-        cause.c_str(), numClient);
+        prise.detail.c_str(), numClient);
     return true;
 }
 
@@ -504,9 +500,9 @@ int quitter(VisiteClient& v) {
     ClientTable& c = v.clients;
     quitter_application(p.ref, p.quantite, p.nb, v.articles.ref, v.articles.prix, v.budget,
                         c.cagnotte, c.numClient, c.nb, v.session.numClient);
-    const Enregistrement fait = sauvegarderVisiteClient(v.clientsCharges, c);
+    const Erreur fait = sauvegarderVisiteClient(v.clientsCharges, c);
     std::puts("Au revoir !");
-    return fait.complet ? SORTIE_NORMALE : SORTIE_ECHEC_SAUVEGARDE;
+    return reussi(fait) ? SORTIE_NORMALE : SORTIE_ECHEC_SAUVEGARDE;
 }
 
 }  // namespace

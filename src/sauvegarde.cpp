@@ -1,15 +1,43 @@
 #include "sauvegarde.h"
 
+#include <cstdio>
 #include <string>
 
-#include "client.h"
-#include "fichier.h"
+#include "format.h"
 #include "fusion.h"
-#include "responsable.h"
 #include "sortie.h"
+#include "table.h"
 #include "verrou.h"
 
 namespace {
+
+// Ouvre une sauvegarde : prend le verrou des sauvegardes (attendant qu'une autre
+// ait fini), puis supprime les noms temporaires qu'une sauvegarde tuée a laissés
+// à côté des trois fichiers. Faux, après avoir signalé qu'aucun fichier n'est
+// écrit et pourquoi : l'appelant dit alors ce qui n'est pas enregistré.
+bool commencerSauvegarde(Verrou& verrou) {
+    const Erreur prise = prendreVerrouSauvegarde(verrou);
+    if (!reussi(prise)) {
+        ecrireErreurFormat(
+            "Rien n'est enregistré, le verrou des sauvegardes manque (%s) : les "
+            "fichiers restent tels quels.\n",
+            prise.detail.c_str());
+        return false;
+    }
+    for (const char* chemin : {CHEMIN_ARTICLES, CHEMIN_CLIENTS, CHEMIN_MDP})
+        supprimerTemporairesRestes(chemin);
+    return true;
+}
+
+// Charge `chemin` par chargerTable ; sans `bilan`, l'arrêt est signalé.
+int32_t charger(const char* chemin, int32_t capacite, bool& garderCopie, LireEnregistrement lireUn,
+                RangerLigne ranger, BilanChargement* bilan) {
+    BilanChargement signale;
+    BilanChargement& arret = bilan != nullptr ? *bilan : signale;
+    const int32_t nb = chargerTable(chemin, capacite, garderCopie, lireUn, ranger, arret);
+    if (bilan == nullptr) signalerChargement(chemin, arret);
+    return nb;
+}
 
 // Signale `texte`, suivi de ce que la visite a changé dans cette table et qui
 // n'est pas enregistré ; rien si les deux sont vides.
@@ -28,14 +56,15 @@ void signalerPerdu(const Table& chargee, const Table& memoire, std::string texte
 template <typename Table>
 std::string raisonDeNePasEcrire(const Table& chargee, const Table& disque,
                                 const BilanChargement& bilan) {
-    if (bilan.arret == Arret::echec) return disque.garderCopie ? bilan.cause : std::string();
-    if (bilan.arret == Arret::fin) return {};
+    const Quoi arret = bilan.erreur.quoi;
+    if (arret == Quoi::rien) return {};
+    if (arret != Quoi::illisible && arret != Quoi::plein)
+        return disque.garderCopie ? bilan.erreur.detail : std::string();
     const bool chargeeEnPartie = chargee.garderCopie && chargee.nb >= 0;
     if (chargeeEnPartie && disque.nb >= chargee.nb) return {};
     return "ligne " + std::to_string(bilan.ligne) + " : " +
-           (bilan.arret == Arret::plein
-                ? "plus de " + std::to_string(CAPACITE_TABLE) + " enregistrements"
-                : std::string("enregistrement illisible"));
+           (arret == Quoi::plein ? "plus de " + std::to_string(CAPACITE_TABLE) + " enregistrements"
+                                 : std::string("enregistrement illisible"));
 }
 
 // Un fichier absent à la relecture : la visite l'écrit de ce qu'elle a chargé,
@@ -57,8 +86,8 @@ bool remplacerAbsent(const char* chemin, const Table& chargee, Table& disque) {
 // Relit le fichier en silence, y fusionne les changements de la visite, signale
 // ce qui n'a pu l'être et écrit le résultat.
 template <typename Table, typename Relire, typename Fusionner, typename Ecrire>
-Enregistrement enregistrer(const char* chemin, const Table& chargee, const Table& memoire,
-                           Relire relire, Fusionner fusionner, Ecrire ecrire) {
+Erreur enregistrer(const char* chemin, const Table& chargee, const Table& memoire, Relire relire,
+                   Fusionner fusionner, Ecrire ecrire) {
     Table disque{};
     BilanChargement bilan;
     disque.nb = relire(disque, bilan);
@@ -67,7 +96,7 @@ Enregistrement enregistrer(const char* chemin, const Table& chargee, const Table
         signalerPerdu(chargee, memoire,
                       std::string(chemin) + " n'est pas enregistré : il ne se relit pas (" +
                           illisible + ") et reste tel quel.\n");
-        return {false, false};
+        return bilan.erreur;
     }
     // La copie se décide sur le fichier tel qu'il est maintenant : lu en partie, il
     // est gardé en « .bak ».
@@ -77,81 +106,155 @@ Enregistrement enregistrer(const char* chemin, const Table& chargee, const Table
     std::string rapport;
     const bool complet = fusionner(chargee, memoire, disque, resultat, rapport) && !disparu;
     if (!rapport.empty()) ecrireErreur(rapport.c_str());
-    const Ecriture ecriture = ecrire(resultat, garderCopie);
-    if (ecriture == Ecriture::ratee) signalerPerdu(chargee, memoire);
-    return {ecriture != Ecriture::ratee, ecriture == Ecriture::faite && complet};
+    Erreur ecriture = ecrire(resultat, garderCopie);
+    if (!ecrit(ecriture)) signalerPerdu(chargee, memoire);
+    if (reussi(ecriture) && !complet) ecriture.quoi = Quoi::incomplet;
+    return ecriture;
 }
 
-Enregistrement enregistrerArticles(const ArticleTable& chargee, const ArticleTable& memoire) {
+Erreur enregistrerArticles(const ArticleTable& chargee, const ArticleTable& memoire) {
     return enregistrer(
         CHEMIN_ARTICLES, chargee, memoire,
         [](ArticleTable& t, BilanChargement& bilan) {
-            return chargementArticles(t.ref, t.poids, t.volume, t.prix, CAPACITE_TABLE,
-                                      t.garderCopie, &bilan);
+            return chargerCatalogue(t.ref, t.poids, t.volume, t.prix, CAPACITE_TABLE, t.garderCopie,
+                                    &bilan);
         },
         fusionnerArticles,
         [](const ArticleTable& t, bool garderCopie) {
-            return sauvegardArticles(t.ref, t.poids, t.volume, t.prix, t.nb, garderCopie);
+            return ecrireCatalogue(t.ref, t.poids, t.volume, t.prix, t.nb, garderCopie);
         });
 }
 
-Enregistrement enregistrerClients(const ClientTable& chargee, const ClientTable& memoire) {
+Erreur enregistrerClients(const ClientTable& chargee, const ClientTable& memoire) {
     return enregistrer(
         CHEMIN_CLIENTS, chargee, memoire,
         [](ClientTable& t, BilanChargement& bilan) {
-            return charger_clients(t.numClient, t.cagnotte, t.etat, CAPACITE_TABLE, t.garderCopie,
+            return chargerRegistre(t.numClient, t.cagnotte, t.etat, CAPACITE_TABLE, t.garderCopie,
                                    &bilan);
         },
         fusionnerClients,
         [](const ClientTable& t, bool garderCopie) {
-            return sauvegarde_clients(t.numClient, t.cagnotte, t.etat, t.nb, garderCopie);
+            return ecrireRegistre(t.numClient, t.cagnotte, t.etat, t.nb, garderCopie);
         });
 }
 
 }  // namespace
 
-int commencerSauvegarde() {
-    std::string cause;
-    const int verrou = prendreVerrouSauvegarde(cause);
-    if (verrou < 0) {
-        ecrireErreurFormat(
-            "Rien n'est enregistré, le verrou des sauvegardes manque (%s) : les "
-            "fichiers restent tels quels.\n",
-            cause.c_str());
-        return -1;
-    }
-    for (const char* chemin : {CHEMIN_ARTICLES, CHEMIN_CLIENTS, CHEMIN_MDP})
-        supprimerTemporairesRestes(chemin);
-    return verrou;
+int32_t chargerCatalogue(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne<float>& volume,
+                         Colonne<float>& prix, int32_t capacite, bool& garderCopie,
+                         BilanChargement* bilan) {
+    Article a{};
+    return charger(
+        CHEMIN_ARTICLES, capacite, garderCopie,
+        [&](Flux& flux) { return lireEnregistrement(flux, a.ref, a.poids, a.volume, a.prix); },
+        [&](int32_t i) {
+            ref[i] = a.ref;
+            poids[i] = a.poids;
+            volume[i] = a.volume;
+            prix[i] = a.prix;
+        },
+        bilan);
 }
 
-void finirSauvegarde(int verrou) { rendreVerrou(verrou); }
+int32_t chargerRegistre(Colonne<int32_t>& numClient, Colonne<float>& cagnotte,
+                        Colonne<int32_t>& etat, int32_t capacite, bool& garderCopie,
+                        BilanChargement* bilan) {
+    Client c{};
+    return charger(
+        CHEMIN_CLIENTS, capacite, garderCopie,
+        [&](Flux& flux) { return lireEnregistrement(flux, c.numClient, c.cagnotte, c.etat); },
+        [&](int32_t i) {
+            numClient[i] = c.numClient;
+            cagnotte[i] = c.cagnotte;
+            etat[i] = c.etat;
+        },
+        bilan);
+}
+
+Erreur ecrireCatalogue(const Colonne<int32_t>& ref, const Colonne<float>& poids,
+                       const Colonne<float>& volume, const Colonne<float>& prix, int32_t nb,
+                       bool garderCopie) {
+    return reecrireFichier(CHEMIN_ARTICLES, garderCopie, "\n Problème ouverture ficher\n",
+                           [&](std::string& contenu) {
+                               for (int32_t i = 0; i < bornerLignes(nb); ++i)
+                                   ajouterFormat(contenu, "\t %d\t  %.2f\t %.2f\t %.2f\n", ref[i],
+                                                 poids[i], volume[i], prix[i]);
+                           });
+}
+
+Erreur ecrireRegistre(const Colonne<int32_t>& numClient, const Colonne<float>& cagnotte,
+                      const Colonne<int32_t>& etat, int32_t nb, bool garderCopie) {
+    return reecrireFichier(CHEMIN_CLIENTS, garderCopie, nullptr, [&](std::string& contenu) {
+        for (int32_t i = 0; i < bornerLignes(nb); ++i)
+            ajouterFormat(contenu, "%d %.2f %d\n", numClient[i], cagnotte[i], etat[i]);
+    });
+}
+
+Erreur lireMotDePasse(std::string& chiffre, int32_t& decalage) {
+    Erreur erreur;
+    std::FILE* fichier = ouvrirEnLecture(CHEMIN_MDP, erreur);
+    if (fichier == nullptr) {
+        if (erreur.quoi == Quoi::pasOrdinaire)
+            ecrireErreurFormat("%s: %s\n", CHEMIN_MDP, erreur.detail.c_str());
+        return erreur;
+    }
+    Flux flux{.fichier = fichier, .reste = {}};
+    const Lecture issue = lireEnregistrement(flux, chiffre, decalage);
+    if (issue == Lecture::erreur) erreur = erreurSysteme(Quoi::lecture);  // un dossier, par exemple
+    std::fclose(fichier);
+    if (issue == Lecture::valeur || issue == Lecture::erreur) return erreur;
+    ecrireErreurFormat("%s: enregistrement illisible\n", CHEMIN_MDP);
+    return {.quoi = Quoi::illisible};
+}
+
+Erreur ecrireMotDePasse(const std::string& chiffre, int32_t decalage) {
+    Verrou verrou;
+    if (!commencerSauvegarde(verrou)) {
+        ecrireErreur("Non enregistré : le nouveau mot de passe.\n");
+        return {.quoi = Quoi::sansVerrou};
+    }
+    // 0600 quels que soient les droits de l'ancien fichier : c'est un secret.
+    const Erreur issue = reecrireFichier(
+        CHEMIN_MDP, false, "Erreur lors de l'ouverture du fichier.\n",
+        [&](std::string& contenu) {
+            // Le mot est écrit entier, quels que soient ses octets ; sans retour à la ligne.
+            contenu += chiffre;
+            ajouterFormat(contenu, " %d", decalage);
+        },
+        0600);
+    rendreVerrou(verrou);
+    return issue;
+}
+
+bool ecrit(const Erreur& sauvegarde) {
+    return sauvegarde.quoi == Quoi::rien || sauvegarde.quoi == Quoi::incomplet ||
+           sauvegarde.quoi == Quoi::nonConfirme;
+}
 
 Sauvegardes sauvegarderVisiteResponsable(const ArticleTable& articlesCharges,
                                          const ArticleTable& articles,
                                          const ClientTable& clientsCharges,
                                          const ClientTable& clients) {
-    const int verrou = commencerSauvegarde();
-    if (verrou < 0) {
+    Verrou verrou;
+    if (!commencerSauvegarde(verrou)) {
         signalerPerdu(articlesCharges, articles);
         signalerPerdu(clientsCharges, clients);
-        return {};
+        return {.articles = {.quoi = Quoi::sansVerrou}, .clients = {.quoi = Quoi::sansVerrou}};
     }
-    Sauvegardes faites{};
+    Sauvegardes faites;
     faites.articles = enregistrerArticles(articlesCharges, articles);
     faites.clients = enregistrerClients(clientsCharges, clients);
-    finirSauvegarde(verrou);
+    rendreVerrou(verrou);
     return faites;
 }
 
-Enregistrement sauvegarderVisiteClient(const ClientTable& clientsCharges,
-                                       const ClientTable& clients) {
-    const int verrou = commencerSauvegarde();
-    if (verrou < 0) {
+Erreur sauvegarderVisiteClient(const ClientTable& clientsCharges, const ClientTable& clients) {
+    Verrou verrou;
+    if (!commencerSauvegarde(verrou)) {
         signalerPerdu(clientsCharges, clients);
-        return {};
+        return {.quoi = Quoi::sansVerrou};
     }
-    const Enregistrement fait = enregistrerClients(clientsCharges, clients);
-    finirSauvegarde(verrou);
+    const Erreur fait = enregistrerClients(clientsCharges, clients);
+    rendreVerrou(verrou);
     return fait;
 }

@@ -96,20 +96,26 @@ using Noms = std::vector<std::string>;
 using FichierDeDonnees = DansDossierNeuf;
 
 // Charge le registre comme un fichier de données quelconque : des enregistrements
-// « numéro cagnotte état », rangés nulle part.
+// « numéro cagnotte état », rangés nulle part ; l'arrêt est signalé.
 int32_t chargerRegistre(bool& garderCopie) {
     Client client{};
     auto lireUn = [&](Flux& flux) {
         return lireEnregistrement(flux, client.numClient, client.cagnotte, client.etat);
     };
-    return chargerTable(CHEMIN_CLIENTS, CAPACITE_TABLE, garderCopie, lireUn, [](int32_t) {});
+    BilanChargement bilan;
+    const int32_t nb = chargerTable(
+        CHEMIN_CLIENTS, CAPACITE_TABLE, garderCopie, lireUn, [](int32_t) {}, bilan);
+    signalerChargement(CHEMIN_CLIENTS, bilan);
+    return nb;
 }
 
-// Réécrit `chemin` avec `contenu`, le rapport d'ouverture par défaut.
-Ecriture reecrire(const char* chemin, bool garderCopie, const std::string& contenu,
-                  std::optional<mode_t> droits = {}) {
+// Réécrit `chemin` avec `contenu`, le rapport d'ouverture par défaut ; rend ce
+// qui s'est passé.
+Quoi reecrire(const char* chemin, bool garderCopie, const std::string& contenu,
+              std::optional<mode_t> droits = {}) {
     return reecrireFichier(
-        chemin, garderCopie, nullptr, [&](std::string& texte) { texte += contenu; }, droits);
+               chemin, garderCopie, nullptr, [&](std::string& texte) { texte += contenu; }, droits)
+        .quoi;
 }
 
 // Un fichier qui donne ses octets puis une erreur de lecture (EIO).
@@ -149,14 +155,18 @@ TEST_F(FichierDeDonnees, ErreurDeLectureAuMilieuDuRegistre) {
         int32_t ranges = 0, nb = 0;
         bool garderCopie = false;
         Client client{};
+        BilanChargement bilan;
         std::string erreur = erreurDe([&] {
             nb = chargerDepuis(
-                fichier, CHEMIN_CLIENTS, CAPACITE_TABLE, garderCopie,
+                fichier, CAPACITE_TABLE, garderCopie,
                 [&](Flux& flux) {
                     return lireEnregistrement(flux, client.numClient, client.cagnotte, client.etat);
                 },
-                [&](int32_t i) { ranges = i + 1; });
+                [&](int32_t i) { ranges = i + 1; }, bilan);
+            signalerChargement(CHEMIN_CLIENTS, bilan);
         });
+        EXPECT_EQ(bilan.erreur.quoi, Quoi::lecture) << c.avant;
+        EXPECT_EQ(bilan.erreur.errnum, EIO) << c.avant;
         EXPECT_EQ(ranges, c.completsAvant) << c.avant;
         EXPECT_EQ(nb, -1) << c.avant;
         EXPECT_TRUE(garderCopie) << c.avant;
@@ -165,7 +175,7 @@ TEST_F(FichierDeDonnees, ErreurDeLectureAuMilieuDuRegistre) {
 
         // La sauvegarde suivante garde d'abord le fichier lu en partie.
         dossier_.ecrire(CHEMIN_CLIENTS, c.avant);
-        EXPECT_EQ(reecrire(CHEMIN_CLIENTS, garderCopie, "7 2.50 0\n"), Ecriture::faite) << c.avant;
+        EXPECT_EQ(reecrire(CHEMIN_CLIENTS, garderCopie, "7 2.50 0\n"), Quoi::rien) << c.avant;
         EXPECT_EQ(dossier_.lire("donnee/client.txt.bak"), c.avant);
     }
 }
@@ -180,7 +190,7 @@ int32_t relireRegistre(BilanChargement& bilan, int32_t capacite = CAPACITE_TABLE
         [&](Flux& flux) {
             return lireEnregistrement(flux, client.numClient, client.cagnotte, client.etat);
         },
-        [](int32_t) {}, &bilan);
+        [](int32_t) {}, bilan);
 }
 
 // Le bilan d'une relecture : où commence l'enregistrement qui l'arrête (les
@@ -192,47 +202,48 @@ TEST_F(FichierDeDonnees, LeBilanDitOuEtPourquoiLeChargementSArrete) {
         std::string contenu;
         int32_t capacite;
         int32_t nb;
-        Arret arret;
+        Quoi arret;
         int64_t ligne;
         int32_t enregistrement;
     } cas[] = {
-        {"7 2.5 0\n8 1.5 1\n", CAPACITE_TABLE, 2, Arret::fin, 0, 0},
-        {"", CAPACITE_TABLE, 0, Arret::fin, 0, 0},
-        {"7 2.5 0\n8 12,50 1\n9 1 0\n", CAPACITE_TABLE, 1, Arret::illisible, 2, 2},
-        {"\n\n7 2.5 0\n\n8 1.5 1\nx\n", CAPACITE_TABLE, 2, Arret::illisible, 6, 3},
+        {"7 2.5 0\n8 1.5 1\n", CAPACITE_TABLE, 2, Quoi::rien, 0, 0},
+        {"", CAPACITE_TABLE, 0, Quoi::rien, 0, 0},
+        {"7 2.5 0\n8 12,50 1\n9 1 0\n", CAPACITE_TABLE, 1, Quoi::illisible, 2, 2},
+        {"\n\n7 2.5 0\n\n8 1.5 1\nx\n", CAPACITE_TABLE, 2, Quoi::illisible, 6, 3},
         // Commencé ligne 2, refusé sur un champ de la ligne 4.
-        {"7 2.5 0\n8\n1.5\nabc\n", CAPACITE_TABLE, 1, Arret::illisible, 2, 2},
-        {"7 2.5 0\n8 1.5", CAPACITE_TABLE, 1, Arret::illisible, 2, 2},
-        {"7 2.5 0\n\n8 1.5 99999999999\n", CAPACITE_TABLE, 1, Arret::illisible, 3, 2},
-        {std::string("7 2.5 0\n8 \0 1\n", 14), CAPACITE_TABLE, 1, Arret::illisible, 2, 2},
-        {"7 2.5 0\n" + std::string(LONGUEUR_MAX_JETON + 1, '1'), CAPACITE_TABLE, 1,
-         Arret::illisible, 2, 2},
-        {"7 2.5 0\n8 1.5 1\n\n9 0 0\n", 2, 2, Arret::plein, 4, 3},
-        {"7 2.5 0\n8 1.5 1\n", 2, 2, Arret::fin, 0, 0},
+        {"7 2.5 0\n8\n1.5\nabc\n", CAPACITE_TABLE, 1, Quoi::illisible, 2, 2},
+        {"7 2.5 0\n8 1.5", CAPACITE_TABLE, 1, Quoi::illisible, 2, 2},
+        {"7 2.5 0\n\n8 1.5 99999999999\n", CAPACITE_TABLE, 1, Quoi::illisible, 3, 2},
+        {std::string("7 2.5 0\n8 \0 1\n", 14), CAPACITE_TABLE, 1, Quoi::illisible, 2, 2},
+        {"7 2.5 0\n" + std::string(LONGUEUR_MAX_JETON + 1, '1'), CAPACITE_TABLE, 1, Quoi::illisible,
+         2, 2},
+        {"7 2.5 0\n8 1.5 1\n\n9 0 0\n", 2, 2, Quoi::plein, 4, 3},
+        {"7 2.5 0\n8 1.5 1\n", 2, 2, Quoi::rien, 0, 0},
     };
     for (const auto& c : cas) {
         dossier_.ecrire(CHEMIN_CLIENTS, c.contenu);
         BilanChargement bilan;
-        bilan.cause = "reste d'avant";
+        bilan.erreur.detail = "reste d'avant";
         int32_t nb = 0;
         EXPECT_EQ(erreurDe([&] { nb = relireRegistre(bilan, c.capacite); }), "") << c.contenu;
         EXPECT_EQ(nb, c.nb) << c.contenu;
-        EXPECT_EQ(bilan.arret, c.arret) << c.contenu;
+        EXPECT_EQ(bilan.erreur.quoi, c.arret) << c.contenu;
         EXPECT_EQ(bilan.ligne, c.ligne) << c.contenu;
         EXPECT_EQ(bilan.enregistrement, c.enregistrement) << c.contenu;
-        EXPECT_EQ(bilan.cause, "") << c.contenu;
+        EXPECT_EQ(bilan.erreur.detail, "") << c.contenu;
     }
 }
 
 TEST_F(FichierDeDonnees, LeBilanDitPourquoiLeFichierNeSeLitPas) {
     BilanChargement bilan;
     EXPECT_EQ(erreurDe([&] { EXPECT_EQ(relireRegistre(bilan), -1); }), "");
-    EXPECT_EQ(bilan.arret, Arret::echec);
-    EXPECT_EQ(bilan.cause, "No such file or directory");
+    EXPECT_EQ(bilan.erreur.quoi, Quoi::absent);
+    EXPECT_EQ(bilan.erreur.errnum, ENOENT);
+    EXPECT_EQ(bilan.erreur.detail, "No such file or directory");
     fs::create_directory(CHEMIN_CLIENTS);
     EXPECT_EQ(erreurDe([&] { EXPECT_EQ(relireRegistre(bilan), -1); }), "");
-    EXPECT_EQ(bilan.arret, Arret::echec);
-    EXPECT_EQ(bilan.cause, "Is a directory");
+    EXPECT_EQ(bilan.erreur.quoi, Quoi::dossier);
+    EXPECT_EQ(bilan.erreur.detail, "Is a directory");
 }
 
 // Le nom d'une copie qui n'en remplace aucune : un lien brisé est un nom pris.
@@ -303,9 +314,9 @@ TEST_F(FichierDeDonnees, DroitsDuFichierEcrit) {
             fs::remove(CHEMIN_CLIENTS);
         }
         const mode_t ancien = umask(c.masque);
-        const Ecriture ecriture = reecrire(CHEMIN_CLIENTS, garderCopie, "7 2.50 0\n", c.donnes);
+        const Quoi ecriture = reecrire(CHEMIN_CLIENTS, garderCopie, "7 2.50 0\n", c.donnes);
         umask(ancien);
-        EXPECT_EQ(ecriture, Ecriture::faite) << c.nom;
+        EXPECT_EQ(ecriture, Quoi::rien) << c.nom;
         EXPECT_EQ(dossier_.lire(CHEMIN_CLIENTS), "7 2.50 0\n") << c.nom;
         EXPECT_EQ(droits(CHEMIN_CLIENTS), c.apres) << c.nom;
         EXPECT_EQ(dossier_.contenuDonnee(), Noms{"client.txt"}) << c.nom;
@@ -381,10 +392,10 @@ TEST_F(FichierDeDonnees, CopieDeLAncienFichier) {
         interception().lienRefuse = c.lienRefuse;
         interception().concurrent = c.concurrent != nullptr ? c.concurrent : "";
         interception().fichiersASynchro.clear();
-        const Ecriture ecriture = reecrire(CHEMIN_CLIENTS, c.garderCopie, "7 2.50 0\n");
+        const Quoi ecriture = reecrire(CHEMIN_CLIENTS, c.garderCopie, "7 2.50 0\n");
         interception().lienRefuse = false;
         interception().concurrent.clear();
-        EXPECT_EQ(ecriture, Ecriture::faite) << c.nom;
+        EXPECT_EQ(ecriture, Quoi::rien) << c.nom;
         EXPECT_EQ(dossier_.lire(CHEMIN_CLIENTS), "7 2.50 0\n") << c.nom;
         EXPECT_EQ(dossier_.contenuDonnee(), c.apres) << c.nom;
         const std::string copie = "donnee/" + c.apres.back();
@@ -411,7 +422,7 @@ TEST_F(FichierDeDonnees, CopieDeLAncienFichier) {
 TEST_F(FichierDeDonnees, UnLienRelatifSansDossierDesigneSonVoisin) {
     dossier_.ecrire("cible", "ancien\n");
     fs::create_symlink("cible", "lien");
-    EXPECT_EQ(reecrire("lien", true, "nouveau\n"), Ecriture::faite);
+    EXPECT_EQ(reecrire("lien", true, "nouveau\n"), Quoi::rien);
     EXPECT_TRUE(fs::is_symlink("lien"));
     EXPECT_EQ(dossier_.lire("cible"), "nouveau\n");
     EXPECT_EQ(dossier_.lire("cible.bak"), "ancien\n");
@@ -422,7 +433,7 @@ TEST_F(FichierDeDonnees, UnLienSymboliqueResteUnLien) {
     fs::create_directory("ailleurs");
     dossier_.ecrire("ailleurs/clients.txt", "ancien\n");
     fs::create_symlink("../ailleurs/clients.txt", "donnee/client.txt");
-    EXPECT_EQ(reecrire(CHEMIN_CLIENTS, true, "1 0.00 0\n"), Ecriture::faite);
+    EXPECT_EQ(reecrire(CHEMIN_CLIENTS, true, "1 0.00 0\n"), Quoi::rien);
     EXPECT_TRUE(fs::is_symlink("donnee/client.txt"));
     EXPECT_EQ(fs::read_symlink("donnee/client.txt"), "../ailleurs/clients.txt");
     EXPECT_EQ(dossier_.lire("ailleurs/clients.txt"), "1 0.00 0\n");
@@ -438,14 +449,14 @@ TEST_F(FichierDeDonnees, UnLienSymboliqueResteUnLien) {
 TEST_F(FichierDeDonnees, UneReecritureRateeLaisseLAncienFichierIntact) {
     // Un dossier à la place du fichier : le renommage échoue.
     fs::create_directories("donnee/client.txt/dedans");
-    EXPECT_EQ(reecrire(CHEMIN_CLIENTS, false, ""), Ecriture::ratee);
+    EXPECT_EQ(reecrire(CHEMIN_CLIENTS, false, ""), Quoi::ecriture);
     EXPECT_TRUE(fs::is_directory("donnee/client.txt/dedans"));
     // La copie demandée ne peut se faire (pas de lien sur un dossier) : rien n'est écrit.
-    EXPECT_EQ(reecrire(CHEMIN_CLIENTS, true, ""), Ecriture::ratee);
+    EXPECT_EQ(reecrire(CHEMIN_CLIENTS, true, ""), Quoi::ecriture);
     EXPECT_EQ(dossier_.contenuDonnee(), (Noms{"client.txt"}));
 
     fs::remove_all("donnee");  // plus de dossier : l'ouverture échoue
-    EXPECT_EQ(reecrire(CHEMIN_CLIENTS, false, ""), Ecriture::ratee);
+    EXPECT_EQ(reecrire(CHEMIN_CLIENTS, false, ""), Quoi::ecriture);
 }
 
 // Le dossier est synchronisé une fois le nouveau nom en place, pour qu'il
@@ -454,7 +465,7 @@ TEST_F(FichierDeDonnees, LeDossierEstSynchroniseApresLeRenommage) {
     dossier_.ecrire(CHEMIN_CLIENTS, "7 2.5 0\n");
     interception().registreASynchro.clear();
     interception().fichiersASynchro.clear();
-    EXPECT_EQ(reecrire(CHEMIN_CLIENTS, false, "7 4.00 0\n"), Ecriture::faite);
+    EXPECT_EQ(reecrire(CHEMIN_CLIENTS, false, "7 4.00 0\n"), Quoi::rien);
     EXPECT_EQ(interception().registreASynchro, Noms{"7 4.00 0\n"});
     EXPECT_EQ(interception().fichiersASynchro, Noms{"client.txt.tmp : 7 4.00 0\n"});
 }
@@ -470,11 +481,11 @@ int chargerPuisSauverSansPrivileges(uid_t personne, gid_t groupe) {
     }
     bool garderCopie = false;
     if (chargerRegistre(garderCopie) != -1 || !garderCopie) return 1;
-    if (reecrire(CHEMIN_CLIENTS, garderCopie, "") != Ecriture::faite) return 2;
+    if (reecrire(CHEMIN_CLIENTS, garderCopie, "") != Quoi::rien) return 2;
     // Le fichier réécrit se relit en entier : la visite suivante ne remplace pas
     // la copie, seule à garder l'ancien contenu.
     if (chargerRegistre(garderCopie) != 0 || garderCopie) return 3;
-    if (reecrire(CHEMIN_CLIENTS, garderCopie, "") != Ecriture::faite) return 4;
+    if (reecrire(CHEMIN_CLIENTS, garderCopie, "") != Quoi::rien) return 4;
     return 0;
 }
 

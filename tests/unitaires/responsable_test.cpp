@@ -29,9 +29,10 @@ class Articles : public DansDossierNeuf {
         return chargementArticles(articles_.ref, articles_.poids, articles_.volume, articles_.prix,
                                   CAPACITE_TABLE, articles_.garderCopie);
     }
-    Ecriture sauverArticles(int32_t nb) {
+    Quoi sauverArticles(int32_t nb) {
         return sauvegardArticles(articles_.ref, articles_.poids, articles_.volume, articles_.prix,
-                                 nb, false);
+                                 nb, false)
+            .quoi;
     }
 };
 
@@ -54,15 +55,15 @@ TEST_F(Articles, EcritSonFormat) {
     articles_.prix[0] = 3.456f;
     articles_.ref[1] = -1;
     articles_.prix[1] = 1234567.0f;
-    EXPECT_EQ(sauverArticles(2), Ecriture::faite);
+    EXPECT_EQ(sauverArticles(2), Quoi::rien);
     EXPECT_EQ(dossier_.lire("donnee/articles.txt"),
               "\t 5\t  1.50\t 2.00\t 3.46\n\t -1\t  0.00\t 0.00\t 1234567.00\n");
     EXPECT_EQ(dossier_.contenuDonnee(), (std::vector<std::string>{"articles.txt"}));
 
     fs::remove_all("donnee");
-    Ecriture ecriture = Ecriture::faite;
+    Quoi ecriture = Quoi::rien;
     EXPECT_EQ(erreurDe([&] { ecriture = sauverArticles(0); }), "\n Problème ouverture ficher\n");
-    EXPECT_EQ(ecriture, Ecriture::ratee);
+    EXPECT_EQ(ecriture, Quoi::ecriture);
 }
 
 // La première des `nb` premières lignes ; l'absence est signalée.
