@@ -1,8 +1,6 @@
 #include "client.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "sauvegarde.h"
@@ -38,11 +36,6 @@ double cagnotteDebitee(float cagnotte, float montant) {
 bool arrondiFini(double v) {
     constexpr double limite = static_cast<double>(std::numeric_limits<float>::max()) + 0x1p103;
     return v > -limite && v < limite;
-}
-
-float cagnotteFinie(double cagnotte) {
-    constexpr double max = std::numeric_limits<float>::max();
-    return static_cast<float>(std::clamp(cagnotte, -max, max));
 }
 
 // Sous 2^15, deux float voisins sont au plus à 2^-9 : une cagnotte garde ses

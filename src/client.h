@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "cagnotte.h"
 #include "erreur.h"
 #include "fichier.h"
 #include "types_communs.h"
@@ -37,10 +38,6 @@ double cagnotteDebitee(float cagnotte, float montant);
 // Vrai si l'arrondi de v au float le plus proche est fini : à partir de
 // 2^128 - 2^103 (en valeur absolue), il donne l'infini.
 bool arrondiFini(double v);
-
-// La cagnotte en 32 bits, bornée d'abord à ±FLT_MAX : un double hors de l'étendue
-// des float n'a pas de float. Pour une reprise, une déduction, une fusion.
-float cagnotteFinie(double cagnotte);
 
 // À partir de cette borne, en valeur absolue, un crédit ne fait plus grandir une
 // cagnotte.

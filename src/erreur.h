@@ -26,7 +26,7 @@ enum class Quoi {
 
 struct Erreur {
     Quoi quoi = Quoi::rien;
-    int errnum = 0;      // l'errno du système ; 0 quand le système n'y est pour rien
+    int errnum = 0;        // l'errno du système ; 0 quand le système n'y est pour rien
     std::string detail{};  // la cause en texte (« No such file or directory »...)
 };
 

@@ -15,7 +15,6 @@
 #include "sauvegarde.h"
 #include "sortie.h"
 #include "table.h"
-#include "verrou.h"
 
 namespace {
 
@@ -37,7 +36,7 @@ bool choixMenuValide(int32_t v) { return (v >= 0 && v <= 5) || v == CHOIX_QUITTE
 // Un client n'a qu'une visite à la fois : faux si une autre est ouverte. Un verrou
 // qui ne peut être pris pour une autre raison est signalé, et la visite a lieu.
 bool visiteOuverte(int32_t numClient) {
-    const Erreur prise = prendreVerrouVisite(numClient);
+    const Erreur prise = ouvrirVisite(numClient);
     if (reussi(prise)) return true;
     if (prise.quoi == Quoi::occupe) {
         afficher("Le client %d est déjà en visite sur un autre terminal.\n", numClient);

@@ -99,7 +99,7 @@ Erreur enregistrer(const char* chemin, const Table& chargee, const Table& memoir
         return bilan.erreur;
     }
     // La copie se décide sur le fichier tel qu'il est maintenant : lu en partie, il
-    // est gardé en « .bak ».
+    // est gardé en copie (copieLibre).
     const bool garderCopie = disque.garderCopie;
     const bool disparu = remplacerAbsent(chemin, chargee, disque);
     Table resultat{};
@@ -200,7 +200,7 @@ Erreur lireMotDePasse(std::string& chiffre, int32_t& decalage) {
     }
     Flux flux{.fichier = fichier, .reste = {}};
     const Lecture issue = lireEnregistrement(flux, chiffre, decalage);
-    if (issue == Lecture::erreur) erreur = erreurSysteme(Quoi::lecture);  // un dossier, par exemple
+    if (issue == Lecture::erreur) erreur = erreurSysteme(Quoi::lecture);  // avant fclose
     std::fclose(fichier);
     if (issue == Lecture::valeur || issue == Lecture::erreur) return erreur;
     ecrireErreurFormat("%s: enregistrement illisible\n", CHEMIN_MDP);
@@ -225,6 +225,8 @@ Erreur ecrireMotDePasse(const std::string& chiffre, int32_t decalage) {
     rendreVerrou(verrou);
     return issue;
 }
+
+Erreur ouvrirVisite(int32_t numClient) { return prendreVerrouVisite(numClient); }
 
 bool ecrit(const Erreur& sauvegarde) {
     return sauvegarde.quoi == Quoi::rien || sauvegarde.quoi == Quoi::incomplet ||

@@ -3,7 +3,8 @@
 // transaction sous ce verrou : chaque fichier est relu tel qu'il est maintenant,
 // les changements de la visite y sont appliqués (fusion.h), puis il est réécrit.
 // Sans verrou, rien n'est écrit. Les interfaces y entrent par les noms que leur
-// donnent responsable.h et client.h.
+// donnent responsable.h et client.h, et par les sauvegardes et le verrou de
+// visite ci-dessous.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +45,11 @@ Erreur lireMotDePasse(std::string& chiffre, int32_t& decalage);
 // décalage », sans retour à la ligne. Sur échec, signalé, l'ancien fichier reste
 // intact.
 Erreur ecrireMotDePasse(const std::string& chiffre, int32_t decalage);
+
+// Ouvre la visite du client `numClient` : prend son verrou, sans attendre
+// (prendreVerrouVisite). Rend rien : pris jusqu'à la fin du processus ; occupe :
+// le client est en visite ailleurs ; ou sansVerrou, `detail` disant pourquoi.
+Erreur ouvrirVisite(int32_t numClient);
 
 // Vrai si une sauvegarde a mis en place le nouveau fichier : réussie, non
 // confirmée par le disque ou incomplète.
