@@ -207,8 +207,8 @@ Erreur garderAncien(const std::string& cible, const char* chemin) {
 
 // Les droits du fichier remplacé, ou ceux qu'une création ordinaire donnerait.
 // Le nouveau fichier est à nous et doit se relire : sans la lecture par son
-// propriétaire, la visite suivante ne le chargerait pas et remplacerait par lui
-// la copie « .bak », seule à garder l'ancien contenu.
+// propriétaire, la visite suivante ne le chargerait pas, et sa sauvegarde, qui
+// ne le relirait pas, ne pourrait plus l'enregistrer.
 mode_t droitsVoulus(const std::string& cible) {
     struct stat etat {};
     if (stat(cible.c_str(), &etat) == 0) return (etat.st_mode & 07777) | S_IRUSR;

@@ -482,8 +482,8 @@ int chargerPuisSauverSansPrivileges(uid_t personne, gid_t groupe) {
     bool garderCopie = false;
     if (chargerRegistre(garderCopie) != -1 || !garderCopie) return 1;
     if (reecrire(CHEMIN_CLIENTS, garderCopie, "") != Quoi::rien) return 2;
-    // Le fichier réécrit se relit en entier : la visite suivante ne remplace pas
-    // la copie, seule à garder l'ancien contenu.
+    // Le fichier réécrit se relit en entier : la visite suivante le charge et n'en
+    // fait pas d'autre copie.
     if (chargerRegistre(garderCopie) != 0 || garderCopie) return 3;
     if (reecrire(CHEMIN_CLIENTS, garderCopie, "") != Quoi::rien) return 4;
     return 0;
