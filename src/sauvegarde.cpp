@@ -13,20 +13,21 @@ namespace {
 
 // Ouvre une sauvegarde : prend le verrou des sauvegardes (attendant qu'une autre
 // ait fini), puis supprime les noms temporaires qu'une sauvegarde tuée a laissés
-// à côté des trois fichiers. Faux, après avoir signalé qu'aucun fichier n'est
-// écrit et pourquoi : l'appelant dit alors ce qui n'est pas enregistré.
-bool commencerSauvegarde(Verrou& verrou) {
+// à côté des trois fichiers. Sans verrou, rend sansVerrou après avoir signalé
+// qu'aucun fichier n'est écrit et pourquoi : l'appelant dit alors ce qui n'est pas
+// enregistré.
+Erreur commencerSauvegarde(Verrou& verrou) {
     const Erreur prise = prendreVerrouSauvegarde(verrou);
     if (!reussi(prise)) {
         ecrireErreurFormat(
             "Rien n'est enregistré, le verrou des sauvegardes manque (%s) : les "
             "fichiers restent tels quels.\n",
             prise.detail.c_str());
-        return false;
+        return prise;
     }
     for (const char* chemin : {CHEMIN_ARTICLES, CHEMIN_CLIENTS, CHEMIN_MDP})
         supprimerTemporairesRestes(chemin);
-    return true;
+    return {};
 }
 
 // Charge `chemin` par chargerTable ; sans `bilan`, l'arrêt est signalé.
@@ -209,9 +210,9 @@ Erreur lireMotDePasse(std::string& chiffre, int32_t& decalage) {
 
 Erreur ecrireMotDePasse(const std::string& chiffre, int32_t decalage) {
     Verrou verrou;
-    if (!commencerSauvegarde(verrou)) {
+    if (const Erreur prise = commencerSauvegarde(verrou); !reussi(prise)) {
         ecrireErreur("Non enregistré : le nouveau mot de passe.\n");
-        return {.quoi = Quoi::sansVerrou};
+        return prise;
     }
     // 0600 quels que soient les droits de l'ancien fichier : c'est un secret.
     const Erreur issue = reecrireFichier(
@@ -238,10 +239,10 @@ Sauvegardes sauvegarderVisiteResponsable(const ArticleTable& articlesCharges,
                                          const ClientTable& clientsCharges,
                                          const ClientTable& clients) {
     Verrou verrou;
-    if (!commencerSauvegarde(verrou)) {
+    if (const Erreur prise = commencerSauvegarde(verrou); !reussi(prise)) {
         signalerPerdu(articlesCharges, articles);
         signalerPerdu(clientsCharges, clients);
-        return {.articles = {.quoi = Quoi::sansVerrou}, .clients = {.quoi = Quoi::sansVerrou}};
+        return {.articles = prise, .clients = prise};
     }
     Sauvegardes faites;
     faites.articles = enregistrerArticles(articlesCharges, articles);
@@ -252,9 +253,9 @@ Sauvegardes sauvegarderVisiteResponsable(const ArticleTable& articlesCharges,
 
 Erreur sauvegarderVisiteClient(const ClientTable& clientsCharges, const ClientTable& clients) {
     Verrou verrou;
-    if (!commencerSauvegarde(verrou)) {
+    if (const Erreur prise = commencerSauvegarde(verrou); !reussi(prise)) {
         signalerPerdu(clientsCharges, clients);
-        return {.quoi = Quoi::sansVerrou};
+        return prise;
     }
     const Erreur fait = enregistrerClients(clientsCharges, clients);
     rendreVerrou(verrou);
