@@ -1,60 +1,20 @@
 #include "client.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
-#include "entree.h"
-#include "fichier.h"
-#include "format.h"
+#include "sauvegarde.h"
 #include "table.h"
 
 int32_t charger_clients(Colonne<int32_t>& numClient, Colonne<float>& cagnotte,
                         Colonne<int32_t>& etat, int32_t capacite, bool& garderCopie,
-                        std::string* cause) {
-    Client c{};
-    return chargerTable(
-        CHEMIN_CLIENTS, capacite, garderCopie,
-        [&](Flux& flux) { return lireEnregistrement(flux, c.numClient, c.cagnotte, c.etat); },
-        [&](int32_t i) {
-            numClient[i] = c.numClient;
-            cagnotte[i] = c.cagnotte;
-            etat[i] = c.etat;
-        },
-        cause);
+                        BilanChargement* bilan) {
+    return chargerRegistre(numClient, cagnotte, etat, capacite, garderCopie, bilan);
 }
 
-Ecriture sauvegarde_clients(const Colonne<int32_t>& numClient, const Colonne<float>& cagnotte,
-                            const Colonne<int32_t>& etat, int32_t nb, bool garderCopie) {
-    return reecrireFichier(CHEMIN_CLIENTS, garderCopie, nullptr, [&](std::string& contenu) {
-        for (int32_t i = 0; i < bornerLignes(nb); ++i)
-            ajouterFormat(contenu, "%d %.2f %d\n", numClient[i], cagnotte[i], etat[i]);
-    });
-}
-
-namespace {
-
-// L'appel au chargeur de la relecture d'une visite, en un seul endroit : silencieux,
-// avec une cause.
-int32_t relireClients(ClientTable& t) {
-    std::string cause;
-    return charger_clients(t.numClient, t.cagnotte, t.etat, CAPACITE_TABLE, t.garderCopie, &cause);
-}
-
-// Une relecture arrêtée plus tôt que le chargement perdrait les lignes d'après : la
-// visite garde alors ce qu'elle a.
-bool luAussiLoin(const ClientTable& relu, const ClientTable& charge) {
-    if (relu.nb < 0) return false;
-    return !relu.garderCopie || (charge.garderCopie && relu.nb >= charge.nb);
-}
-
-}  // namespace
-
-void relireRegistre(ClientTable& registre) {
-    ClientTable relu{};
-    relu.nb = relireClients(relu);
-    if (luAussiLoin(relu, registre)) registre = relu;
+Erreur sauvegarde_clients(const Colonne<int32_t>& numClient, const Colonne<float>& cagnotte,
+                          const Colonne<int32_t>& etat, int32_t nb, bool garderCopie) {
+    return ecrireRegistre(numClient, cagnotte, etat, nb, garderCopie);
 }
 
 int32_t trouver_index_article(int32_t ref, const Colonne<int32_t>& refs, int32_t n) {
@@ -76,11 +36,6 @@ double cagnotteDebitee(float cagnotte, float montant) {
 bool arrondiFini(double v) {
     constexpr double limite = static_cast<double>(std::numeric_limits<float>::max()) + 0x1p103;
     return v > -limite && v < limite;
-}
-
-float cagnotteFinie(double cagnotte) {
-    constexpr double max = std::numeric_limits<float>::max();
-    return static_cast<float>(std::clamp(cagnotte, -max, max));
 }
 
 // Sous 2^15, deux float voisins sont au plus à 2^-9 : une cagnotte garde ses

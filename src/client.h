@@ -5,26 +5,21 @@
 #include <cstdint>
 #include <string>
 
+#include "cagnotte.h"
+#include "erreur.h"
 #include "fichier.h"
 #include "types_communs.h"
 
-// Charge au plus `capacite` clients de donnee/client.txt ; mêmes règles que
-// chargementArticles.
+// Charge au plus `capacite` clients de donnee/client.txt (chargerRegistre) ; mêmes
+// règles que chargementArticles.
 int32_t charger_clients(Colonne<int32_t>& numClient, Colonne<float>& cagnotte,
                         Colonne<int32_t>& etat, int32_t capacite, bool& garderCopie,
-                        std::string* cause = nullptr);
+                        BilanChargement* bilan = nullptr);
 
-// Réécrit donnee/client.txt avec les `nb` premières lignes (reecrireFichier) ;
-// ratée, le fichier reste tel qu'il était (échec déjà signalé).
-Ecriture sauvegarde_clients(const Colonne<int32_t>& numClient, const Colonne<float>& cagnotte,
-                            const Colonne<int32_t>& etat, int32_t nb, bool garderCopie);
-
-// Le registre d'une visite tel que le fichier est maintenant : relit
-// donnee/client.txt en silence, comme la relecture d'une sauvegarde, et le range
-// dans `registre` s'il a été lu au moins aussi loin : en entier, ou, `registre`
-// lui-même lu en partie, sur autant de lignes au moins. Sinon (fichier qui ne
-// s'ouvre pas, ne se lit pas, ou arrêté plus tôt), `registre` reste tel quel.
-void relireRegistre(ClientTable& registre);
+// Réécrit donnee/client.txt avec les `nb` premières lignes (ecrireRegistre) ; sur
+// échec, le fichier reste tel qu'il était (échec déjà signalé).
+Erreur sauvegarde_clients(const Colonne<int32_t>& numClient, const Colonne<float>& cagnotte,
+                          const Colonne<int32_t>& etat, int32_t nb, bool garderCopie);
 
 // Les deux recherches des tables, sous les noms que leurs appelants connaissent :
 // trouverIndex (table.h) sur une colonne de références (le catalogue, le panier)
@@ -44,10 +39,6 @@ double cagnotteDebitee(float cagnotte, float montant);
 // Vrai si l'arrondi de v au float le plus proche est fini : à partir de
 // 2^128 - 2^103 (en valeur absolue), il donne l'infini.
 bool arrondiFini(double v);
-
-// La cagnotte en 32 bits, bornée d'abord à ±FLT_MAX : un double hors de l'étendue
-// des float n'a pas de float. Pour un crédit, une reprise, une déduction, une fusion.
-float cagnotteFinie(double cagnotte);
 
 // À partir de cette borne, en valeur absolue, un crédit ne fait plus grandir une
 // cagnotte.

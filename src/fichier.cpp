@@ -1,11 +1,9 @@
 #include "fichier.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -56,57 +54,35 @@ std::FILE* fluxDeLecture(int fd) {
     return fichier;
 }
 
-void signalerRefus(const char* chemin, Refus refus, const std::string& cause) {
-    if (refus == Refus::dossier || refus == Refus::pasOrdinaire) {
-        ecrireErreurFormat("%s: %s\n", chemin, cause.c_str());
-    } else {
-        ecrireErreurFormat("fopen: %s\n", cause.c_str());
-    }
-}
-
-// Signale pourquoi le chargement s'est arrêté avant la fin et rend le nombre de
-// lignes chargées, -1 sur une erreur de lecture.
-int32_t finirChargement(const char* chemin, Lecture arret, int32_t nb, bool& garderCopie,
-                        std::string* cause) {
-    switch (arret) {
+// L'erreur qui a arrêté un chargement, vue de sa dernière lecture ; rien à la fin
+// du fichier.
+Quoi arretDe(Lecture derniere) {
+    switch (derniere) {
         case Lecture::fin:
-            break;
+            return Quoi::rien;
         case Lecture::valeur:  // un enregistrement complet au-delà de la capacité
-            if (cause == nullptr) ecrireErreur("Tableau plein");
-            garderCopie = true;
-            break;
+            return Quoi::plein;
         case Lecture::refus:
         case Lecture::tropLong:
-            if (cause == nullptr)
-                ecrireErreurFormat(
-                    "Attention : %s : enregistrement %d illisible, la suite du fichier est "
-                    "ignorée.\n",
-                    chemin, nb + 1);
-            garderCopie = true;
-            break;
+            return Quoi::illisible;
         case Lecture::erreur:
-            if (cause == nullptr) {
-                rapportErreurSysteme(chemin);
-            } else {
-                *cause = std::strerror(errno);
-            }
-            garderCopie = true;
-            nb = -1;
             break;
     }
-    return nb;
+    return Quoi::lecture;
+}
+
+// Signale « enCause: <cause> » de la dernière erreur système et la rend : rien
+// n'est écrit.
+Erreur echec(const char* enCause) {
+    Erreur erreur = erreurSysteme(Quoi::ecriture);
+    ecrireErreurFormat("%s: %s\n", enCause, erreur.detail.c_str());
+    return erreur;
 }
 
 // Le dossier d'un chemin, barre finale comprise ; « ./ » pour un nom sans dossier.
 std::string dossierDe(const std::string& fichier) {
     const size_t barre = fichier.rfind('/');
     return barre == std::string::npos ? std::string("./") : fichier.substr(0, barre + 1);
-}
-
-// Le nom d'un chemin, sans son dossier.
-std::string nomDe(const std::string& fichier) {
-    const size_t barre = fichier.rfind('/');
-    return barre == std::string::npos ? fichier : fichier.substr(barre + 1);
 }
 
 // Le fichier que `chemin` désigne au bout de ses liens symboliques : c'est lui
@@ -141,14 +117,14 @@ bool ecrireTout(int fd, const char* octets, size_t taille) {
 // Copie les octets de `source` dans `destination`, créé avec les droits de la
 // source et synchronisé. Un échec est signalé avec le nom du fichier en cause
 // (`nomSource` pour la lecture) ; `destination` ne reste pas.
-bool copierOctets(const std::string& source, const char* nomSource,
-                  const std::string& destination) {
+Erreur copierOctets(const std::string& source, const char* nomSource,
+                    const std::string& destination) {
     const int entree = open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat etat {};
     if (entree < 0 || fstat(entree, &etat) != 0) {
-        rapportErreurSysteme(nomSource);
+        const Erreur erreur = echec(nomSource);
         if (entree >= 0) close(entree);
-        return false;
+        return erreur;
     }
     const int sortie =
         open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
@@ -167,45 +143,72 @@ bool copierOctets(const std::string& source, const char* nomSource,
         copie = ecrireTout(sortie, tampon, static_cast<size_t>(lus));
     }
     copie = copie && fsync(sortie) == 0;
-    if (!copie) rapportErreurSysteme(enCause);
+    Erreur erreur;
+    if (!copie) erreur = echec(enCause);
     close(entree);
     if (sortie >= 0 && close(sortie) != 0 && copie) {
-        rapportErreurSysteme(enCause);
+        erreur = echec(enCause);
         copie = false;
     }
     if (!copie && sortie >= 0) unlink(destination.c_str());
-    return copie;
+    return erreur;
 }
 
 // Un nom temporaire fixe, à côté du fichier : un reste d'une sauvegarde tuée est
 // d'abord retiré (sous le verrou, personne d'autre ne s'en sert).
 void libererNom(const std::string& nom) { unlink(nom.c_str()); }
 
-// Garde l'ancien contenu en « .bak » : un lien physique (ou, sans liens
-// physiques, une copie) sous « .bak.tmp », renommé sur la copie ; à aucun moment
-// le fichier de données ni une copie complète ne manquent.
-bool garderAncien(const std::string& cible, const char* chemin) {
-    const std::string copie = voisin(cible, Voisin::copie);
+// Une copie « .bak » qui est déjà un autre nom du fichier (laissée par une
+// sauvegarde ratée après un chargement partiel) garde déjà son contenu actuel :
+// le renommage du nouveau fichier ne la touchera pas.
+bool dejaGarde(const std::string& cible) {
+    struct stat fichier {
+    }, copie{};
+    return stat(cible.c_str(), &fichier) == 0 &&
+           lstat(voisin(cible, Voisin::copie).c_str(), &copie) == 0 &&
+           fichier.st_dev == copie.st_dev && fichier.st_ino == copie.st_ino;
+}
+
+// Donne à `temporaire` le premier nom de copie libre de `cible`, sans jamais
+// remplacer un nom : un lien physique, ou, sans liens physiques, un renommage qui
+// refuse de remplacer. Un nom apparu entre-temps fait prendre le suivant. L'échec
+// est signalé.
+Erreur nommerCopie(const std::string& cible, const std::string& temporaire) {
+    for (;;) {
+        const std::string copie = copieLibre(cible);
+        if (link(temporaire.c_str(), copie.c_str()) == 0) return {};
+        if (errno == EEXIST) continue;
+        if (renameat2(AT_FDCWD, temporaire.c_str(), AT_FDCWD, copie.c_str(), RENAME_NOREPLACE) == 0)
+            return {};
+        if (errno == EEXIST) continue;
+        return echec(copie.c_str());
+    }
+}
+
+// Garde l'ancien contenu sans remplacer aucune copie : un lien physique (ou, sans
+// liens physiques, une copie des octets) sous « .bak.tmp », puis nommé « .bak »,
+// ou « .bak.1 », « .bak.2 »... si elle existe ; à aucun moment le fichier de
+// données ni une copie complète ne manquent.
+Erreur garderAncien(const std::string& cible, const char* chemin) {
+    if (dejaGarde(cible)) return {};
     const std::string temporaire = voisin(cible, Voisin::copieTemporaire);
     libererNom(temporaire);
     if (link(cible.c_str(), temporaire.c_str()) != 0) {
-        if (errno == ENOENT) return true;  // plus rien à garder
+        if (errno == ENOENT) return {};  // plus rien à garder
         // Un système de fichiers sans liens physiques, ou un dossier à la place du
         // fichier : la copie des octets dit la vraie cause, au nom du fichier.
-        if (!copierOctets(cible, chemin, temporaire)) return false;
+        Erreur copie = copierOctets(cible, chemin, temporaire);
+        if (!reussi(copie)) return copie;
     }
-    const bool renommee = rename(temporaire.c_str(), copie.c_str()) == 0;
-    if (!renommee) rapportErreurSysteme(copie.c_str());
-    // Renommer sur une copie qui était déjà un autre nom du même fichier ne fait
-    // rien et réussit : le nom temporaire resterait.
+    Erreur nommee = nommerCopie(cible, temporaire);
     unlink(temporaire.c_str());
-    return renommee;
+    return nommee;
 }
 
 // Les droits du fichier remplacé, ou ceux qu'une création ordinaire donnerait.
 // Le nouveau fichier est à nous et doit se relire : sans la lecture par son
-// propriétaire, la visite suivante ne le chargerait pas et remplacerait par lui
-// la copie « .bak », seule à garder l'ancien contenu.
+// propriétaire, la visite suivante ne le chargerait pas, et sa sauvegarde, qui
+// ne le relirait pas, ne pourrait plus l'enregistrer.
 mode_t droitsVoulus(const std::string& cible) {
     struct stat etat {};
     if (stat(cible.c_str(), &etat) == 0) return (etat.st_mode & 07777) | S_IRUSR;
@@ -216,42 +219,54 @@ mode_t droitsVoulus(const std::string& cible) {
 
 // Synchronise le dossier du fichier renommé : sans cela, une coupure de courant
 // pourrait rendre l'ancien nom. Un système de fichiers qui ne synchronise pas
-// ses dossiers (EINVAL) n'a rien à faire. Faux, après l'avoir signalé, si le
-// disque ne l'a pas confirmé.
-bool synchroniserDossier(const char* chemin, const std::string& cible) {
+// ses dossiers (EINVAL) n'a rien à faire. Le dossier qui ne s'ouvre pas, ou que
+// le disque n'a pas confirmé, est signalé (chacun sa phrase, la cause n'étant pas
+// la même) : nonConfirme.
+Erreur synchroniserDossier(const char* chemin, const std::string& cible) {
     const std::string dossier = dossierDe(cible);
     const int fd = open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool synchronise = fd >= 0 && (fsync(fd) == 0 || errno == EINVAL);
-    if (!synchronise)
+    if (fd < 0) {
+        const Erreur erreur = erreurSysteme(Quoi::nonConfirme);
+        ecrireErreurFormat(
+            "%s est enregistré, mais son dossier ne s'ouvre pas pour confirmer son nouveau nom "
+            "(%s : %s) : après une coupure de courant, l'ancien contenu pourrait revenir.\n",
+            chemin, dossier.c_str(), erreur.detail.c_str());
+        return erreur;
+    }
+    Erreur erreur;
+    if (fsync(fd) != 0 && errno != EINVAL) {
+        erreur = erreurSysteme(Quoi::nonConfirme);
         ecrireErreurFormat(
             "%s est enregistré, mais le disque n'a pas confirmé son nouveau nom (%s : %s) : "
             "après une coupure de courant, l'ancien contenu pourrait revenir.\n",
-            chemin, dossier.c_str(), std::strerror(errno));
-    if (fd >= 0) close(fd);
-    return synchronise;
+            chemin, dossier.c_str(), erreur.detail.c_str());
+    }
+    close(fd);
+    return erreur;
 }
 
-// Ouvre le temporaire neuf avec ses droits ; -1 après avoir signalé
-// l'échec.
+// Ouvre le temporaire neuf avec ses droits ; -1 après avoir signalé l'échec,
+// rangé dans `erreur`.
 int creerTemporaire(const char* chemin, const std::string& temporaire, const char* messageOuverture,
-                    mode_t droits) {
+                    mode_t droits, Erreur& erreur) {
     libererNom(temporaire);
     // O_EXCL et O_NOFOLLOW : le nom est toujours un fichier neuf, jamais un lien
     // vers un autre.
     const int fd =
         open(temporaire.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
-        if (messageOuverture != nullptr) {
-            ecrireErreur(messageOuverture);
+        if (messageOuverture == nullptr) {
+            erreur = echec("fopen");
         } else {
-            rapportErreurSysteme("fopen");
+            erreur = erreurSysteme(Quoi::ecriture);
+            ecrireErreur(messageOuverture);
         }
         return -1;
     }
     // fchmod et non le mode d'open : l'umask ne doit pas retirer les droits de
     // l'ancien fichier.
     if (fchmod(fd, droits) != 0) {
-        rapportErreurSysteme(chemin);
+        erreur = echec(chemin);
         close(fd);
         unlink(temporaire.c_str());
         return -1;
@@ -259,132 +274,135 @@ int creerTemporaire(const char* chemin, const std::string& temporaire, const cha
     return fd;
 }
 
-// Écrit, synchronise et ferme le temporaire ; faux après avoir signalé l'échec.
-bool remplirTemporaire(const char* chemin, int fd, const std::string& contenu) {
-    bool ecrit = ecrireTout(fd, contenu.data(), contenu.size()) && fsync(fd) == 0;
-    if (!ecrit) rapportErreurSysteme(chemin);
+// Écrit, synchronise et ferme le temporaire ; l'échec est signalé.
+Erreur remplirTemporaire(const char* chemin, int fd, const std::string& contenu) {
+    Erreur erreur;
+    if (!ecrireTout(fd, contenu.data(), contenu.size()) || fsync(fd) != 0) erreur = echec(chemin);
     // close peut signaler une erreur différée (un système de fichiers réseau).
-    if (close(fd) != 0 && ecrit) {
-        rapportErreurSysteme(chemin);
-        ecrit = false;
-    }
-    return ecrit;
-}
-
-// Le nom d'un temporaire resté à côté de `base` : les nôtres, qu'une sauvegarde
-// tuée peut laisser ; ceux des versions précédentes, « base.XXXXXX » (mkstemp :
-// six lettres ou chiffres) et « base.bak.<chiffres> ».
-bool temporaireReste(std::string_view nom, std::string_view base) {
-    if (nom.size() <= base.size() + 1 || nom.substr(0, base.size()) != base ||
-        nom[base.size()] != '.')
-        return false;
-    const std::string_view fin = nom.substr(base.size());
-    if (fin == SUFFIXES[static_cast<int>(Voisin::temporaire)] ||
-        fin == SUFFIXES[static_cast<int>(Voisin::copieTemporaire)])
-        return true;
-    const std::string_view suite = fin.substr(1);
-    const auto tous = [](std::string_view texte, int (*classe)(int)) {
-        for (char c : texte)
-            if (classe(static_cast<unsigned char>(c)) == 0) return false;
-        return true;
-    };
-    if (suite.size() == 6 && tous(suite, isalnum)) return true;
-    constexpr std::string_view BAK = "bak.";
-    return suite.size() > BAK.size() && suite.substr(0, BAK.size()) == BAK &&
-           tous(suite.substr(BAK.size()), isdigit);
+    if (close(fd) != 0 && reussi(erreur)) erreur = echec(chemin);
+    return erreur;
 }
 
 }  // namespace
 
-std::FILE* ouvrirEnLecture(const char* chemin, Refus& refus, std::string& cause) {
+std::FILE* ouvrirEnLecture(const char* chemin, Erreur& erreur) {
     // O_NONBLOCK : l'ouverture d'un tube nommé sans écrivain n'attend pas.
     const int fd = open(chemin, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat etat {};
     if (fd < 0 || fstat(fd, &etat) != 0) {
-        refus = fd < 0 && errno == ENOENT ? Refus::absent : Refus::ouverture;
-        cause = std::strerror(errno);
+        erreur = erreurSysteme(fd < 0 && errno == ENOENT ? Quoi::absent : Quoi::ouverture);
         if (fd >= 0) close(fd);
         return nullptr;
     }
-    if (!S_ISREG(etat.st_mode)) {
-        refus = S_ISDIR(etat.st_mode) ? Refus::dossier : Refus::pasOrdinaire;
-        cause = refus == Refus::dossier ? std::strerror(EISDIR) : PAS_ORDINAIRE;
-        close(fd);
-        return nullptr;
+    if (S_ISDIR(etat.st_mode)) {
+        erreur = {.quoi = Quoi::dossier, .errnum = EISDIR, .detail = std::strerror(EISDIR)};
+    } else if (!S_ISREG(etat.st_mode)) {
+        erreur = {.quoi = Quoi::pasOrdinaire, .errnum = 0, .detail = PAS_ORDINAIRE};
+    } else {
+        std::FILE* fichier = fluxDeLecture(fd);
+        erreur = fichier == nullptr ? erreurSysteme(Quoi::ouverture) : Erreur{};
+        return fichier;
     }
-    std::FILE* fichier = fluxDeLecture(fd);
-    refus = fichier == nullptr ? Refus::ouverture : Refus::aucun;
-    if (fichier == nullptr) cause = std::strerror(errno);
-    return fichier;
+    close(fd);
+    return nullptr;
 }
 
 int32_t chargerTable(const char* chemin, int32_t capacite, bool& garderCopie,
-                     LireEnregistrement lireUn, RangerLigne ranger, std::string* cause) {
+                     LireEnregistrement lireUn, RangerLigne ranger, BilanChargement& bilan) {
     garderCopie = false;
-    Refus refus = Refus::aucun;
-    std::string raison;
-    std::FILE* fichier = ouvrirEnLecture(chemin, refus, raison);
+    bilan = {};
+    std::FILE* fichier = ouvrirEnLecture(chemin, bilan.erreur);
     if (fichier == nullptr) {
         // Un fichier présent mais illisible ne doit pas être écrasé sans copie.
-        garderCopie = refus != Refus::absent;
-        if (cause != nullptr) {
-            *cause = raison;
-        } else {
-            signalerRefus(chemin, refus, raison);
-        }
+        garderCopie = bilan.erreur.quoi != Quoi::absent;
         return -1;
     }
-    return chargerDepuis(fichier, chemin, capacite, garderCopie, lireUn, ranger, cause);
+    return chargerDepuis(fichier, capacite, garderCopie, lireUn, ranger, bilan);
 }
 
-int32_t chargerDepuis(std::FILE* fichier, const char* chemin, int32_t capacite, bool& garderCopie,
-                      LireEnregistrement lireUn, RangerLigne ranger, std::string* cause) {
+int32_t chargerDepuis(std::FILE* fichier, int32_t capacite, bool& garderCopie,
+                      LireEnregistrement lireUn, RangerLigne ranger, BilanChargement& bilan) {
     capacite = bornerLignes(capacite);
-    Flux flux{fichier, {}, 0, true};
+    Flux flux{.fichier = fichier, .reste = {}, .jetonsEntiers = true};
+    bilan = {};
     int32_t nb = 0;
     Lecture issue;
     // La capacité n'est testée qu'après un enregistrement complet : un fichier
-    // d'exactement `capacite` enregistrements se charge sans message.
+    // d'exactement `capacite` enregistrements se charge sans message. La marque,
+    // remise à 0 avant chaque enregistrement, garde la ligne de son premier jeton.
     while ((issue = lireUn(flux)) == Lecture::valeur && nb < capacite) {
         ranger(nb);
         ++nb;
+        flux.ligneMarquee = 0;
     }
-    // Avant fclose, qui changerait errno.
-    nb = finirChargement(chemin, issue, nb, garderCopie, cause);
+    const Quoi arret = arretDe(issue);
+    if (arret != Quoi::rien) {
+        garderCopie = true;
+        // Avant fclose, qui changerait errno.
+        bilan.erreur = arret == Quoi::lecture ? erreurSysteme(arret) : Erreur{.quoi = arret};
+        bilan.ligne = flux.ligneMarquee;
+        bilan.enregistrement = nb + 1;
+    }
     std::fclose(fichier);
-    return nb;
+    return arret == Quoi::lecture ? -1 : nb;
 }
 
-Ecriture reecrireFichier(const char* chemin, bool garderCopie, const char* messageOuverture,
-                         EcrireContenu ecrire, std::optional<mode_t> droits) {
+void signalerChargement(const char* chemin, const BilanChargement& bilan) {
+    const Erreur& erreur = bilan.erreur;
+    switch (erreur.quoi) {
+        case Quoi::rien:
+            return;
+        case Quoi::plein:
+            return ecrireErreur("Tableau plein");
+        case Quoi::illisible:
+            return ecrireErreurFormat(
+                "Attention : %s : enregistrement %d illisible, la suite du fichier est "
+                "ignorée.\n",
+                chemin, bilan.enregistrement);
+        case Quoi::dossier:
+        case Quoi::pasOrdinaire:
+        case Quoi::lecture:
+            return ecrireErreurFormat("%s: %s\n", chemin, erreur.detail.c_str());
+        default:  // absent, ou qui ne s'ouvre pas
+            return ecrireErreurFormat("fopen: %s\n", erreur.detail.c_str());
+    }
+}
+
+std::string copieLibre(const std::string& chemin) {
+    std::string nom = voisin(chemin, Voisin::copie);
+    const size_t base = nom.size();
+    struct stat etat {};
+    // lstat : un lien, même brisé, est un nom pris.
+    for (uint64_t n = 1; lstat(nom.c_str(), &etat) == 0; ++n) {
+        nom.resize(base);
+        nom += '.';
+        nom += std::to_string(n);
+    }
+    return nom;
+}
+
+Erreur reecrireFichier(const char* chemin, bool garderCopie, const char* messageOuverture,
+                       EcrireContenu ecrire, std::optional<mode_t> droits) {
     const std::string cible = cheminReel(chemin);
-    if (garderCopie && !garderAncien(cible, chemin)) return Ecriture::ratee;
+    Erreur erreur;
+    if (garderCopie && !reussi(erreur = garderAncien(cible, chemin))) return erreur;
     const std::string temporaire = voisin(cible, Voisin::temporaire);
     const int fd = creerTemporaire(chemin, temporaire, messageOuverture,
-                                   droits ? *droits : droitsVoulus(cible));
-    if (fd < 0) return Ecriture::ratee;
+                                   droits ? *droits : droitsVoulus(cible), erreur);
+    if (fd < 0) return erreur;
     std::string contenu;
     ecrire(contenu);
-    if (!remplirTemporaire(chemin, fd, contenu)) {
+    erreur = remplirTemporaire(chemin, fd, contenu);
+    if (reussi(erreur) && rename(temporaire.c_str(), cible.c_str()) != 0) erreur = echec(chemin);
+    if (!reussi(erreur)) {
         unlink(temporaire.c_str());
-        return Ecriture::ratee;
+        return erreur;
     }
-    if (rename(temporaire.c_str(), cible.c_str()) != 0) {
-        rapportErreurSysteme(chemin);
-        unlink(temporaire.c_str());
-        return Ecriture::ratee;
-    }
-    return synchroniserDossier(chemin, cible) ? Ecriture::faite : Ecriture::nonConfirmee;
+    return synchroniserDossier(chemin, cible);
 }
 
 void supprimerTemporairesRestes(const char* chemin) {
     const std::string cible = cheminReel(chemin);
-    const std::string dossier = dossierDe(cible);
-    const std::string base = nomDe(cible);
-    DIR* entrees = opendir(dossier.c_str());
-    if (entrees == nullptr) return;
-    while (const dirent* entree = readdir(entrees)) {
-        if (temporaireReste(entree->d_name, base)) unlink((dossier + entree->d_name).c_str());
-    }
-    closedir(entrees);
+    for (Voisin reste : {Voisin::temporaire, Voisin::copieTemporaire})
+        unlink(voisin(cible, reste).c_str());
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "entree.h"
+#include "erreur.h"
 #include "rappel.h"
 
 // Lit un enregistrement de `flux` ; rend l'issue de la lecture (valeur quand il
@@ -19,52 +20,65 @@ using LireEnregistrement = Rappel<Lecture(Flux& flux)>;
 // Range à la ligne `i` l'enregistrement que la dernière lecture a donné.
 using RangerLigne = Rappel<void(int32_t i)>;
 
-// Pourquoi un fichier de données n'a pu être ouvert en lecture.
-enum class Refus { aucun, absent, ouverture, dossier, pasOrdinaire };
-
 // Ouvre `chemin` en lecture sans jamais attendre : un tube nommé, un
 // périphérique (ou un lien vers l'un d'eux) n'est pas un fichier ordinaire et
-// est refusé aussitôt. nullptr sur refus, `refus` disant lequel et `cause` sa
-// raison en texte (« No such file or directory », « pas un fichier ordinaire »...).
-std::FILE* ouvrirEnLecture(const char* chemin, Refus& refus, std::string& cause);
+// est refusé aussitôt. nullptr sur refus, `erreur` disant lequel (absent,
+// ouverture, dossier, pasOrdinaire) et sa cause en texte (« No such file or
+// directory », « pas un fichier ordinaire »...).
+std::FILE* ouvrirEnLecture(const char* chemin, Erreur& erreur);
+
+// Ce qu'un chargement dit de son arrêt : `erreur` est rien s'il a lu le fichier
+// jusqu'à sa fin ; sinon, avant la fin du fichier, la ligne (à partir de 1) où
+// commence l'enregistrement qui l'a arrêté, et son numéro (à partir de 1).
+struct BilanChargement {
+    Erreur erreur;
+    int64_t ligne = 0;
+    int32_t enregistrement = 0;
+};
 
 // Charge au plus `capacite` enregistrements de `chemin` : `lireUn` en lit un,
 // `ranger` le range à sa ligne. Rend le nombre de lignes, ou -1 quand le fichier
 // n'a pu être ouvert ou lu. garderCopie devient vrai quand un fichier présent n'a
 // pas été lu en entier : la prochaine sauvegarde doit en garder l'ancien contenu.
-// Sans `cause`, tout est signalé sur l'erreur standard (« fopen: ... » pour un
-// fichier qui ne s'ouvre pas, « chemin: ... » sinon, ou l'avertissement d'un
-// chargement partiel) ; avec `cause`, rien n'est signalé, et la raison d'un -1
-// y est rangée.
+// Ne signale rien : `bilan` décrit l'arrêt (signalerChargement le dit).
 int32_t chargerTable(const char* chemin, int32_t capacite, bool& garderCopie,
-                     LireEnregistrement lireUn, RangerLigne ranger, std::string* cause = nullptr);
+                     LireEnregistrement lireUn, RangerLigne ranger, BilanChargement& bilan);
 
-// Le chargement sur un fichier déjà ouvert, que la fonction ferme ; `chemin` ne
-// sert qu'aux messages.
-int32_t chargerDepuis(std::FILE* fichier, const char* chemin, int32_t capacite, bool& garderCopie,
-                      LireEnregistrement lireUn, RangerLigne ranger, std::string* cause = nullptr);
+// Le chargement sur un fichier déjà ouvert, que la fonction ferme.
+int32_t chargerDepuis(std::FILE* fichier, int32_t capacite, bool& garderCopie,
+                      LireEnregistrement lireUn, RangerLigne ranger, BilanChargement& bilan);
+
+// Dit sur l'erreur standard pourquoi le chargement de `chemin` s'est arrêté avant
+// la fin : « fopen: ... » pour un fichier qui ne s'ouvre pas, « chemin: ... » pour
+// un dossier, un fichier qui n'est pas ordinaire ou une erreur de lecture, ou
+// l'avertissement d'un chargement partiel. Rien pour un fichier lu en entier.
+void signalerChargement(const char* chemin, const BilanChargement& bilan);
+
+// Le nom où garder une copie de `chemin` sans en remplacer aucune : « <chemin>.bak »,
+// ou, s'il existe, le premier libre de « <chemin>.bak.1 », « <chemin>.bak.2 »...
+// Un nom dont l'existence ne peut être vérifiée est rendu : sa création dira
+// pourquoi.
+std::string copieLibre(const std::string& chemin);
 
 // Ajoute à `contenu` tout le nouveau contenu du fichier.
 using EcrireContenu = Rappel<void(std::string& contenu)>;
 
-// Issue d'une réécriture : le nouveau contenu en place et sûr ; en place, mais le
-// disque n'a pas confirmé le nouveau nom (une coupure de courant pourrait rendre
-// l'ancien fichier) ; ou rien de changé.
-enum class Ecriture { faite, nonConfirmee, ratee };
-
 // Réécrit `chemin` en entier avec `ecrire`, par le fichier temporaire voisin
 // « <fichier>.tmp » renommé sur lui, avec les droits `droits`, ou à défaut ceux
-// du fichier actuel. Garde d'abord l'ancien contenu en « chemin.bak » si
-// garderCopie. Si le temporaire ne peut être créé, écrit messageOuverture sur
-// l'erreur standard, ou le rapport « fopen » s'il est nul ; tout autre échec est
-// signalé avec `chemin` en préfixe. Sur échec, `chemin` reste tel qu'il était et
-// aucun temporaire ne reste. À faire sous le verrou des sauvegardes : les noms
-// temporaires sont fixes.
-Ecriture reecrireFichier(const char* chemin, bool garderCopie, const char* messageOuverture,
-                         EcrireContenu ecrire, std::optional<mode_t> droits = {});
+// du fichier actuel. Garde d'abord l'ancien contenu si garderCopie, sous le nom
+// que donne copieLibre : aucune copie n'est jamais remplacée. Si le temporaire ne
+// peut être créé, écrit messageOuverture sur l'erreur standard, ou le rapport
+// « fopen » s'il est nul ; tout autre échec est signalé avec le nom du fichier en
+// cause en préfixe. Rend rien (le nouveau contenu en place et sûr), nonConfirme
+// (en place, mais le dossier ne s'est pas ouvert ou synchronisé : une coupure de
+// courant pourrait rendre l'ancien fichier), ou ecriture : `chemin` reste alors
+// tel qu'il était et aucun temporaire ne reste. À faire sous le verrou des
+// sauvegardes : les noms temporaires sont fixes.
+Erreur reecrireFichier(const char* chemin, bool garderCopie, const char* messageOuverture,
+                       EcrireContenu ecrire, std::optional<mode_t> droits = {});
 
-// Supprime, à côté de `chemin`, les noms temporaires qu'une sauvegarde tuée a pu
-// laisser : « <fichier>.tmp » et « <fichier>.bak.tmp », et ceux des versions
-// précédentes du programme, « <fichier>.XXXXXX » (six lettres ou chiffres) et
-// « <fichier>.bak.<nombre> ». Rien d'autre. Sous le verrou des sauvegardes.
+// Supprime, à côté de `chemin` (de sa cible, pour un lien), les noms temporaires
+// qu'une sauvegarde tuée a pu laisser : « <fichier>.tmp » et « <fichier>.bak.tmp »,
+// les seuls que le programme crée. Rien d'autre, pas même un nom qui leur
+// ressemble : il peut être la copie de quelqu'un. Sous le verrou des sauvegardes.
 void supprimerTemporairesRestes(const char* chemin);

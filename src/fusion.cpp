@@ -6,7 +6,7 @@
 #include <limits>
 #include <tuple>
 
-#include "client.h"
+#include "cagnotte.h"
 #include "format.h"
 #include "table.h"
 

@@ -15,7 +15,6 @@
 #include "sauvegarde.h"
 #include "sortie.h"
 #include "table.h"
-#include "verrou.h"
 
 namespace {
 
@@ -36,21 +35,15 @@ bool choixMenuValide(int32_t v) { return (v >= 0 && v <= 5) || v == CHOIX_QUITTE
 
 // Un client n'a qu'une visite à la fois : faux si une autre est ouverte. Un verrou
 // qui ne peut être pris pour une autre raison est signalé, et la visite a lieu.
-// `verrou` : celui de la visite, à rendre si elle n'a pas lieu, sinon -1.
-bool visiteOuverte(int32_t numClient, int& verrou) {
-    std::string cause;
-    switch (prendreVerrouVisite(numClient, verrou, cause)) {
-        case Prise::prise:
-            return true;
-        case Prise::occupe:
-            afficher("Le client %d est déjà en visite sur un autre terminal.\n", numClient);
-            return false;
-        case Prise::impossible:
-            break;
+bool visiteAdmise(const Erreur& prise, int32_t numClient) {
+    if (reussi(prise)) return true;
+    if (prise.quoi == Quoi::occupe) {
+        afficher("Le client %d est déjà en visite sur un autre terminal.\n", numClient);
+        return false;
     }
     ecrireErreurFormat(
         "Attention : %s ; rien n'empêche une autre visite du client %d en même temps.\n",
-        cause.c_str(), numClient);
+        prise.detail.c_str(), numClient);
     return true;
 }
 
@@ -58,16 +51,10 @@ bool visiteOuverte(int32_t numClient, int& verrou) {
 // ouverte, ou -1 : numéro inconnu, client déjà en visite, ou supprimé depuis le
 // chargement (sa visite est alors refermée).
 int32_t accueillirClient(ClientTable& clients, int32_t numClient) {
-    int verrou = -1;
-    if (trouver_index_client(numClient, clients.numClient, clients.nb) < 0 ||
-        !visiteOuverte(numClient, verrou))
-        return -1;
-    // Relu sous le verrou : aucune autre caisse ne change plus ce client, et une
-    // caisse restée à l'invite ne repart pas d'une cagnotte qu'une autre a dépensée.
-    relireRegistre(clients);
-    const int32_t index = trouver_index_client(numClient, clients.numClient, clients.nb);
-    if (index < 0) rendreVerrou(verrou);
-    return index;
+    if (trouver_index_client(numClient, clients.numClient, clients.nb) < 0) return -1;
+    Erreur prise;
+    const int32_t index = ouvrirVisite(numClient, clients, prise);
+    return visiteAdmise(prise, numClient) ? index : -1;
 }
 
 // Rend la ligne du registre du client, relu une fois sa visite ouverte ; un client
@@ -497,9 +484,9 @@ int quitter(VisiteClient& v) {
     const Panier& p = v.panier;
     quitter_application(p.ref, p.quantite, p.nb, v.articles.ref, v.articles.prix, budgetReduit(v),
                         v.clients.cagnotte, v.client);
-    const Enregistrement fait = sauvegarderVisiteClient(v.clientsCharges, v.clients);
+    const Erreur fait = sauvegarderVisiteClient(v.clientsCharges, v.clients);
     std::puts("Au revoir !");
-    return fait.complet ? SORTIE_NORMALE : SORTIE_ECHEC_SAUVEGARDE;
+    return reussi(fait) ? SORTIE_NORMALE : SORTIE_ECHEC_SAUVEGARDE;
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ int global_client();
 // le processus s'il est suspendu, puis lit le budget éventuel (`budget` reste à
 // -1.0 sans budget), le volume disponible et la charge maximale. Reçoit, dans
 // l'ordre : le registre chargé, puis par référence budget, volumeDisponible,
-// chargeMax et numClient. Sa visite ouverte, le registre est relu (relireRegistre) :
+// chargeMax et numClient. Sa visite ouverte, le registre est relu (ouvrirVisite) :
 // le client, son état et sa cagnotte sont ceux du fichier tel qu'il est alors, et
 // un client qui n'y est plus est redemandé comme un numéro inconnu. Rend la ligne
 // du client dans le registre relu : celle que reçoivent les opérations de la visite.

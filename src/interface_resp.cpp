@@ -107,11 +107,11 @@ static_assert(std::size(OPERATIONS) == CHOIX_QUITTER);
 int quitter(const VisiteResp& v) {
     const Sauvegardes faites =
         sauvegarderVisiteResponsable(v.articlesCharges, v.articles, v.clientsCharges, v.clients);
-    if (faites.articles.ecrit) std::puts("Sauvegarde des articles effectuée.");
-    if (faites.clients.ecrit) std::puts("Sauvegarde des clients effectuée.");
+    if (ecrit(faites.articles)) std::puts("Sauvegarde des articles effectuée.");
+    if (ecrit(faites.clients)) std::puts("Sauvegarde des clients effectuée.");
     std::puts("Au revoir !");
     const bool complet =
-        faites.articles.complet && faites.clients.complet && !v.motDePasseIncomplet;
+        reussi(faites.articles) && reussi(faites.clients) && !v.motDePasseIncomplet;
     return complet ? SORTIE_NORMALE : SORTIE_ECHEC_SAUVEGARDE;
 }
 
@@ -198,11 +198,11 @@ bool affichModifMDP() {
     const int32_t decalage = saisieErreurTexte<int32_t>(
         "", [](int32_t v) { return v >= 0; }, "\t Veuillez entrer un nombre valide : ");
     // Des mots qui diffèrent ne sont pas un échec de sauvegarde : rien n'était à écrire.
-    Ecriture ecriture = Ecriture::faite;
+    Erreur ecriture;
     std::puts(verifModifMDP(nouveau.mot, confirmation.mot, decalage, &ecriture) == 0
                   ? "\t Mot de passe modifié !"
                   : "\t/!/ Erreur lors du changement de mot de passe. /!/");
-    return ecriture != Ecriture::faite;
+    return !reussi(ecriture);
 }
 
 void affichArticles(const Colonne<int32_t>& ref, const Colonne<float>& poids,

@@ -35,7 +35,9 @@ int interfaceChoisie() {
 int main() {
     // Une sortie fermée (un tube sans lecteur) est un échec d'écriture comme un
     // autre, signalé avec le statut 4, et non un signal qui tuerait le processus au
-    // milieu d'une sauvegarde ou l'écho coupé.
+    // milieu d'une sauvegarde ou l'écho coupé. De même une écriture au-delà de la
+    // taille de fichier permise (ulimit -f) : elle échoue (EFBIG) au lieu de tuer.
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
     return statutDeFin(interfaceChoisie());
 }

@@ -1,11 +1,6 @@
 #include "responsable.h"
 
-#include <cstdio>
-
 #include "client.h"
-#include "entree.h"
-#include "fichier.h"
-#include "format.h"
 #include "interface_resp.h"
 #include "sauvegarde.h"
 #include "sortie.h"
@@ -37,29 +32,14 @@ char decalerOctet(char octet, int32_t decalage) {
 
 int32_t chargementArticles(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne<float>& volume,
                            Colonne<float>& prix, int32_t capacite, bool& garderCopie,
-                           std::string* cause) {
-    Article a{};
-    return chargerTable(
-        CHEMIN_ARTICLES, capacite, garderCopie,
-        [&](Flux& flux) { return lireEnregistrement(flux, a.ref, a.poids, a.volume, a.prix); },
-        [&](int32_t i) {
-            ref[i] = a.ref;
-            poids[i] = a.poids;
-            volume[i] = a.volume;
-            prix[i] = a.prix;
-        },
-        cause);
+                           BilanChargement* bilan) {
+    return chargerCatalogue(ref, poids, volume, prix, capacite, garderCopie, bilan);
 }
 
-Ecriture sauvegardArticles(const Colonne<int32_t>& ref, const Colonne<float>& poids,
-                           const Colonne<float>& volume, const Colonne<float>& prix, int32_t nb,
-                           bool garderCopie) {
-    return reecrireFichier(CHEMIN_ARTICLES, garderCopie, "\n Problème ouverture ficher\n",
-                           [&](std::string& contenu) {
-                               for (int32_t i = 0; i < bornerLignes(nb); ++i)
-                                   ajouterFormat(contenu, "\t %d\t  %.2f\t %.2f\t %.2f\n", ref[i],
-                                                 poids[i], volume[i], prix[i]);
-                           });
+Erreur sauvegardArticles(const Colonne<int32_t>& ref, const Colonne<float>& poids,
+                         const Colonne<float>& volume, const Colonne<float>& prix, int32_t nb,
+                         bool garderCopie) {
+    return ecrireCatalogue(ref, poids, volume, prix, nb, garderCopie);
 }
 
 void rechercheRefArticle(const Colonne<int32_t>& ref, int32_t refCherchee, int32_t& index,
@@ -138,53 +118,30 @@ void chiffrementCesar(std::string& mot, int32_t decalage) {
 void dechiffrerCesar(std::string& mot, int32_t decalage) { chiffrementCesar(mot, decalage); }
 
 int32_t decodageMDP(std::string& mot) {
-    Refus refus = Refus::aucun;
-    std::string cause;
-    std::FILE* fichier = ouvrirEnLecture(CHEMIN_MDP, refus, cause);
-    if (fichier == nullptr) {
-        // Seul un tube ou un périphérique à la place du fichier est signalé : la
-        // connexion dit elle-même qu'elle n'a pu ouvrir le fichier.
-        if (refus == Refus::pasOrdinaire) ecrireErreurFormat("%s: %s\n", CHEMIN_MDP, cause.c_str());
-        return -1;
-    }
-    Flux flux{fichier, {}};
     std::string stocke;
     int32_t decalage = 0;
-    const Lecture issue = lireEnregistrement(flux, stocke, decalage);
-    std::fclose(fichier);
-    if (issue == Lecture::erreur) return -1;  // un dossier, par exemple
-    if (issue != Lecture::valeur) return -2;
+    const Erreur lu = lireMotDePasse(stocke, decalage);
+    if (lu.quoi == Quoi::illisible) return -2;  // refusé comme un mauvais mot
+    if (!reussi(lu)) return -1;
     dechiffrerCesar(mot, decalage);
     return mot == stocke ? 0 : -2;
 }
 
 int32_t verifModifMDP(std::string& nouveau, const std::string& confirmation, int32_t decalage,
-                      Ecriture* ecriture) {
+                      Erreur* erreur) {
     if (nouveau != confirmation) {
         ecrireErreur("\tLes mot de passe ne sont pas identiques !\n");
         return -1;
     }
-    return enregistrerMotDePasse(nouveau, decalage, ecriture);
+    return enregistrerMotDePasse(nouveau, decalage, erreur);
 }
 
-int32_t enregistrerMotDePasse(std::string& mot, int32_t decalage, Ecriture* ecriture) {
-    Ecriture issue = Ecriture::ratee;
-    const int verrou = commencerSauvegarde();
-    if (verrou < 0) {
-        ecrireErreur("Non enregistré : le nouveau mot de passe.\n");
-    } else {
-        // 0600 quels que soient les droits de l'ancien fichier : c'est un secret.
-        issue = reecrireFichier(
-            CHEMIN_MDP, false, "Erreur lors de l'ouverture du fichier.\n",
-            [&](std::string& contenu) {
-                chiffrementCesar(mot, decalage);
-                // Le mot est écrit entier, quels que soient ses octets ; sans retour à la ligne.
-                contenu += mot;
-                ajouterFormat(contenu, " %d", decalage);
-            },
-            0600);
-        finirSauvegarde(verrou);
-    }
-    if (ecriture != nullptr) *ecriture = issue;
-    return issue == Ecriture::ratee ? -1 : 0;
+int32_t enregistrerMotDePasse(std::string& mot, int32_t decalage, Erreur* erreur) {
+    std::string chiffre = mot;
+    chiffrementCesar(chiffre, decalage);
+    const Erreur issue = ecrireMotDePasse(chiffre, decalage);
+    if (erreur != nullptr) *erreur = issue;
+    if (!ecrit(issue)) return -1;
+    mot = chiffre;
+    return 0;
 }

@@ -5,23 +5,24 @@
 #include <cstdint>
 #include <string>
 
+#include "erreur.h"
 #include "fichier.h"
 #include "types_communs.h"
 
-// Charge au plus `capacite` articles de donnee/articles.txt. Rend le nombre de
-// lignes lues, ou -1 quand le fichier n'a pu être ouvert ou lu (colonnes alors
-// sans valeur). garderCopie dit si la prochaine sauvegarde doit garder une copie.
-// Avec `cause`, rien n'est signalé sur l'erreur standard : la raison d'un -1 y
-// est rangée (chargerTable).
+// Charge au plus `capacite` articles de donnee/articles.txt (chargerCatalogue).
+// Rend le nombre de lignes lues, ou -1 quand le fichier n'a pu être ouvert ou lu
+// (colonnes alors sans valeur). garderCopie dit si la prochaine sauvegarde doit
+// garder une copie. Avec `bilan`, rien n'est signalé sur l'erreur standard :
+// l'arrêt y est décrit.
 int32_t chargementArticles(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne<float>& volume,
                            Colonne<float>& prix, int32_t capacite, bool& garderCopie,
-                           std::string* cause = nullptr);
+                           BilanChargement* bilan = nullptr);
 
-// Réécrit donnee/articles.txt avec les `nb` premières lignes (reecrireFichier) ;
-// ratée, le fichier reste tel qu'il était (échec déjà signalé).
-Ecriture sauvegardArticles(const Colonne<int32_t>& ref, const Colonne<float>& poids,
-                           const Colonne<float>& volume, const Colonne<float>& prix, int32_t nb,
-                           bool garderCopie);
+// Réécrit donnee/articles.txt avec les `nb` premières lignes (ecrireCatalogue) ;
+// sur échec, le fichier reste tel qu'il était (échec déjà signalé).
+Erreur sauvegardArticles(const Colonne<int32_t>& ref, const Colonne<float>& poids,
+                         const Colonne<float>& volume, const Colonne<float>& prix, int32_t nb,
+                         bool garderCopie);
 
 // Range dans `index` la première ligne parmi les `nb` premières dont la référence
 // est `refCherchee`, ou -1 après avoir signalé l'absence sur l'erreur standard.
@@ -56,20 +57,21 @@ void chiffrementCesar(std::string& mot, int32_t decalage);
 // Le même décalage, vers l'avant : la connexion compare deux formes chiffrées.
 void dechiffrerCesar(std::string& mot, int32_t decalage);
 
-// Compare le mot tapé (chiffré en place) au mot de donnee/mdp.txt. Rend 0 s'il
-// est le bon, -1 si le fichier n'a pu être ouvert ou lu, -2 sinon (y compris un
-// fichier qui ne commence pas par un mot puis un entier).
+// Compare le mot tapé (chiffré en place) au mot de donnee/mdp.txt (lireMotDePasse).
+// Rend 0 s'il est le bon, -1 si le fichier n'a pu être ouvert ou lu, -2 sinon ; un
+// fichier qui ne commence pas par un mot puis un entier est de plus signalé sur
+// l'erreur standard (« donnee/mdp.txt: enregistrement illisible »).
 int32_t decodageMDP(std::string& mot);
 
 // Enregistre `nouveau` avec `decalage` s'il est identique à `confirmation`.
 // Rend 0 si donnee/mdp.txt est réécrit, -1 sinon (signalé sur l'erreur standard),
-// le fichier restant alors tel qu'il était. `ecriture` reçoit l'issue de la
-// réécriture, s'il y en a une : des mots qui diffèrent le laissent tel quel.
+// le fichier restant alors tel qu'il était. `erreur` reçoit l'issue de la
+// réécriture, s'il y en a une : des mots qui diffèrent la laissent telle quelle.
 int32_t verifModifMDP(std::string& nouveau, const std::string& confirmation, int32_t decalage,
-                      Ecriture* ecriture = nullptr);
+                      Erreur* erreur = nullptr);
 
-// Réécrit donnee/mdp.txt (droits 0600) sous le verrou des sauvegardes, avec `mot`
-// chiffré en place et le décalage, « mot décalage » sans retour à la ligne. Rend
-// 0, ou -1 après avoir signalé l'échec, l'ancien fichier restant intact ;
-// `ecriture` reçoit l'issue de la réécriture.
-int32_t enregistrerMotDePasse(std::string& mot, int32_t decalage, Ecriture* ecriture = nullptr);
+// Réécrit donnee/mdp.txt (ecrireMotDePasse : droits 0600, sous le verrou des
+// sauvegardes) avec `mot` chiffré par le décalage, puis range la forme chiffrée
+// dans `mot`. Rend 0, ou -1 après avoir signalé l'échec, l'ancien fichier et `mot`
+// restant intacts ; `erreur` reçoit l'issue de la réécriture.
+int32_t enregistrerMotDePasse(std::string& mot, int32_t decalage, Erreur* erreur = nullptr);

@@ -1,15 +1,44 @@
 #include "sauvegarde.h"
 
+#include <cstdio>
 #include <string>
 
-#include "client.h"
-#include "fichier.h"
+#include "format.h"
 #include "fusion.h"
-#include "responsable.h"
 #include "sortie.h"
+#include "table.h"
 #include "verrou.h"
 
 namespace {
+
+// Ouvre une sauvegarde : prend le verrou des sauvegardes (attendant qu'une autre
+// ait fini), puis supprime les noms temporaires qu'une sauvegarde tuée a laissés
+// à côté des trois fichiers. Sans verrou, rend sansVerrou après avoir signalé
+// qu'aucun fichier n'est écrit et pourquoi : l'appelant dit alors ce qui n'est pas
+// enregistré.
+Erreur commencerSauvegarde(Verrou& verrou) {
+    const Erreur prise = prendreVerrouSauvegarde(verrou);
+    if (!reussi(prise)) {
+        ecrireErreurFormat(
+            "Rien n'est enregistré, le verrou des sauvegardes manque (%s) : les "
+            "fichiers restent tels quels.\n",
+            prise.detail.c_str());
+        return prise;
+    }
+    for (const char* chemin : {CHEMIN_ARTICLES, CHEMIN_CLIENTS, CHEMIN_MDP})
+        supprimerTemporairesRestes(chemin);
+    return {};
+}
+
+// Charge `chemin` par chargerTable ; sans `bilan`, l'arrêt est signalé.
+int32_t charger(const char* chemin, int32_t capacite, bool& garderCopie, LireEnregistrement lireUn,
+                RangerLigne ranger, BilanChargement* bilan) {
+    BilanChargement signale;
+    BilanChargement& arret = bilan != nullptr ? *bilan : signale;
+    const int32_t nb = chargerTable(chemin, capacite, garderCopie, lireUn, ranger, arret);
+    if (bilan == nullptr) signalerChargement(chemin, arret);
+    return nb;
+}
 
 // Signale `texte`, suivi de ce que la visite a changé dans cette table et qui
 // n'est pas enregistré ; rien si les deux sont vides.
@@ -19,105 +48,246 @@ void signalerPerdu(const Table& chargee, const Table& memoire, std::string texte
     if (!texte.empty()) ecrireErreur(texte.c_str());
 }
 
+// Pourquoi le fichier relu ne peut être réécrit, ou rien s'il le peut. Présent
+// mais illisible, l'écraser perdrait ce que d'autres y ont écrit. Arrêté avant sa
+// fin quand le chargement de la visite l'avait lu en entier, ou plus tôt que lui :
+// c'est un abîme nouveau, et l'écrire de ce qui a été relu perdrait les lignes
+// d'après. Arrêté au même endroit (ou plus loin), c'est l'abîme que le chargement
+// a déjà signalé : il s'écrit de ce qui a été lu, l'ancien gardé en copie.
+template <typename Table>
+std::string raisonDeNePasEcrire(const Table& chargee, const Table& disque,
+                                const BilanChargement& bilan) {
+    const Quoi arret = bilan.erreur.quoi;
+    if (arret == Quoi::rien) return {};
+    if (arret != Quoi::illisible && arret != Quoi::plein)
+        return disque.garderCopie ? bilan.erreur.detail : std::string();
+    const bool chargeeEnPartie = chargee.garderCopie && chargee.nb >= 0;
+    if (chargeeEnPartie && disque.nb >= chargee.nb) return {};
+    return "ligne " + std::to_string(bilan.ligne) + " : " +
+           (arret == Quoi::plein ? "plus de " + std::to_string(CAPACITE_TABLE) + " enregistrements"
+                                 : std::string("enregistrement illisible"));
+}
+
+// Un fichier absent à la relecture : la visite l'écrit de ce qu'elle a chargé,
+// comme si personne n'y avait touché. Disparu depuis son chargement, ce que
+// d'autres y avaient écrit entre-temps est perdu : signalé, la sauvegarde n'est
+// pas complète (vrai). Absent dès le chargement, il est simplement créé.
+template <typename Table>
+bool remplacerAbsent(const char* chemin, const Table& chargee, Table& disque) {
+    if (disque.nb >= 0) return false;
+    disque = chargee;
+    if (chargee.nb < 0 && !chargee.garderCopie) return false;
+    ecrireErreurFormat(
+        "%s avait disparu : il est réécrit de cette visite seule ; ce que d'autres terminaux y "
+        "avaient enregistré depuis son chargement n'y est pas.\n",
+        chemin);
+    return true;
+}
+
 // Relit le fichier en silence, y fusionne les changements de la visite, signale
 // ce qui n'a pu l'être et écrit le résultat.
 template <typename Table, typename Relire, typename Fusionner, typename Ecrire>
-Enregistrement enregistrer(const char* chemin, const Table& chargee, const Table& memoire,
-                           Relire relire, Fusionner fusionner, Ecrire ecrire) {
+Erreur enregistrer(const char* chemin, const Table& chargee, const Table& memoire, Relire relire,
+                   Fusionner fusionner, Ecrire ecrire) {
     Table disque{};
-    std::string cause;
-    disque.nb = relire(disque, cause);
-    if (disque.nb < 0 && disque.garderCopie) {
-        // Présent mais illisible : l'écraser perdrait ce que d'autres y ont écrit.
+    BilanChargement bilan;
+    disque.nb = relire(disque, bilan);
+    const std::string illisible = raisonDeNePasEcrire(chargee, disque, bilan);
+    if (!illisible.empty()) {
         signalerPerdu(chargee, memoire,
-                      std::string(chemin) + " n'est pas enregistré : il ne se relit pas (" + cause +
-                          ") et reste tel quel.\n");
-        return {false, false};
+                      std::string(chemin) + " n'est pas enregistré : il ne se relit pas (" +
+                          illisible + ") et reste tel quel.\n");
+        return bilan.erreur;
     }
     // La copie se décide sur le fichier tel qu'il est maintenant : lu en partie, il
-    // est gardé en « .bak » ; disparu, la visite l'écrit de ce qu'elle a, comme si
-    // personne n'y avait touché.
+    // est gardé en copie (copieLibre).
     const bool garderCopie = disque.garderCopie;
-    if (disque.nb < 0) disque = chargee;
+    const bool disparu = remplacerAbsent(chemin, chargee, disque);
     Table resultat{};
     std::string rapport;
-    const bool complet = fusionner(chargee, memoire, disque, resultat, rapport);
+    const bool complet = fusionner(chargee, memoire, disque, resultat, rapport) && !disparu;
     if (!rapport.empty()) ecrireErreur(rapport.c_str());
-    const Ecriture ecriture = ecrire(resultat, garderCopie);
-    if (ecriture == Ecriture::ratee) signalerPerdu(chargee, memoire);
-    return {ecriture != Ecriture::ratee, ecriture == Ecriture::faite && complet};
+    Erreur ecriture = ecrire(resultat, garderCopie);
+    if (!ecrit(ecriture)) signalerPerdu(chargee, memoire);
+    if (reussi(ecriture) && !complet) ecriture.quoi = Quoi::incomplet;
+    return ecriture;
 }
 
-Enregistrement enregistrerArticles(const ArticleTable& chargee, const ArticleTable& memoire) {
+Erreur enregistrerArticles(const ArticleTable& chargee, const ArticleTable& memoire) {
     return enregistrer(
         CHEMIN_ARTICLES, chargee, memoire,
-        [](ArticleTable& t, std::string& cause) {
-            return chargementArticles(t.ref, t.poids, t.volume, t.prix, CAPACITE_TABLE,
-                                      t.garderCopie, &cause);
+        [](ArticleTable& t, BilanChargement& bilan) {
+            return chargerCatalogue(t.ref, t.poids, t.volume, t.prix, CAPACITE_TABLE, t.garderCopie,
+                                    &bilan);
         },
         fusionnerArticles,
         [](const ArticleTable& t, bool garderCopie) {
-            return sauvegardArticles(t.ref, t.poids, t.volume, t.prix, t.nb, garderCopie);
+            return ecrireCatalogue(t.ref, t.poids, t.volume, t.prix, t.nb, garderCopie);
         });
 }
 
-Enregistrement enregistrerClients(const ClientTable& chargee, const ClientTable& memoire) {
+Erreur enregistrerClients(const ClientTable& chargee, const ClientTable& memoire) {
     return enregistrer(
         CHEMIN_CLIENTS, chargee, memoire,
-        [](ClientTable& t, std::string& cause) {
-            return charger_clients(t.numClient, t.cagnotte, t.etat, CAPACITE_TABLE, t.garderCopie,
-                                   &cause);
+        [](ClientTable& t, BilanChargement& bilan) {
+            return chargerRegistre(t.numClient, t.cagnotte, t.etat, CAPACITE_TABLE, t.garderCopie,
+                                   &bilan);
         },
         fusionnerClients,
         [](const ClientTable& t, bool garderCopie) {
-            return sauvegarde_clients(t.numClient, t.cagnotte, t.etat, t.nb, garderCopie);
+            return ecrireRegistre(t.numClient, t.cagnotte, t.etat, t.nb, garderCopie);
         });
 }
 
 }  // namespace
 
-int commencerSauvegarde() {
-    std::string cause;
-    const int verrou = prendreVerrouSauvegarde(cause);
-    if (verrou < 0) {
-        ecrireErreurFormat(
-            "Rien n'est enregistré, le verrou des sauvegardes manque (%s) : les "
-            "fichiers restent tels quels.\n",
-            cause.c_str());
-        return -1;
-    }
-    for (const char* chemin : {CHEMIN_ARTICLES, CHEMIN_CLIENTS, CHEMIN_MDP})
-        supprimerTemporairesRestes(chemin);
-    return verrou;
+int32_t chargerCatalogue(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne<float>& volume,
+                         Colonne<float>& prix, int32_t capacite, bool& garderCopie,
+                         BilanChargement* bilan) {
+    Article a{};
+    return charger(
+        CHEMIN_ARTICLES, capacite, garderCopie,
+        [&](Flux& flux) { return lireEnregistrement(flux, a.ref, a.poids, a.volume, a.prix); },
+        [&](int32_t i) {
+            ref[i] = a.ref;
+            poids[i] = a.poids;
+            volume[i] = a.volume;
+            prix[i] = a.prix;
+        },
+        bilan);
 }
 
-void finirSauvegarde(int verrou) { rendreVerrou(verrou); }
+int32_t chargerRegistre(Colonne<int32_t>& numClient, Colonne<float>& cagnotte,
+                        Colonne<int32_t>& etat, int32_t capacite, bool& garderCopie,
+                        BilanChargement* bilan) {
+    Client c{};
+    return charger(
+        CHEMIN_CLIENTS, capacite, garderCopie,
+        [&](Flux& flux) { return lireEnregistrement(flux, c.numClient, c.cagnotte, c.etat); },
+        [&](int32_t i) {
+            numClient[i] = c.numClient;
+            cagnotte[i] = c.cagnotte;
+            etat[i] = c.etat;
+        },
+        bilan);
+}
+
+Erreur ecrireCatalogue(const Colonne<int32_t>& ref, const Colonne<float>& poids,
+                       const Colonne<float>& volume, const Colonne<float>& prix, int32_t nb,
+                       bool garderCopie) {
+    return reecrireFichier(CHEMIN_ARTICLES, garderCopie, "\n Problème ouverture ficher\n",
+                           [&](std::string& contenu) {
+                               for (int32_t i = 0; i < bornerLignes(nb); ++i)
+                                   ajouterFormat(contenu, "\t %d\t  %.2f\t %.2f\t %.2f\n", ref[i],
+                                                 poids[i], volume[i], prix[i]);
+                           });
+}
+
+Erreur ecrireRegistre(const Colonne<int32_t>& numClient, const Colonne<float>& cagnotte,
+                      const Colonne<int32_t>& etat, int32_t nb, bool garderCopie) {
+    return reecrireFichier(CHEMIN_CLIENTS, garderCopie, nullptr, [&](std::string& contenu) {
+        for (int32_t i = 0; i < bornerLignes(nb); ++i)
+            ajouterFormat(contenu, "%d %.2f %d\n", numClient[i], cagnotte[i], etat[i]);
+    });
+}
+
+Erreur lireMotDePasse(std::string& chiffre, int32_t& decalage) {
+    Erreur erreur;
+    std::FILE* fichier = ouvrirEnLecture(CHEMIN_MDP, erreur);
+    if (fichier == nullptr) {
+        if (erreur.quoi == Quoi::pasOrdinaire)
+            ecrireErreurFormat("%s: %s\n", CHEMIN_MDP, erreur.detail.c_str());
+        return erreur;
+    }
+    Flux flux{.fichier = fichier, .reste = {}};
+    const Lecture issue = lireEnregistrement(flux, chiffre, decalage);
+    if (issue == Lecture::erreur) erreur = erreurSysteme(Quoi::lecture);  // avant fclose
+    std::fclose(fichier);
+    if (issue == Lecture::valeur || issue == Lecture::erreur) return erreur;
+    ecrireErreurFormat("%s: enregistrement illisible\n", CHEMIN_MDP);
+    return {.quoi = Quoi::illisible};
+}
+
+Erreur ecrireMotDePasse(const std::string& chiffre, int32_t decalage) {
+    Verrou verrou;
+    if (const Erreur prise = commencerSauvegarde(verrou); !reussi(prise)) {
+        ecrireErreur("Non enregistré : le nouveau mot de passe.\n");
+        return prise;
+    }
+    // 0600 quels que soient les droits de l'ancien fichier : c'est un secret.
+    const Erreur issue = reecrireFichier(
+        CHEMIN_MDP, false, "Erreur lors de l'ouverture du fichier.\n",
+        [&](std::string& contenu) {
+            // Le mot est écrit entier, quels que soient ses octets ; sans retour à la ligne.
+            contenu += chiffre;
+            ajouterFormat(contenu, " %d", decalage);
+        },
+        0600);
+    rendreVerrou(verrou);
+    return issue;
+}
+
+namespace {
+
+// Une relecture arrêtée plus tôt que le chargement perdrait les lignes d'après : la
+// visite garde alors ce qu'elle a.
+bool luAussiLoin(const ClientTable& relu, const ClientTable& charge) {
+    if (relu.nb < 0) return false;
+    return !relu.garderCopie || (charge.garderCopie && relu.nb >= charge.nb);
+}
+
+void relireRegistre(ClientTable& registre) {
+    ClientTable relu{};
+    BilanChargement bilan;
+    relu.nb = chargerRegistre(relu.numClient, relu.cagnotte, relu.etat, CAPACITE_TABLE,
+                              relu.garderCopie, &bilan);
+    if (luAussiLoin(relu, registre)) registre = relu;
+}
+
+}  // namespace
+
+int32_t ouvrirVisite(int32_t numClient, ClientTable& registre, Erreur& prise) {
+    Verrou verrou;
+    prise = prendreVerrouVisite(numClient, verrou);
+    if (prise.quoi == Quoi::occupe) return -1;
+    // Relu sous le verrou : aucune autre caisse ne change plus ce client, et une
+    // caisse restée à l'invite ne repart pas d'une cagnotte qu'une autre a dépensée.
+    relireRegistre(registre);
+    const int32_t index = trouverIndex(numClient, registre.numClient, registre.nb);
+    if (index < 0) rendreVerrou(verrou);
+    // Sinon le verrou reste tenu : le noyau le rend à la fin du processus.
+    return index;
+}
+
+bool ecrit(const Erreur& sauvegarde) {
+    return sauvegarde.quoi == Quoi::rien || sauvegarde.quoi == Quoi::incomplet ||
+           sauvegarde.quoi == Quoi::nonConfirme;
+}
 
 Sauvegardes sauvegarderVisiteResponsable(const ArticleTable& articlesCharges,
                                          const ArticleTable& articles,
                                          const ClientTable& clientsCharges,
                                          const ClientTable& clients) {
-    const int verrou = commencerSauvegarde();
-    if (verrou < 0) {
+    Verrou verrou;
+    if (const Erreur prise = commencerSauvegarde(verrou); !reussi(prise)) {
         signalerPerdu(articlesCharges, articles);
         signalerPerdu(clientsCharges, clients);
-        return {};
+        return {.articles = prise, .clients = prise};
     }
-    Sauvegardes faites{};
+    Sauvegardes faites;
     faites.articles = enregistrerArticles(articlesCharges, articles);
     faites.clients = enregistrerClients(clientsCharges, clients);
-    finirSauvegarde(verrou);
+    rendreVerrou(verrou);
     return faites;
 }
 
-Enregistrement sauvegarderVisiteClient(const ClientTable& clientsCharges,
-                                       const ClientTable& clients) {
-    const int verrou = commencerSauvegarde();
-    if (verrou < 0) {
+Erreur sauvegarderVisiteClient(const ClientTable& clientsCharges, const ClientTable& clients) {
+    Verrou verrou;
+    if (const Erreur prise = commencerSauvegarde(verrou); !reussi(prise)) {
         signalerPerdu(clientsCharges, clients);
-        return {};
+        return prise;
     }
-    const Enregistrement fait = enregistrerClients(clientsCharges, clients);
-    finirSauvegarde(verrou);
+    const Erreur fait = enregistrerClients(clientsCharges, clients);
+    rendreVerrou(verrou);
     return fait;
 }

@@ -1,21 +1,72 @@
-// Une sauvegarde est une petite transaction sous le verrou des sauvegardes :
-// chaque fichier est relu tel qu'il est maintenant, les changements de la visite
-// y sont appliqués (fusion.h), puis il est réécrit. Sans verrou, rien n'est écrit.
+// Le stockage du programme : les trois fichiers de données, leur chargement,
+// leur réécriture et le verrou des sauvegardes. Une sauvegarde est une petite
+// transaction sous ce verrou : chaque fichier est relu tel qu'il est maintenant,
+// les changements de la visite y sont appliqués (fusion.h), puis il est réécrit.
+// Sans verrou, rien n'est écrit. Les interfaces y entrent par les noms que leur
+// donnent responsable.h et client.h, et par les sauvegardes et le verrou de
+// visite ci-dessous.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
+#include "erreur.h"
+#include "fichier.h"
 #include "types_communs.h"
 
-// Ce qu'une sauvegarde a fait d'un fichier : `ecrit`, le nouveau contenu est en
-// place ; `complet`, il porte tous les changements de la visite et le disque l'a
-// confirmé. Tout écart est signalé sur l'erreur standard.
-struct Enregistrement {
-    bool ecrit;
-    bool complet;
-};
+// Charge au plus `capacite` articles de donnee/articles.txt, ou clients de
+// donnee/client.txt. Rend le nombre de lignes lues, ou -1 quand le fichier n'a pu
+// être ouvert ou lu (colonnes alors sans valeur). garderCopie dit si la prochaine
+// sauvegarde doit garder une copie. Avec `bilan`, rien n'est signalé sur l'erreur
+// standard : l'arrêt y est décrit ; sans, il est signalé (signalerChargement).
+int32_t chargerCatalogue(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne<float>& volume,
+                         Colonne<float>& prix, int32_t capacite, bool& garderCopie,
+                         BilanChargement* bilan);
+int32_t chargerRegistre(Colonne<int32_t>& numClient, Colonne<float>& cagnotte,
+                        Colonne<int32_t>& etat, int32_t capacite, bool& garderCopie,
+                        BilanChargement* bilan);
 
+// Réécrit donnee/articles.txt, ou donnee/client.txt, avec les `nb` premières lignes
+// (reecrireFichier, sous le verrou que tient l'appelant) ; sur échec, le fichier
+// reste tel qu'il était (échec déjà signalé).
+Erreur ecrireCatalogue(const Colonne<int32_t>& ref, const Colonne<float>& poids,
+                       const Colonne<float>& volume, const Colonne<float>& prix, int32_t nb,
+                       bool garderCopie);
+Erreur ecrireRegistre(const Colonne<int32_t>& numClient, const Colonne<float>& cagnotte,
+                      const Colonne<int32_t>& etat, int32_t nb, bool garderCopie);
+
+// Lit « mot décalage » de donnee/mdp.txt. Rend rien ; illisible pour un fichier
+// qui ne commence pas par un mot puis un entier (signalé) ; ou l'erreur qui
+// l'empêche d'être ouvert ou lu (seul un tube ou un périphérique est signalé : la
+// connexion dit elle-même qu'elle n'a pu ouvrir le fichier). Le fichier est fermé.
+Erreur lireMotDePasse(std::string& chiffre, int32_t& decalage);
+
+// Réécrit donnee/mdp.txt (droits 0600) sous le verrou des sauvegardes : « chiffre
+// décalage », sans retour à la ligne. Sur échec, signalé, l'ancien fichier reste
+// intact.
+Erreur ecrireMotDePasse(const std::string& chiffre, int32_t decalage);
+
+// Ouvre la visite du client `numClient` : prend son verrou, sans attendre, puis
+// relit `registre` en silence, comme la relecture d'une sauvegarde, pour que la
+// visite parte du fichier tel qu'il est maintenant. Rend la ligne du client dans
+// le registre relu, ou -1. `prise` : rien, le verrou tenu jusqu'à la fin du
+// processus ; occupe, le client est en visite ailleurs (rien n'est relu) ;
+// sansVerrou, `detail` disant pourquoi (le registre est relu quand même). Un client
+// qui n'est plus dans le fichier rend -1, son verrou rendu. Une relecture qui
+// échoue, ou s'arrête plus tôt que le chargement de `registre`, le laisse tel quel.
+int32_t ouvrirVisite(int32_t numClient, ClientTable& registre, Erreur& prise);
+
+// Vrai si une sauvegarde a mis en place le nouveau fichier : réussie, non
+// confirmée par le disque ou incomplète.
+bool ecrit(const Erreur& sauvegarde);
+
+// Ce que les sauvegardes ont fait de chaque fichier : rien s'il porte tous les
+// changements de la visite et que le disque l'a confirmé ; incomplet ou
+// nonConfirme s'il est écrit sans cela ; une autre erreur s'il n'est pas écrit.
+// Tout écart est signalé sur l'erreur standard.
 struct Sauvegardes {
-    Enregistrement articles;
-    Enregistrement clients;
+    Erreur articles;
+    Erreur clients;
 };
 
 // Le choix 12 du responsable : le catalogue, puis le registre, sous un même
@@ -26,13 +77,4 @@ Sauvegardes sauvegarderVisiteResponsable(const ArticleTable& articlesCharges,
                                          const ClientTable& clients);
 
 // Le choix 9 du client : le registre seul.
-Enregistrement sauvegarderVisiteClient(const ClientTable& clientsCharges,
-                                       const ClientTable& clients);
-
-// Ouvre une sauvegarde : prend le verrou des sauvegardes (attendant qu'une autre
-// ait fini), puis supprime les noms temporaires restés à côté des trois fichiers
-// (une sauvegarde tuée, une version précédente). Rend le verrou à passer à finirSauvegarde, ou -1
-// après avoir signalé qu'aucun fichier n'est écrit et pourquoi ; l'appelant dit alors ce qui n'est
-// pas enregistré.
-int commencerSauvegarde();
-void finirSauvegarde(int verrou);
+Erreur sauvegarderVisiteClient(const ClientTable& clientsCharges, const ClientTable& clients);

@@ -17,16 +17,6 @@ int& causeEchecSortie() {
     return cause;
 }
 
-// Vrai si tout ce qui a été écrit sur la sortie standard y est arrivé. Une
-// écriture ratée plus tôt, quand le tampon était plein, laisse l'indicateur
-// d'erreur du flux : il compte aussi.
-bool sortieEcrite() {
-    errno = 0;
-    const bool ecrite = std::fflush(stdout) == 0 && !std::ferror(stdout);
-    if (!ecrite && causeEchecSortie() == 0) causeEchecSortie() = errno != 0 ? errno : -1;
-    return ecrite;
-}
-
 void signalerEchecSortie() {
     const int cause = causeEchecSortie();
     (void)ecrireFormat(stderr, "Écriture impossible sur la sortie standard : %s\n",
@@ -35,12 +25,19 @@ void signalerEchecSortie() {
 
 }  // namespace
 
-bool viderSortie() { return sortieEcrite(); }
+// Une écriture ratée plus tôt, quand le tampon était plein, laisse l'indicateur
+// d'erreur du flux : elle compte aussi.
+bool viderSortie() {
+    errno = 0;
+    const bool ecrite = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    if (!ecrite && causeEchecSortie() == 0) causeEchecSortie() = errno != 0 ? errno : -1;
+    return ecrite;
+}
 
 bool sortieEnEchec() { return std::ferror(stdout) != 0; }
 
 int statutDeFin(int statut) {
-    if (sortieEcrite()) return statut;
+    if (viderSortie()) return statut;
     signalerEchecSortie();
     return SORTIE_ECHEC_ECRITURE;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "sortie.h"
 #include "types_communs.h"
@@ -20,19 +21,22 @@ constexpr off_t OCTET_SAUVEGARDE = 0;
 
 off_t octetDuClient(int32_t numClient) { return 1 + (static_cast<off_t>(numClient) - INT32_MIN); }
 
-// La raison d'un verrou impossible, de la dernière erreur système.
-std::string causeVerrou() { return std::string(CHEMIN_VERROU) + " : " + std::strerror(errno); }
+// Un verrou impossible, de la dernière erreur système : le rapport nomme le
+// fichier des verrous.
+Erreur sansVerrou() {
+    Erreur erreur = erreurSysteme(Quoi::sansVerrou);
+    erreur.detail = std::string(CHEMIN_VERROU) + " : " + erreur.detail;
+    return erreur;
+}
 
 // Ouvert en écriture : un verrou exclusif l'exige. Créé au premier usage, comme un
 // nouveau fichier de données (0666 moins l'umask), et jamais supprimé : le
 // supprimer pendant qu'un autre le tient ouvert ferait deux fichiers de verrou.
-int ouvrirVerrou(std::string& cause) {
-    const int fd = open(CHEMIN_VERROU, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) cause = causeVerrou();
-    return fd;
-}
+int ouvrirVerrou() { return open(CHEMIN_VERROU, O_RDWR | O_CREAT | O_CLOEXEC, 0666); }
 
-Prise verrouiller(int fd, off_t octet, bool attendre) {
+// Pose le verrou de l'octet `octet` : rien (pris), occupe (essai seulement) ou
+// sansVerrou, errno disant pourquoi.
+Quoi verrouiller(int fd, off_t octet, bool attendre) {
     struct flock verrou {};
     verrou.l_type = F_WRLCK;
     verrou.l_whence = SEEK_SET;
@@ -44,8 +48,8 @@ Prise verrouiller(int fd, off_t octet, bool attendre) {
         issue = fcntl(fd, attendre ? F_OFD_SETLKW : F_OFD_SETLK, &verrou);
         // Seule l'attente est interrompue par un signal ; l'essai, lui, ne l'est pas.
     } while (issue != 0 && attendre && errno == EINTR);
-    if (issue == 0) return Prise::prise;
-    return !attendre && (errno == EAGAIN || errno == EACCES) ? Prise::occupe : Prise::impossible;
+    if (issue == 0) return Quoi::rien;
+    return !attendre && (errno == EAGAIN || errno == EACCES) ? Quoi::occupe : Quoi::sansVerrou;
 }
 
 void dormir(long millisecondes) {
@@ -56,12 +60,12 @@ void dormir(long millisecondes) {
 // Une autre sauvegarde tient le verrou : une sauvegarde dure quelques
 // millisecondes, l'attente essaie donc souvent ; au-delà d'une seconde, le
 // terminal le dit, pour ne pas sembler figé, puis attend que le verrou se libère.
-Prise attendreVerrou(int fd) {
+Quoi attendreVerrou(int fd) {
     constexpr long PAS = 5;
     for (long attendu = 0; attendu < 1000; attendu += PAS) {
         dormir(PAS);
-        const Prise prise = verrouiller(fd, OCTET_SAUVEGARDE, false);
-        if (prise != Prise::occupe) return prise;
+        const Quoi prise = verrouiller(fd, OCTET_SAUVEGARDE, false);
+        if (prise != Quoi::occupe) return prise;
     }
     std::puts("Enregistrement en attente d'un autre terminal...");
     viderSortie();
@@ -70,33 +74,38 @@ Prise attendreVerrou(int fd) {
 
 }  // namespace
 
-int prendreVerrouSauvegarde(std::string& cause) {
-    const int fd = ouvrirVerrou(cause);
-    if (fd < 0) return -1;
-    Prise prise = verrouiller(fd, OCTET_SAUVEGARDE, false);
-    if (prise == Prise::occupe) {
+Erreur prendreVerrouSauvegarde(Verrou& verrou) {
+    const int fd = ouvrirVerrou();
+    if (fd < 0) return sansVerrou();
+    Quoi prise = verrouiller(fd, OCTET_SAUVEGARDE, false);
+    if (prise == Quoi::occupe) {
         viderSortie();  // ce qui est écrit reste visible pendant l'attente
         prise = attendreVerrou(fd);
     }
-    if (prise == Prise::prise) return fd;
-    cause = causeVerrou();
+    if (prise == Quoi::rien) {
+        verrou.descripteur = fd;
+        return {};
+    }
+    const Erreur erreur = sansVerrou();
     close(fd);
-    return -1;
+    return erreur;
 }
 
-void rendreVerrou(int verrou) {
-    if (verrou >= 0) close(verrou);  // la fermeture rend les verrous de la description
+void rendreVerrou(Verrou& verrou) {
+    // La fermeture rend les verrous de la description.
+    if (verrou.descripteur >= 0) close(verrou.descripteur);
+    verrou.descripteur = -1;
 }
 
-Prise prendreVerrouVisite(int32_t numClient, int& verrou, std::string& cause) {
-    verrou = ouvrirVerrou(cause);
-    if (verrou < 0) return Prise::impossible;
-    const Prise prise = verrouiller(verrou, octetDuClient(numClient), false);
-    // Pris, le descripteur reste ouvert jusqu'à ce que la visite le rende, ou jusqu'à
-    // la fin du processus, qui rend le verrou.
-    if (prise == Prise::prise) return prise;
-    if (prise == Prise::impossible) cause = causeVerrou();
-    close(verrou);
-    verrou = -1;
-    return prise;
+Erreur prendreVerrouVisite(int32_t numClient, Verrou& verrou) {
+    const int fd = ouvrirVerrou();
+    if (fd < 0) return sansVerrou();
+    const Quoi prise = verrouiller(fd, octetDuClient(numClient), false);
+    if (prise == Quoi::rien) {
+        verrou.descripteur = fd;
+        return {};
+    }
+    const Erreur erreur = prise == Quoi::occupe ? Erreur{.quoi = Quoi::occupe} : sansVerrou();
+    close(fd);
+    return erreur;
 }

@@ -7,23 +7,28 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
-// Issue d'une prise : un verrou `occupe` est tenu par un autre processus ; un
-// verrou `impossible` ne peut être pris pour une autre raison (fichier de
-// verrou qui ne s'ouvre pas, verrous refusés par le système de fichiers...).
-enum class Prise { prise, occupe, impossible };
+#include "erreur.h"
 
-// Le verrou des sauvegardes, pour le temps d'une sauvegarde. Si une autre
+// Le verrou des sauvegardes, tant qu'il est tenu ; à rendre par rendreVerrou. Le
+// descripteur du fichier des verrous, que seul verrou.cpp touche.
+struct Verrou {
+    int descripteur = -1;
+};
+
+// Prend le verrou des sauvegardes, pour le temps d'une sauvegarde. Si une autre
 // sauvegarde le tient, vide la sortie standard, attend, et après une seconde le
-// dit sur la sortie standard. Rend le descripteur à passer à rendreVerrou, ou -1
-// sans verrou, `cause` disant pourquoi : la sauvegarde ne doit pas se faire.
-int prendreVerrouSauvegarde(std::string& cause);
+// dit sur la sortie standard. Rend rien, le verrou dans `verrou` ; ou sansVerrou
+// (fichier de verrou qui ne s'ouvre pas, verrous refusés par le système de
+// fichiers...), `detail` disant pourquoi (« donnee/.verrou : <cause> ») : la
+// sauvegarde ne doit pas se faire.
+Erreur prendreVerrouSauvegarde(Verrou& verrou);
 
-// Rend le verrou pris par prendreVerrouSauvegarde.
-void rendreVerrou(int verrou);
+// Rend le verrou pris par prendreVerrouSauvegarde ; `verrou` ne tient plus rien.
+void rendreVerrou(Verrou& verrou);
 
-// Le verrou de la visite du client `numClient`, sans attendre. Pris, `verrou` est
-// son descripteur, que rendreVerrou rend ; sinon -1. Non rendu, il dure jusqu'à la
-// fin du processus : c'est le noyau qui le rend. Impossible, `cause` dit pourquoi.
-Prise prendreVerrouVisite(int32_t numClient, int& verrou, std::string& cause);
+// Le verrou de la visite du client `numClient`, sans attendre. Rend rien, le verrou
+// dans `verrou` : rendu par rendreVerrou si la visite n'a pas lieu, sinon jusqu'à
+// la fin du processus, c'est le noyau qui le rend ; occupe : un autre processus le
+// tient ; ou sansVerrou, `detail` disant pourquoi.
+Erreur prendreVerrouVisite(int32_t numClient, Verrou& verrou);

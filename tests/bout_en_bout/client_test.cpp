@@ -285,7 +285,7 @@ TEST(Sauvegarde, ChargementPuisReecriture) {
          "7 2.50 0\n8 9.00 0\n", true, {}},
         {"cagnotte 1e39", CATALOGUE, "7 2.5 0\n8 1e39 0\n", illisible(CLIENTS, 2), "7 2.50 0\n",
          true, {}},
-        {"incomplet : l'ancienne copie est remplacée", CATALOGUE, "7 2.5 0\n8 1.5\n",
+        {"incomplet : l'ancienne copie reste, la nouvelle à côté", CATALOGUE, "7 2.5 0\n8 1.5\n",
          illisible(CLIENTS, 2), "7 2.50 0\n", true, "ancienne copie\n"},
         {"catalogue absent", std::nullopt, "7 2.5 0\n", FICHIER_ABSENT, "7 2.50 0\n", false, {}},
         {"catalogue avec entête", "1 2 3 4\nref poids volume prix\n", "7 2.5 0\n",
@@ -308,7 +308,8 @@ TEST(Sauvegarde, ChargementPuisReecriture) {
         std::vector<Fichier> avant = donnees(c.clients, c.articles);
         if (c.ancienneCopie) avant.push_back({CLIENTS + ".bak", *c.ancienneCopie});
         std::vector<Fichier> apres = registre(c.reecrit);
-        if (c.copie) apres.push_back({CLIENTS + ".bak", c.clients});
+        // Une copie n'est jamais remplacée : la nouvelle prend le nom libre suivant.
+        if (c.copie) apres.push_back({CLIENTS + (c.ancienneCopie ? ".bak.1" : ".bak"), c.clients});
         cas.push_back({.nom = c.nom,
                        .fichiers = avant,
                        .entree = VISITE,
@@ -362,15 +363,14 @@ TEST(Sauvegarde, DroitsDuFichierConserves) {
 }
 
 // Une sauvegarde retire les temporaires restés à côté des trois fichiers : les
-// siens, d'une sauvegarde tuée, et ceux des versions précédentes (mkstemp,
-// « .bak.<pid> »). Rien d'autre : ni la copie, ni un nom d'une autre forme.
+// siens, d'une sauvegarde tuée. Rien d'autre : ni la copie, ni un nom d'une autre
+// forme, même s'il ressemble à un temporaire (mkstemp, « .bak.<nombre> »).
 TEST(Sauvegarde, RetireLesTemporairesRestes) {
-    const std::vector<std::string> restes = {
-        "client.txt.tmp",      "client.txt.bak.tmp", "client.txt.Ab12cZ", "client.txt.bak.4242",
-        "articles.txt.zZ9zZ9", "mdp.txt.bak.7",      "mdp.txt.tmp"};
+    const std::vector<std::string> restes = {"client.txt.tmp", "client.txt.bak.tmp", "mdp.txt.tmp"};
     const std::vector<std::string> gardes = {
-        "client.txt.bak",  "client.txt.ancienne", "client.txt.Ab12c", "client.txt.bak.42a",
-        "client.txt.bak.", "notes.txt.Ab12cZ",    "autre.txt.tmp",    "client.txtAb12cZ"};
+        "client.txt.bak",    "client.txt.ancienne", "client.txt.Ab12c",    "client.txt.bak.42a",
+        "client.txt.bak.",   "notes.txt.Ab12cZ",    "autre.txt.tmp",       "client.txtAb12cZ",
+        "client.txt.Ab12cZ", "client.txt.bak.4242", "articles.txt.zZ9zZ9", "mdp.txt.bak.7"};
     std::vector<Fichier> fichiers = donnees("7 2.5 0\n");
     for (const auto& nom : restes) fichiers.push_back({"donnee/" + nom, "reste\n"});
     std::vector<Fichier> apres = registre("7 2.50 0\n");
@@ -393,17 +393,30 @@ TEST(Sauvegarde, EchecsLaissentLAncienRegistre) {
          .statut = 3,
          .options = sansFichiers()},
         // Un dossier occupe la place de la copie : sans copie, pas de réécriture.
+        // Un dossier occupe le temporaire de la copie, qu'une sauvegarde ne retire pas.
         {.nom = "copie de secours impossible",
          .fichiers = donnees("7 2.5 0\n8 1.5\n"),
          .entree = VISITE,
          .sortie = SORTIE_VISITE,
-         .erreur = illisible(CLIENTS, 2) + "donnee/client.txt.bak: Is a directory\n",
+         .erreur = illisible(CLIENTS, 2) + "donnee/client.txt.bak.tmp: File exists\n",
          .statut = 3,
+         .preparer =
+             [](const DossierTemporaire& d) {
+                 std::filesystem::create_directories(d.chemin / "donnee/client.txt.bak.tmp/dedans");
+             },
+         .donnee = Noms{"articles.txt", "client.txt", "client.txt.bak.tmp"}},
+        // Un dossier à la place de la copie ne la remplace pas : elle prend le nom suivant.
+        {.nom = "copie de secours à côté d'un dossier",
+         .fichiers = donnees("7 2.5 0\n8 1.5\n"),
+         .entree = VISITE,
+         .sortie = SORTIE_VISITE,
+         .erreur = illisible(CLIENTS, 2),
+         .apres = {{CLIENTS, "7 2.50 0\n"}, {CLIENTS + ".bak.1", "7 2.5 0\n8 1.5\n"}},
          .preparer =
              [](const DossierTemporaire& d) {
                  std::filesystem::create_directories(d.chemin / "donnee/client.txt.bak/dedans");
              },
-         .donnee = Noms{"articles.txt", "client.txt", "client.txt.bak"}},
+         .donnee = Noms{"articles.txt", "client.txt", "client.txt.bak", "client.txt.bak.1"}},
     });
 }
 

@@ -31,6 +31,19 @@ std::string visiteLibre(const std::string& cause) {
 
 std::string systeme(const std::string& cause) { return "donnee/client.txt: " + cause + "\n"; }
 
+std::string nonConfirme(const std::string& chemin, const std::string& cause) {
+    return chemin +
+           " est enregistré, mais le disque n'a pas confirmé son nouveau nom (donnee/ : " + cause +
+           ") : après une coupure de courant, l'ancien contenu pourrait revenir.\n";
+}
+
+std::string dossierFerme(const std::string& chemin, const std::string& cause) {
+    return chemin +
+           " est enregistré, mais son dossier ne s'ouvre pas pour confirmer son nouveau nom "
+           "(donnee/ : " +
+           cause + ") : après une coupure de courant, l'ancien contenu pourrait revenir.\n";
+}
+
 void sauvegardeAilleurs(const fs::path& dossier) {
     const Execution r = executer(dossier, ACHAT_4);
     EXPECT_EQ(r.statut, 0);
@@ -87,11 +100,12 @@ TEST(PannesDeSauvegarde, UneVisiteNEcritJamaisSansVerrouNiRelecture) {
         {"rename:donnee/client.txt.tmp:EXDEV", 3, systeme("Invalid cross-device link") + PERDU_2,
          L_AUTRE},
         // En place, mais le disque n'a pas confirmé le nouveau nom : écrit, statut 3.
-        {"fsync:donnee:EIO", 3,
-         "donnee/client.txt est enregistré, mais le disque n'a pas confirmé son nouveau nom "
-         "(donnee/ : Input/output error) : après une coupure de courant, l'ancien contenu "
-         "pourrait revenir.\n",
-         LES_DEUX},
+        {"fsync:donnee:EIO", 3, nonConfirme(CLIENTS, "Input/output error"), LES_DEUX},
+        {"fsync:donnee:EROFS", 3, nonConfirme(CLIENTS, "Read-only file system"), LES_DEUX},
+        // Un système de fichiers qui ne synchronise pas ses dossiers n'a rien à confirmer.
+        {"fsync:donnee:EINVAL", 0, "", LES_DEUX},
+        // Le dossier ne s'ouvre pas pour être synchronisé : dit comme tel.
+        {"open:donnee:EACCES", 3, dossierFerme(CLIENTS, "Permission denied"), LES_DEUX},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.regle);
@@ -143,6 +157,150 @@ TEST(PannesDeSauvegarde, LeResponsableNEcritJamaisSansVerrou) {
         EXPECT_EQ(d.lire(CLIENTS), c.registre);
         EXPECT_EQ(d.lire(MDP), exemple(MDP));
         EXPECT_EQ(temporairesRestes(d), std::vector<std::string>{});
+    }
+}
+
+// Un changement du mot de passe que le disque n'a pas confirmé est fait, mais la
+// visite finit avec le statut 3, comme pour les deux autres fichiers.
+TEST(PannesDeSauvegarde, UnMotDePasseNonConfirmeEstIncomplet) {
+    const struct {
+        std::string regle, erreur;
+    } cas[] = {
+        {"fsync:donnee:EIO:1", nonConfirme(MDP, "Input/output error")},
+        {"open:donnee:EACCES:1", dossierFerme(MDP, "Permission denied")},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.regle);
+        DossierTemporaire d;
+        copierExemple(d);
+        const Execution r = executer(d.chemin, ENTRE + "11\n0\nsecret\nsecret\n5\n12\n",
+                                     sousPannes({{"MAGASIN_PANNE", c.regle}}));
+        EXPECT_EQ(r.statut, 3);
+        EXPECT_EQ(r.erreur, c.erreur);
+        EXPECT_NE(r.sortie.find(MODIFIE), std::string::npos);
+        EXPECT_EQ(d.lire(MDP), "xjhwjy 5");
+        EXPECT_EQ(temporairesRestes(d), std::vector<std::string>{});
+    }
+}
+
+// Sans le droit de lire donnee/ (0333), un utilisateur sans privilèges y remplace
+// le registre mais ne peut ouvrir le dossier pour le synchroniser : dit comme tel.
+TEST(PannesDeSauvegarde, UnDossierFermeALaLectureEstDitCommeTel) {
+    DossierTemporaire d;
+    copierExemple(d);
+    fs::permissions(d.chemin, fs::perms::all);
+    for (const auto& nom : {ARTICLES, CLIENTS})
+        fs::permissions(d.chemin / nom, fs::perms::owner_read | fs::perms::owner_write |
+                                            fs::perms::group_read | fs::perms::group_write |
+                                            fs::perms::others_read | fs::perms::others_write);
+    using fs::perms;
+    fs::permissions(d.chemin / "donnee", perms::owner_write | perms::owner_exec |
+                                             perms::group_write | perms::group_exec |
+                                             perms::others_write | perms::others_exec);
+    OptionsExecution options;
+    options.sansPrivileges = true;
+    const Execution r = executer(d.chemin, ACHAT_2 + "9\n", options);
+    fs::permissions(d.chemin / "donnee", perms::owner_all, fs::perm_options::add);
+    EXPECT_EQ(r.statut, 3);
+    EXPECT_EQ(r.erreur, dossierFerme(CLIENTS, "Permission denied"));
+    EXPECT_EQ(d.lire(CLIENTS), "1 0.00 0\n2 13.39 0\n3 4.20 1\n4 37.80 0\n5 0.00 1\n");
+    EXPECT_EQ(temporairesRestes(d), std::vector<std::string>{});
+}
+
+// Le mot de passe qui ne se lit pas (erreur à l'ouverture ou à la lecture) : la
+// connexion le dit elle-même, sans rien charger ni écrire.
+TEST(PannesDeSauvegarde, LeMotDePasseIllisiblePourLeSysteme) {
+    for (const char* regle : {"open:donnee/mdp.txt:EACCES", "fstat:donnee/mdp.txt:EIO",
+                              "read:donnee/mdp.txt:EIO", "read:donnee/mdp.txt:EISDIR"}) {
+        SCOPED_TRACE(regle);
+        DossierTemporaire d;
+        copierExemple(d);
+        const Execution r = executer(d.chemin, ENTRE, sousPannes({{"MAGASIN_PANNE", regle}}));
+        EXPECT_EQ(r.statut, 0);
+        EXPECT_EQ(r.sortie, CONNEXION + SANS_MDP);
+        EXPECT_EQ(r.erreur, "");
+        EXPECT_EQ(d.contenuDonnee(),
+                  (std::vector<std::string>{"articles.txt", "client.txt", "mdp.txt"}));
+    }
+}
+
+// Une taille de fichier limitée (ulimit -f), SIGXFSZ à son action par défaut :
+// l'écriture au-delà échoue comme une autre, sans tuer le programme ; chaque
+// fichier reste entier, l'ancien ou le nouveau, et aucun temporaire ne reste.
+TEST(PannesDeSauvegarde, UneTailleDeFichierLimiteeEstUnEchecDEcriture) {
+    const std::string gestion = ENTRE + "5\n109\n1\n2\n3\n8\n55\n12\n";
+    const std::string article109 =
+        "Non enregistré : article 109 ajouté (poids 1.00, volume 2.00, prix 3.00).\n";
+    const std::string trop = "File too large";
+    struct Cas {
+        std::string nom, entree;
+        long limite;
+        std::string erreur, finSortie, catalogue, registre;
+    } cas[] = {
+        {"visite client", ACHAT_2 + "9\n", 20, systeme(trop) + PERDU_2, AU_REVOIR,
+         exemple(ARTICLES), exemple(CLIENTS)},
+        {"choix 12 : le registre tient, pas le catalogue", gestion, 100,
+         "donnee/articles.txt: " + trop + "\n" + article109,
+         "Sauvegarde des clients effectuée.\n" + AU_REVOIR, exemple(ARTICLES),
+         exemple(CLIENTS) + "55 0.00 0\n"},
+        {"choix 12 : aucun des deux", gestion, 10,
+         "donnee/articles.txt: " + trop + "\n" + article109 + systeme(trop) +
+             "Non enregistré : client 55 ajouté (cagnotte 0.00, état 0).\n",
+         INVITE_MENU + AU_REVOIR, exemple(ARTICLES), exemple(CLIENTS)},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        DossierTemporaire d;
+        copierExemple(d);
+        OptionsExecution options;
+        options.limiteFichiers = c.limite;
+        const Execution r = executer(d.chemin, c.entree, options);
+        EXPECT_EQ(r.statut, 3);
+        EXPECT_EQ(r.erreur, c.erreur);
+        ASSERT_GE(r.sortie.size(), c.finSortie.size());
+        EXPECT_EQ(r.sortie.substr(r.sortie.size() - c.finSortie.size()), c.finSortie);
+        EXPECT_EQ(d.lire(ARTICLES), c.catalogue);
+        EXPECT_EQ(d.lire(CLIENTS), c.registre);
+        EXPECT_EQ(temporairesRestes(d), std::vector<std::string>{});
+    }
+}
+
+// Une sauvegarde ne retire que les noms que le programme crée, « .tmp » et
+// « .bak.tmp », restés d'une sauvegarde tuée, à côté de la cible d'un lien aussi ;
+// les copies que quelqu'un a faites, quel que soit leur nom, restent.
+TEST(PannesDeSauvegarde, UneSauvegardeNeRetireQueSesPropresTemporaires) {
+    const std::vector<std::string> copies = {"donnee/client.txt.backup", "donnee/client.txt.261225",
+                                             "donnee/articles.txt.orig01",
+                                             "donnee/client.txt.bak.12345", "ailleurs/mdp.261225"};
+    const std::vector<std::string> restes = {
+        "donnee/client.txt.tmp",       "donnee/client.txt.bak.tmp", "donnee/articles.txt.tmp",
+        "donnee/articles.txt.bak.tmp", "ailleurs/mdp.tmp",          "ailleurs/mdp.bak.tmp"};
+    const struct {
+        std::string nom, entree;
+        int statut;
+        std::string erreur, motDePasse;
+    } cas[] = {
+        {"visite client", ACHAT_2 + "9\n", 0, "", exemple(MDP)},
+        {"choix 12", ENTRE + "12\n", 0, "", exemple(MDP)},
+        {"changement du mot de passe", ENTRE + "11\n0\nsecret\nsecret\n5\n", 2, FIN_ENTREE,
+         "xjhwjy 5"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        DossierTemporaire d;
+        copierExemple(d);
+        fs::create_directory(d.chemin / "ailleurs");
+        fs::rename(d.chemin / MDP, d.chemin / "ailleurs/mdp");
+        fs::create_symlink("../ailleurs/mdp", d.chemin / MDP);
+        for (const std::string& nom : copies) d.ecrire(nom, "copie de " + nom);
+        for (const std::string& nom : restes) d.ecrire(nom, "reste");
+        const Execution r = executer(d.chemin, c.entree);
+        EXPECT_EQ(r.statut, c.statut);
+        EXPECT_EQ(r.erreur, c.erreur);
+        EXPECT_EQ(d.lire("ailleurs/mdp"), c.motDePasse);
+        for (const std::string& nom : copies) EXPECT_EQ(d.lire(nom), "copie de " + nom);
+        for (const std::string& nom : restes) EXPECT_FALSE(fs::exists(d.chemin / nom)) << nom;
+        EXPECT_TRUE(fs::is_symlink(d.chemin / MDP));
     }
 }
 

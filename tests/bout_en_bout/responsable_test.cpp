@@ -59,6 +59,7 @@ TEST(Connexion, UnSeulEssai) {
         std::string nom;
         std::string mdp, entree;
         bool entre;
+        bool illisible = false;  // pas un mot suivi d'un entier : signalé
     };
     const std::string trente = "abcdefghijklmnopqrstuvwxyzabcd";
     const std::vector<CasConnexion> connexions = {
@@ -69,15 +70,18 @@ TEST(Connexion, UnSeulEssai) {
         {"préfixe", MDP_EXEMPLE, "1\npatro\n", false},
         {"plus long", MDP_EXEMPLE, "1\npatronne\n", false},
         {"mot stocké tapé tel quel", MDP_EXEMPLE, "1\nsdwurq\n", false},
-        {"fichier vide", "", ENTRE, false},
-        {"mot sans décalage", "sdwurq", ENTRE, false},
-        {"mot puis blancs", "sdwurq \n", ENTRE, false},
-        {"décalage qui n'est pas un nombre", "sdwurq x", ENTRE, false},
-        {"décalage d'abord", "3 sdwurq", ENTRE, false},
+        {"fichier vide", "", ENTRE, false, true},
+        {"mot sans décalage", "sdwurq", ENTRE, false, true},
+        {"mot puis blancs", "sdwurq \n", ENTRE, false, true},
+        {"décalage qui n'est pas un nombre", "sdwurq x", ENTRE, false, true},
+        {"décalage d'abord", "3 sdwurq", ENTRE, false, true},
+        {"octets nuls", std::string("\0\0\0\0", 4), ENTRE, false, true},
+        {"décalage hors des 32 bits : saturé", "sdwurq 99999999999", ENTRE, false},
         // Sans décalage lu, aucun décalage ne s'applique : le mot stocké lui-même est refusé.
-        {"sans décalage, le mot stocké tapé", "sdwurq", "1\nsdwurq\n", false},
-        {"décalage qui n'est pas un nombre, le mot stocké tapé", "sdwurq x", "1\nsdwurq\n", false},
-        {"décalage d'abord, le premier mot tapé", "3 sdwurq", "1\n3\n", false},
+        {"sans décalage, le mot stocké tapé", "sdwurq", "1\nsdwurq\n", false, true},
+        {"décalage qui n'est pas un nombre, le mot stocké tapé", "sdwurq x", "1\nsdwurq\n", false,
+         true},
+        {"décalage d'abord, le premier mot tapé", "3 sdwurq", "1\n3\n", false, true},
         {"plusieurs blancs", "sdwurq   3", ENTRE, true},
         {"retour à la ligne entre les deux", "sdwurq\n3", ENTRE, true},
         {"retour à la ligne final", "sdwurq 3\n", ENTRE, true},
@@ -98,6 +102,7 @@ TEST(Connexion, UnSeulEssai) {
              .fichiers = donnees(c.mdp),
              .entree = c.entree + "12\n",
              .sortie = CONNEXION + (c.entre ? BIENVENUE + MENU + INVITE_MENU + SAUVEGARDES : REFUS),
+             .erreur = c.illisible ? "donnee/mdp.txt: enregistrement illisible\n" : "",
              .apres = c.entre ? reecrits() : std::vector<Fichier>{}});
     jouer(cas);
 }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -85,6 +86,12 @@ TEST(SessionsSimultanees, CeQuiNePeutSAppliquerEstSignale) {
     const std::string cent = lignesClients(1, 100);
     const std::string abime = "1 0.00 0\n2 12.50 0\n4 37.80 0\nabîmé\n";
     const std::string TUBE = "<tube nommé>";
+    const std::string SUPPRIME = "<supprimé>";
+    // Des lignes après l'abîme : relu, le registre en perdrait.
+    const std::string virgule = "1 0.00 0\n2 12.50 0\n\n4 12,50 0\n5 1.00 0\n6 2.00 1\n";
+    const std::string nul = std::string("1 0.00 0\n2 \0 0\n4 37.80 0\n", 25);
+    const std::string centUn = "\n" + lignesClients(1, 101);
+    const std::string PERDU_4 = "Non enregistré : client 4, cagnotte +2.99.\n";
     struct Cas {
         std::string nom;
         std::string chargé;    // le registre au lancement
@@ -96,6 +103,7 @@ TEST(SessionsSimultanees, CeQuiNePeutSAppliquerEstSignale) {
         int statut;
         std::string registre;                // après la sauvegarde
         std::optional<std::string> copie{};  // donnee/client.txt.bak
+        std::optional<std::string> finSortie{};
     } cas[] = {
         {"client supprimé pendant sa visite : statut 3", REGISTRE, achat(4, 103, 1),
          "Charge restante", "1 0.00 0\n2 12.50 0\n", "9\n",
@@ -120,12 +128,51 @@ TEST(SessionsSimultanees, CeQuiNePeutSAppliquerEstSignale) {
          "Registre plein (100 clients) ; non enregistré : client 101, cagnotte 0.00, état 0. Le "
          "responsable supprime un client (choix 10), puis recrée le client 101 (choix 8).\n",
          3, cent},
-        // La copie se décide sur le fichier tel qu'il est à la sauvegarde.
-        {"registre abîmé pendant la visite : copié tel quel", REGISTRE, achat(4, 103, 1),
-         "Charge restante", abime, "9\n", "", 0, "1 0.00 0\n2 12.50 0\n4 40.79 0\n", abime},
+        // Un abîme nouveau : écrire ce qui se relit perdrait les lignes d'après.
+        {"registre abîmé pendant la visite : rien d'écrit", REGISTRE, achat(4, 103, 1),
+         "Charge restante", abime, "9\n",
+         nonRelu(CLIENTS, "ligne 4 : enregistrement illisible") + PERDU_4, 3, abime},
+        {"une cagnotte à virgule au milieu : aucune ligne perdue", REGISTRE, achat(4, 103, 1),
+         "Charge restante", virgule, "9\n",
+         nonRelu(CLIENTS, "ligne 4 : enregistrement illisible") + PERDU_4, 3, virgule},
+        {"un octet nul au milieu : aucune ligne perdue", REGISTRE, achat(4, 103, 1),
+         "Charge restante", nul, "9\n",
+         nonRelu(CLIENTS, "ligne 2 : enregistrement illisible") + PERDU_4, 3, nul},
+        {"le responsable, registre abîmé pendant sa visite : rien d'écrit",
+         REGISTRE,
+         ENTRE + "8\n7\n",
+         Q_NOUVEAU_CLIENT,
+         virgule,
+         "12\n",
+         nonRelu(CLIENTS, "ligne 4 : enregistrement illisible") +
+             "Non enregistré : client 7 ajouté (cagnotte 0.00, état 0).\n",
+         3,
+         virgule,
+         {},
+         "Sauvegarde des articles effectuée.\n" + AU_REVOIR},
+        {"plus de 100 lignes à la relecture : rien d'écrit", REGISTRE, achat(4, 103, 1),
+         "Charge restante", centUn, "9\n",
+         nonRelu(CLIENTS, "ligne 102 : plus de 100 enregistrements") + PERDU_4, 3, centUn},
+        // Lu en partie au chargement : s'il se relit jusqu'au même endroit, il
+        // s'écrit de ce qui a été lu, l'ancien gardé en copie ; plus tôt, c'est un
+        // abîme nouveau.
+        {"registre lu en partie, relu au même endroit : écrit, copié tel quel", abime,
+         achat(4, 103, 1), "Charge restante", abime, "9\n", illisible(CLIENTS, 4), 0,
+         "1 0.00 0\n2 12.50 0\n4 40.79 0\n", abime},
+        {"registre lu en partie, abîmé plus tôt pendant la visite : rien d'écrit", abime,
+         achat(4, 103, 1), "Charge restante", nul, "9\n",
+         illisible(CLIENTS, 4) + nonRelu(CLIENTS, "ligne 2 : enregistrement illisible") + PERDU_4,
+         3, nul},
         {"registre lu en partie, réparé pendant la visite : pas de copie", abime, achat(4, 103, 1),
          "Charge restante", REGISTRE + "5 1.00 0\n", "9\n", illisible(CLIENTS, 4), 0,
          "1 0.00 0\n2 12.50 0\n4 40.79 0\n5 1.00 0\n"},
+        // Disparu, il est réécrit de la visite seule, et la sauvegarde le dit.
+        {"registre supprimé pendant la visite : réécrit, statut 3", REGISTRE, achat(4, 103, 1),
+         "Charge restante", SUPPRIME, "9\n", disparu(CLIENTS), 3,
+         "1 0.00 0\n2 12.50 0\n4 40.79 0\n"},
+        {"registre lu en partie, supprimé pendant la visite : réécrit, statut 3", abime,
+         achat(4, 103, 1), "Charge restante", SUPPRIME, "9\n",
+         illisible(CLIENTS, 4) + disparu(CLIENTS), 3, "1 0.00 0\n2 12.50 0\n4 40.79 0\n"},
         {"registre remplacé par un tube pendant la visite : rien d'écrit, ni copie", REGISTRE,
          achat(4, 103, 1), "Charge restante", TUBE, "9\n",
          nonRelu(CLIENTS, "pas un fichier ordinaire") +
@@ -151,8 +198,10 @@ TEST(SessionsSimultanees, CeQuiNePeutSAppliquerEstSignale) {
         d.ecrire(MDP, MDP_EXEMPLE);
         OptionsExecution options;
         options.etapes = {{.attendu = c.attendu, .envoi = c.suite, .agir = [&](const fs::path&) {
-                               if (c.ailleurs != TUBE) return d.ecrire(CLIENTS, c.ailleurs);
+                               if (c.ailleurs != TUBE && c.ailleurs != SUPPRIME)
+                                   return d.ecrire(CLIENTS, c.ailleurs);
                                fs::remove(d.chemin / CLIENTS);
+                               if (c.ailleurs == SUPPRIME) return;
                                ASSERT_EQ(mkfifo((d.chemin / CLIENTS).c_str(), 0644), 0);
                            }}};
         const Execution r = executer(d.chemin, c.entree, options);
@@ -169,6 +218,53 @@ TEST(SessionsSimultanees, CeQuiNePeutSAppliquerEstSignale) {
             EXPECT_EQ(d.lire(CLIENTS + ".bak"), *c.copie);
         }
         EXPECT_EQ(d.contenuDonnee(), noms);
+        if (c.finSortie) {
+            EXPECT_EQ(
+                r.sortie.substr(r.sortie.size() - std::min(r.sortie.size(), c.finSortie->size())),
+                *c.finSortie);
+        }
+    }
+}
+
+// Au choix 12, chaque fichier se décide seul : le catalogue abîmé pendant la
+// visite n'est pas écrit, le registre l'est, et seul lui est annoncé ; disparu,
+// le catalogue est réécrit de la visite, mais la sauvegarde n'est pas complète.
+TEST(SessionsSimultanees, LeCatalogueSeDecideSansLeRegistre) {
+    const std::string abime = CATALOGUE + "\t 104\t  1.00\t 2,00\t 3.00\n\t 105\t 1 1 1\n";
+    const std::string ajout109 = "\t 109\t  1.00\t 2.00\t 3.00\n";
+    const struct {
+        std::string nom;
+        std::optional<std::string> ailleurs;  // le catalogue qu'un autre terminal laisse
+        std::string erreur, finSortie, catalogue;
+    } cas[] = {
+        {"catalogue abîmé", abime,
+         nonRelu(ARTICLES, "ligne 4 : enregistrement illisible") +
+             "Non enregistré : article 109 ajouté (poids 1.00, volume 2.00, prix 3.00).\n",
+         "Sauvegarde des clients effectuée.\n" + AU_REVOIR, abime},
+        {"catalogue disparu", std::nullopt, disparu(ARTICLES),
+         "Sauvegarde des articles effectuée.\nSauvegarde des clients effectuée.\n" + AU_REVOIR,
+         CATALOGUE + ajout109},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        DossierTemporaire d;
+        d.ecrire(ARTICLES, CATALOGUE);
+        d.ecrire(CLIENTS, REGISTRE);
+        d.ecrire(MDP, MDP_EXEMPLE);
+        OptionsExecution options;
+        options.etapes = {
+            {.attendu = Q_NOUVEAU_CLIENT, .envoi = "12\n", .agir = [&](const fs::path&) {
+                 if (c.ailleurs) return d.ecrire(ARTICLES, *c.ailleurs);
+                 fs::remove(d.chemin / ARTICLES);
+             }}};
+        const Execution r = executer(d.chemin, ENTRE + "5\n109\n1\n2\n3\n8\n7\n", options);
+        EXPECT_EQ(r.statut, 3);
+        EXPECT_EQ(r.erreur, c.erreur);
+        EXPECT_EQ(r.sortie.substr(r.sortie.rfind(INVITE_MENU)), INVITE_MENU + c.finSortie);
+        EXPECT_EQ(d.lire(ARTICLES), c.catalogue);
+        EXPECT_EQ(d.lire(CLIENTS), REGISTRE + "7 0.00 0\n");
+        EXPECT_EQ(d.contenuDonnee(),
+                  (std::vector<std::string>{"articles.txt", "client.txt", "mdp.txt"}));
     }
 }
 

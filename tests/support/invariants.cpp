@@ -181,6 +181,17 @@ std::string ecartTableSauvee(const std::string& nom, const EtatFichier& apres) {
     return ecart.empty() ? ecart : nom + " ne se relit pas : " + ecart;
 }
 
+// Le fichier dont `nom` est une copie, « <fichier>.bak » ou « <fichier>.bak.<n> » ;
+// vide pour un autre nom.
+std::string originalDeCopie(const std::string& nom) {
+    const size_t point = nom.rfind('.');
+    if (point != std::string::npos && point + 1 < nom.size() &&
+        nom.find_first_not_of("0123456789", point + 1) == std::string::npos &&
+        std::string_view(nom).substr(0, point).ends_with(COPIE))
+        return nom.substr(0, point - COPIE.size());
+    return nom.ends_with(COPIE) ? nom.substr(0, nom.size() - COPIE.size()) : std::string();
+}
+
 // L'écart d'une entrée de donnee/ qui a changé, selon ce que la session a fait.
 std::string ecartEntree(const std::string& nom, const EtatDonnee& avant, const EtatFichier& apres,
                         const Bilan& bilan) {
@@ -199,9 +210,10 @@ std::string ecartEntree(const std::string& nom, const EtatDonnee& avant, const E
         if (apres.nature == Nature::fichier && apres.contenu.empty()) return {};
         return ".verrou n'est pas un fichier vide, ou a disparu";
     }
-    if (nom.ends_with(COPIE)) {
-        std::string original = nom.substr(0, nom.size() - COPIE.size());
+    if (const std::string original = originalDeCopie(nom); !original.empty()) {
         if (original == ARTICLES || original == CLIENTS) {
+            if (entree(avant, nom).nature != Nature::absent)
+                return nom + " a changé : une copie n'est jamais remplacée";
             if (!sauve(original, bilan)) return nom + " a changé sans sauvegarde de " + original;
             const EtatFichier& ancien = entree(avant, original);
             if (apres.nature != Nature::fichier || ancien.nature != Nature::fichier ||

@@ -66,7 +66,6 @@ void signauxParDefaut() {
     signauxParDefaut();
     if (options.signalIgnore != 0) signal(options.signalIgnore, SIG_IGN);
     if (options.fichiersInterdits || options.limiteFichiers >= 0) {
-        signal(SIGXFSZ, SIG_IGN);
         const rlim_t octets =
             options.fichiersInterdits ? 0 : static_cast<rlim_t>(options.limiteFichiers);
         rlimit limite{octets, octets};

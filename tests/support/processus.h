@@ -44,7 +44,9 @@ struct Execution {
 };
 
 struct OptionsExecution {
-    bool fusionner = false;          // erreur standard dans le même tube que la sortie
+    bool fusionner = false;  // erreur standard dans le même tube que la sortie
+    // Le programme est lancé avec SIGPIPE et SIGXFSZ à leur action par défaut : une
+    // écriture au-delà de RLIMIT_FSIZE le tuerait s'il n'ignorait pas SIGXFSZ.
     bool fichiersInterdits = false;  // RLIMIT_FSIZE à 0 : toute écriture de fichier échoue
     // RLIMIT_FSIZE à tant d'octets (-1 : aucune limite) : une écriture de fichier qui
     // irait au-delà échoue (EFBIG), la sortie standard redirigée vers un fichier comprise.

@@ -256,6 +256,12 @@ inline std::string nonRelu(const std::string& chemin, const std::string& cause) 
     return chemin + " n'est pas enregistré : il ne se relit pas (" + cause +
            ") et reste tel quel.\n";
 }
+// La sauvegarde d'un fichier chargé qui a disparu depuis : réécrit de la visite seule.
+inline std::string disparu(const std::string& chemin) {
+    return chemin +
+           " avait disparu : il est réécrit de cette visite seule ; ce que d'autres terminaux y "
+           "avaient enregistré depuis son chargement n'y est pas.\n";
+}
 inline const std::string ARTICLES = "donnee/articles.txt";
 inline const std::string CLIENTS = "donnee/client.txt";
 inline const std::string MDP = "donnee/mdp.txt";

@@ -27,8 +27,8 @@ class Registre : public DansDossierNeuf {
                                clients_.garderCopie);
     }
     bool sauverClients(int32_t nb, bool garderCopie = false) {
-        return sauvegarde_clients(clients_.numClient, clients_.cagnotte, clients_.etat, nb,
-                                  garderCopie) == Ecriture::faite;
+        return reussi(sauvegarde_clients(clients_.numClient, clients_.cagnotte, clients_.etat, nb,
+                                         garderCopie));
     }
 };
 

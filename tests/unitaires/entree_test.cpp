@@ -17,7 +17,10 @@ std::string lectures(const std::string& entree, const std::string& genres,
     // fmemopen refuse un tampon vide.
     std::FILE* fichier =
         entree.empty() ? std::fopen("/dev/null", "r") : fmemopen(texte.data(), texte.size(), "r");
-    Flux flux{fichier, {}, 0, jetonsEntiers, virgule};
+    Flux flux{.fichier = fichier,
+              .reste = {},
+              .jetonsEntiers = jetonsEntiers,
+              .virguleDecimale = virgule};
     std::string issues;
     for (char genre : genres) {
         char valeur[64] = "";
@@ -178,7 +181,7 @@ TEST(LectureJetons, UnLongJetonSeLitParMorceaux) {
         std::string texte;
         for (int i = 0; i < n; ++i) texte += c.motif;
         std::FILE* fichier = fmemopen(texte.data(), texte.size(), "r");
-        Flux flux{fichier, {}, 0, false, c.virgule};
+        Flux flux{.fichier = fichier, .reste = {}, .virguleDecimale = c.virgule};
         const int lus = c.virgule ? lireTantQue(flux, 0.5f) : lireTantQue(flux, int32_t{0});
         std::string reste;
         const Lecture issue = lire(flux, reste);

@@ -35,6 +35,8 @@ namespace {
 // contenu de chaque fichier synchronisé.
 struct Interception {
     bool lienRefuse = false;
+    // Créé juste avant un lien vers ce nom, comme par un autre programme.
+    std::string concurrent;
     std::vector<std::string> registreASynchro;
     std::vector<std::string> fichiersASynchro;  // « nom : contenu »
 };
@@ -48,6 +50,13 @@ Interception& interception() {
 
 extern "C" int __real_link(const char* ancien, const char* nouveau);
 extern "C" int __wrap_link(const char* ancien, const char* nouveau) {
+    if (interception().concurrent == nouveau) {
+        std::FILE* autre = std::fopen(nouveau, "wx");
+        if (autre != nullptr) {
+            std::fputs("concurrent\n", autre);
+            std::fclose(autre);
+        }
+    }
     if (interception().lienRefuse) {
         errno = EPERM;
         return -1;
@@ -87,20 +96,26 @@ using Noms = std::vector<std::string>;
 using FichierDeDonnees = DansDossierNeuf;
 
 // Charge le registre comme un fichier de données quelconque : des enregistrements
-// « numéro cagnotte état », rangés nulle part.
+// « numéro cagnotte état », rangés nulle part ; l'arrêt est signalé.
 int32_t chargerRegistre(bool& garderCopie) {
     Client client{};
     auto lireUn = [&](Flux& flux) {
         return lireEnregistrement(flux, client.numClient, client.cagnotte, client.etat);
     };
-    return chargerTable(CHEMIN_CLIENTS, CAPACITE_TABLE, garderCopie, lireUn, [](int32_t) {});
+    BilanChargement bilan;
+    const int32_t nb = chargerTable(
+        CHEMIN_CLIENTS, CAPACITE_TABLE, garderCopie, lireUn, [](int32_t) {}, bilan);
+    signalerChargement(CHEMIN_CLIENTS, bilan);
+    return nb;
 }
 
-// Réécrit `chemin` avec `contenu`, le rapport d'ouverture par défaut.
-Ecriture reecrire(const char* chemin, bool garderCopie, const std::string& contenu,
-                  std::optional<mode_t> droits = {}) {
+// Réécrit `chemin` avec `contenu`, le rapport d'ouverture par défaut ; rend ce
+// qui s'est passé.
+Quoi reecrire(const char* chemin, bool garderCopie, const std::string& contenu,
+              std::optional<mode_t> droits = {}) {
     return reecrireFichier(
-        chemin, garderCopie, nullptr, [&](std::string& texte) { texte += contenu; }, droits);
+               chemin, garderCopie, nullptr, [&](std::string& texte) { texte += contenu; }, droits)
+        .quoi;
 }
 
 // Un fichier qui donne ses octets puis une erreur de lecture (EIO).
@@ -133,20 +148,25 @@ TEST_F(FichierDeDonnees, ErreurDeLectureAuMilieuDuRegistre) {
         {"", 0},
     };
     for (const auto& c : cas) {
+        fs::remove("donnee/client.txt.bak");
         LectureCoupee lecture{c.avant};
         std::FILE* fichier = fopencookie(&lecture, "r", {lireCoupe, nullptr, nullptr, nullptr});
         ASSERT_NE(fichier, nullptr);
         int32_t ranges = 0, nb = 0;
         bool garderCopie = false;
         Client client{};
+        BilanChargement bilan;
         std::string erreur = erreurDe([&] {
             nb = chargerDepuis(
-                fichier, CHEMIN_CLIENTS, CAPACITE_TABLE, garderCopie,
+                fichier, CAPACITE_TABLE, garderCopie,
                 [&](Flux& flux) {
                     return lireEnregistrement(flux, client.numClient, client.cagnotte, client.etat);
                 },
-                [&](int32_t i) { ranges = i + 1; });
+                [&](int32_t i) { ranges = i + 1; }, bilan);
+            signalerChargement(CHEMIN_CLIENTS, bilan);
         });
+        EXPECT_EQ(bilan.erreur.quoi, Quoi::lecture) << c.avant;
+        EXPECT_EQ(bilan.erreur.errnum, EIO) << c.avant;
         EXPECT_EQ(ranges, c.completsAvant) << c.avant;
         EXPECT_EQ(nb, -1) << c.avant;
         EXPECT_TRUE(garderCopie) << c.avant;
@@ -155,9 +175,105 @@ TEST_F(FichierDeDonnees, ErreurDeLectureAuMilieuDuRegistre) {
 
         // La sauvegarde suivante garde d'abord le fichier lu en partie.
         dossier_.ecrire(CHEMIN_CLIENTS, c.avant);
-        EXPECT_EQ(reecrire(CHEMIN_CLIENTS, garderCopie, "7 2.50 0\n"), Ecriture::faite) << c.avant;
+        EXPECT_EQ(reecrire(CHEMIN_CLIENTS, garderCopie, "7 2.50 0\n"), Quoi::rien) << c.avant;
         EXPECT_EQ(dossier_.lire("donnee/client.txt.bak"), c.avant);
     }
+}
+
+// Charge le registre en silence (la relecture d'une sauvegarde) ; rend le
+// nombre de lignes, le bilan dans `bilan`.
+int32_t relireRegistre(BilanChargement& bilan, int32_t capacite = CAPACITE_TABLE) {
+    Client client{};
+    bool garderCopie = false;
+    return chargerTable(
+        CHEMIN_CLIENTS, capacite, garderCopie,
+        [&](Flux& flux) {
+            return lireEnregistrement(flux, client.numClient, client.cagnotte, client.etat);
+        },
+        [](int32_t) {}, bilan);
+}
+
+// Le bilan d'une relecture : où commence l'enregistrement qui l'arrête (les
+// fins de ligne comptées entre les jetons, y compris celles d'un enregistrement
+// réparti sur plusieurs lignes), son numéro, et pourquoi ; et rien sur
+// l'erreur standard.
+TEST_F(FichierDeDonnees, LeBilanDitOuEtPourquoiLeChargementSArrete) {
+    const struct {
+        std::string contenu;
+        int32_t capacite;
+        int32_t nb;
+        Quoi arret;
+        int64_t ligne;
+        int32_t enregistrement;
+    } cas[] = {
+        {"7 2.5 0\n8 1.5 1\n", CAPACITE_TABLE, 2, Quoi::rien, 0, 0},
+        {"", CAPACITE_TABLE, 0, Quoi::rien, 0, 0},
+        {"7 2.5 0\n8 12,50 1\n9 1 0\n", CAPACITE_TABLE, 1, Quoi::illisible, 2, 2},
+        {"\n\n7 2.5 0\n\n8 1.5 1\nx\n", CAPACITE_TABLE, 2, Quoi::illisible, 6, 3},
+        // Commencé ligne 2, refusé sur un champ de la ligne 4.
+        {"7 2.5 0\n8\n1.5\nabc\n", CAPACITE_TABLE, 1, Quoi::illisible, 2, 2},
+        {"7 2.5 0\n8 1.5", CAPACITE_TABLE, 1, Quoi::illisible, 2, 2},
+        {"7 2.5 0\n\n8 1.5 99999999999\n", CAPACITE_TABLE, 1, Quoi::illisible, 3, 2},
+        {std::string("7 2.5 0\n8 \0 1\n", 14), CAPACITE_TABLE, 1, Quoi::illisible, 2, 2},
+        {"7 2.5 0\n" + std::string(LONGUEUR_MAX_JETON + 1, '1'), CAPACITE_TABLE, 1, Quoi::illisible,
+         2, 2},
+        {"7 2.5 0\n8 1.5 1\n\n9 0 0\n", 2, 2, Quoi::plein, 4, 3},
+        {"7 2.5 0\n8 1.5 1\n", 2, 2, Quoi::rien, 0, 0},
+    };
+    for (const auto& c : cas) {
+        dossier_.ecrire(CHEMIN_CLIENTS, c.contenu);
+        BilanChargement bilan;
+        bilan.erreur.detail = "reste d'avant";
+        int32_t nb = 0;
+        EXPECT_EQ(erreurDe([&] { nb = relireRegistre(bilan, c.capacite); }), "") << c.contenu;
+        EXPECT_EQ(nb, c.nb) << c.contenu;
+        EXPECT_EQ(bilan.erreur.quoi, c.arret) << c.contenu;
+        EXPECT_EQ(bilan.ligne, c.ligne) << c.contenu;
+        EXPECT_EQ(bilan.enregistrement, c.enregistrement) << c.contenu;
+        EXPECT_EQ(bilan.erreur.detail, "") << c.contenu;
+    }
+}
+
+TEST_F(FichierDeDonnees, LeBilanDitPourquoiLeFichierNeSeLitPas) {
+    BilanChargement bilan;
+    EXPECT_EQ(erreurDe([&] { EXPECT_EQ(relireRegistre(bilan), -1); }), "");
+    EXPECT_EQ(bilan.erreur.quoi, Quoi::absent);
+    EXPECT_EQ(bilan.erreur.errnum, ENOENT);
+    EXPECT_EQ(bilan.erreur.detail, "No such file or directory");
+    fs::create_directory(CHEMIN_CLIENTS);
+    EXPECT_EQ(erreurDe([&] { EXPECT_EQ(relireRegistre(bilan), -1); }), "");
+    EXPECT_EQ(bilan.erreur.quoi, Quoi::dossier);
+    EXPECT_EQ(bilan.erreur.detail, "Is a directory");
+}
+
+// Le nom d'une copie qui n'en remplace aucune : un lien brisé est un nom pris.
+TEST_F(FichierDeDonnees, LaCopieLibreNeRemplaceAucunNom) {
+    const struct {
+        Noms presents;
+        const char* libre;
+    } cas[] = {
+        {{}, "donnee/client.txt.bak"},
+        {{"client.txt.bak"}, "donnee/client.txt.bak.1"},
+        {{"client.txt.bak", "client.txt.bak.1"}, "donnee/client.txt.bak.2"},
+        {{"client.txt.bak", "client.txt.bak.2"}, "donnee/client.txt.bak.1"},
+        {{"client.txt.bak.1"}, "donnee/client.txt.bak"},
+        {{"client.txt.bak", "client.txt.bak.1", "client.txt.bak.2", "client.txt.bak.3",
+          "client.txt.bak.4", "client.txt.bak.5", "client.txt.bak.6", "client.txt.bak.7",
+          "client.txt.bak.8", "client.txt.bak.9"},
+         "donnee/client.txt.bak.10"},
+    };
+    for (const auto& c : cas) {
+        fs::remove_all("donnee");
+        fs::create_directory("donnee");
+        std::string noms;
+        for (const std::string& nom : c.presents) {
+            dossier_.ecrire("donnee/" + nom, "");
+            noms += nom + " ";
+        }
+        EXPECT_EQ(copieLibre(CHEMIN_CLIENTS), c.libre) << noms;
+    }
+    fs::create_symlink("nulle-part", "donnee/client.txt.bak.10");
+    EXPECT_EQ(copieLibre(CHEMIN_CLIENTS), "donnee/client.txt.bak.11");
 }
 
 // Les droits du fichier écrit : ceux du fichier remplacé ; sans fichier, ceux
@@ -198,19 +314,20 @@ TEST_F(FichierDeDonnees, DroitsDuFichierEcrit) {
             fs::remove(CHEMIN_CLIENTS);
         }
         const mode_t ancien = umask(c.masque);
-        const Ecriture ecriture = reecrire(CHEMIN_CLIENTS, garderCopie, "7 2.50 0\n", c.donnes);
+        const Quoi ecriture = reecrire(CHEMIN_CLIENTS, garderCopie, "7 2.50 0\n", c.donnes);
         umask(ancien);
-        EXPECT_EQ(ecriture, Ecriture::faite) << c.nom;
+        EXPECT_EQ(ecriture, Quoi::rien) << c.nom;
         EXPECT_EQ(dossier_.lire(CHEMIN_CLIENTS), "7 2.50 0\n") << c.nom;
         EXPECT_EQ(droits(CHEMIN_CLIENTS), c.apres) << c.nom;
         EXPECT_EQ(dossier_.contenuDonnee(), Noms{"client.txt"}) << c.nom;
     }
 }
 
-// La copie « .bak » de l'ancien fichier, faite quand il n'a pas été lu en entier :
-// par un lien physique renommé sur l'ancienne copie, ou, sans liens physiques,
-// octet par octet avec ses droits ; la copie et le nouveau fichier sont alors
-// sur le disque avant d'être renommés.
+// La copie de l'ancien fichier, faite quand il n'a pas été lu en entier : par un
+// lien physique, ou, sans liens physiques, octet par octet avec ses droits ; la
+// copie et le nouveau fichier sont alors sur le disque avant d'être nommés. Elle
+// ne remplace jamais une copie : « .bak » pris, elle prend le premier nom libre,
+// y compris quand un nom paraît juste avant qu'elle le prenne.
 TEST_F(FichierDeDonnees, CopieDeLAncienFichier) {
     const struct {
         const char* nom;
@@ -218,26 +335,54 @@ TEST_F(FichierDeDonnees, CopieDeLAncienFichier) {
         bool copieLiee;  // l'ancienne copie est un autre nom du fichier
         bool garderCopie;
         bool lienRefuse;
-        std::string copie;  // la copie après la sauvegarde
+        Noms apres;         // donnee/ après la sauvegarde
+        std::string copie;  // le contenu de la copie faite, apres.back()
         std::optional<Noms> synchronises{};
+        const char* concurrent = nullptr;  // un nom créé juste avant que la copie le prenne
     } cas[] = {
-        {"lu en partie : l'ancien remplace l'ancienne copie", "plus ancien\n", false, true, false,
-         "7 2.5 0\n8"},
+        {"lu en partie : l'ancienne copie reste", "plus ancien\n", false, true, false,
+         Noms{"client.txt", "client.txt.bak", "client.txt.bak.1"}, "7 2.5 0\n8"},
         {"lu en entier : la copie n'est pas touchée", "plus ancien\n", false, false, false,
-         "plus ancien\n"},
-        // Laissée par une sauvegarde ratée après un chargement partiel : remplacée
-        // sans laisser de nom temporaire.
-        {"une copie qui était un lien vers le fichier", {}, true, true, false, "7 2.5 0\n8"},
+         Noms{"client.txt", "client.txt.bak"}, "plus ancien\n"},
+        // Laissée par une sauvegarde ratée après un chargement partiel : elle garde
+        // déjà l'ancien contenu, sans nom de plus.
+        {"une copie qui était un lien vers le fichier",
+         {},
+         true,
+         true,
+         false,
+         Noms{"client.txt", "client.txt.bak"},
+         "7 2.5 0\n8"},
         {"sans liens physiques, par les octets",
          {},
          false,
          true,
          true,
+         Noms{"client.txt", "client.txt.bak"},
          "7 2.5 0\n8",
          Noms{"client.txt.bak.tmp : 7 2.5 0\n8", "client.txt.tmp : 7 2.50 0\n"}},
+        {"un nom pris au dernier moment",
+         {},
+         false,
+         true,
+         false,
+         Noms{"client.txt", "client.txt.bak", "client.txt.bak.1"},
+         "7 2.5 0\n8",
+         {},
+         "donnee/client.txt.bak"},
+        {"sans liens physiques, un nom pris au dernier moment",
+         "plus ancien\n",
+         false,
+         true,
+         true,
+         Noms{"client.txt", "client.txt.bak", "client.txt.bak.1", "client.txt.bak.2"},
+         "7 2.5 0\n8",
+         {},
+         "donnee/client.txt.bak.1"},
     };
     for (const auto& c : cas) {
-        fs::remove("donnee/client.txt.bak");
+        fs::remove_all("donnee");
+        fs::create_directory("donnee");
         dossier_.ecrire(CHEMIN_CLIENTS, "7 2.5 0\n8");
         ASSERT_EQ(chmod(CHEMIN_CLIENTS, 0640), 0);
         if (c.ancienneCopie) dossier_.ecrire("donnee/client.txt.bak", *c.ancienneCopie);
@@ -245,19 +390,28 @@ TEST_F(FichierDeDonnees, CopieDeLAncienFichier) {
             ASSERT_EQ(link(CHEMIN_CLIENTS, "donnee/client.txt.bak"), 0) << c.nom;
         }
         interception().lienRefuse = c.lienRefuse;
+        interception().concurrent = c.concurrent != nullptr ? c.concurrent : "";
         interception().fichiersASynchro.clear();
-        const Ecriture ecriture = reecrire(CHEMIN_CLIENTS, c.garderCopie, "7 2.50 0\n");
+        const Quoi ecriture = reecrire(CHEMIN_CLIENTS, c.garderCopie, "7 2.50 0\n");
         interception().lienRefuse = false;
-        EXPECT_EQ(ecriture, Ecriture::faite) << c.nom;
+        interception().concurrent.clear();
+        EXPECT_EQ(ecriture, Quoi::rien) << c.nom;
         EXPECT_EQ(dossier_.lire(CHEMIN_CLIENTS), "7 2.50 0\n") << c.nom;
-        EXPECT_EQ(dossier_.lire("donnee/client.txt.bak"), c.copie) << c.nom;
+        EXPECT_EQ(dossier_.contenuDonnee(), c.apres) << c.nom;
+        const std::string copie = "donnee/" + c.apres.back();
+        EXPECT_EQ(dossier_.lire(copie), c.copie) << c.nom;
+        if (c.ancienneCopie && copie != "donnee/client.txt.bak") {
+            EXPECT_EQ(dossier_.lire("donnee/client.txt.bak"), *c.ancienneCopie) << c.nom;
+        }
+        if (c.concurrent != nullptr) {
+            EXPECT_EQ(dossier_.lire(c.concurrent), "concurrent\n") << c.nom;
+        }
         if (c.garderCopie) {
-            EXPECT_EQ(droits("donnee/client.txt.bak"), 0640u) << c.nom;
+            EXPECT_EQ(droits(copie.c_str()), 0640u) << c.nom;
         }
         if (c.synchronises) {
             EXPECT_EQ(interception().fichiersASynchro, *c.synchronises) << c.nom;
         }
-        EXPECT_EQ(dossier_.contenuDonnee(), (Noms{"client.txt", "client.txt.bak"})) << c.nom;
     }
 }
 
@@ -268,7 +422,7 @@ TEST_F(FichierDeDonnees, CopieDeLAncienFichier) {
 TEST_F(FichierDeDonnees, UnLienRelatifSansDossierDesigneSonVoisin) {
     dossier_.ecrire("cible", "ancien\n");
     fs::create_symlink("cible", "lien");
-    EXPECT_EQ(reecrire("lien", true, "nouveau\n"), Ecriture::faite);
+    EXPECT_EQ(reecrire("lien", true, "nouveau\n"), Quoi::rien);
     EXPECT_TRUE(fs::is_symlink("lien"));
     EXPECT_EQ(dossier_.lire("cible"), "nouveau\n");
     EXPECT_EQ(dossier_.lire("cible.bak"), "ancien\n");
@@ -279,7 +433,7 @@ TEST_F(FichierDeDonnees, UnLienSymboliqueResteUnLien) {
     fs::create_directory("ailleurs");
     dossier_.ecrire("ailleurs/clients.txt", "ancien\n");
     fs::create_symlink("../ailleurs/clients.txt", "donnee/client.txt");
-    EXPECT_EQ(reecrire(CHEMIN_CLIENTS, true, "1 0.00 0\n"), Ecriture::faite);
+    EXPECT_EQ(reecrire(CHEMIN_CLIENTS, true, "1 0.00 0\n"), Quoi::rien);
     EXPECT_TRUE(fs::is_symlink("donnee/client.txt"));
     EXPECT_EQ(fs::read_symlink("donnee/client.txt"), "../ailleurs/clients.txt");
     EXPECT_EQ(dossier_.lire("ailleurs/clients.txt"), "1 0.00 0\n");
@@ -295,14 +449,14 @@ TEST_F(FichierDeDonnees, UnLienSymboliqueResteUnLien) {
 TEST_F(FichierDeDonnees, UneReecritureRateeLaisseLAncienFichierIntact) {
     // Un dossier à la place du fichier : le renommage échoue.
     fs::create_directories("donnee/client.txt/dedans");
-    EXPECT_EQ(reecrire(CHEMIN_CLIENTS, false, ""), Ecriture::ratee);
+    EXPECT_EQ(reecrire(CHEMIN_CLIENTS, false, ""), Quoi::ecriture);
     EXPECT_TRUE(fs::is_directory("donnee/client.txt/dedans"));
     // La copie demandée ne peut se faire (pas de lien sur un dossier) : rien n'est écrit.
-    EXPECT_EQ(reecrire(CHEMIN_CLIENTS, true, ""), Ecriture::ratee);
+    EXPECT_EQ(reecrire(CHEMIN_CLIENTS, true, ""), Quoi::ecriture);
     EXPECT_EQ(dossier_.contenuDonnee(), (Noms{"client.txt"}));
 
     fs::remove_all("donnee");  // plus de dossier : l'ouverture échoue
-    EXPECT_EQ(reecrire(CHEMIN_CLIENTS, false, ""), Ecriture::ratee);
+    EXPECT_EQ(reecrire(CHEMIN_CLIENTS, false, ""), Quoi::ecriture);
 }
 
 // Le dossier est synchronisé une fois le nouveau nom en place, pour qu'il
@@ -311,7 +465,7 @@ TEST_F(FichierDeDonnees, LeDossierEstSynchroniseApresLeRenommage) {
     dossier_.ecrire(CHEMIN_CLIENTS, "7 2.5 0\n");
     interception().registreASynchro.clear();
     interception().fichiersASynchro.clear();
-    EXPECT_EQ(reecrire(CHEMIN_CLIENTS, false, "7 4.00 0\n"), Ecriture::faite);
+    EXPECT_EQ(reecrire(CHEMIN_CLIENTS, false, "7 4.00 0\n"), Quoi::rien);
     EXPECT_EQ(interception().registreASynchro, Noms{"7 4.00 0\n"});
     EXPECT_EQ(interception().fichiersASynchro, Noms{"client.txt.tmp : 7 4.00 0\n"});
 }
@@ -327,11 +481,11 @@ int chargerPuisSauverSansPrivileges(uid_t personne, gid_t groupe) {
     }
     bool garderCopie = false;
     if (chargerRegistre(garderCopie) != -1 || !garderCopie) return 1;
-    if (reecrire(CHEMIN_CLIENTS, garderCopie, "") != Ecriture::faite) return 2;
-    // Le fichier réécrit se relit en entier : la visite suivante ne remplace pas
-    // la copie, seule à garder l'ancien contenu.
+    if (reecrire(CHEMIN_CLIENTS, garderCopie, "") != Quoi::rien) return 2;
+    // Le fichier réécrit se relit en entier : la visite suivante le charge et n'en
+    // fait pas d'autre copie.
     if (chargerRegistre(garderCopie) != 0 || garderCopie) return 3;
-    if (reecrire(CHEMIN_CLIENTS, garderCopie, "") != Ecriture::faite) return 4;
+    if (reecrire(CHEMIN_CLIENTS, garderCopie, "") != Quoi::rien) return 4;
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,10 @@ class Articles : public DansDossierNeuf {
         return chargementArticles(articles_.ref, articles_.poids, articles_.volume, articles_.prix,
                                   CAPACITE_TABLE, articles_.garderCopie);
     }
-    Ecriture sauverArticles(int32_t nb) {
+    Quoi sauverArticles(int32_t nb) {
         return sauvegardArticles(articles_.ref, articles_.poids, articles_.volume, articles_.prix,
-                                 nb, false);
+                                 nb, false)
+            .quoi;
     }
 };
 
@@ -53,15 +55,15 @@ TEST_F(Articles, EcritSonFormat) {
     articles_.prix[0] = 3.456f;
     articles_.ref[1] = -1;
     articles_.prix[1] = 1234567.0f;
-    EXPECT_EQ(sauverArticles(2), Ecriture::faite);
+    EXPECT_EQ(sauverArticles(2), Quoi::rien);
     EXPECT_EQ(dossier_.lire("donnee/articles.txt"),
               "\t 5\t  1.50\t 2.00\t 3.46\n\t -1\t  0.00\t 0.00\t 1234567.00\n");
     EXPECT_EQ(dossier_.contenuDonnee(), (std::vector<std::string>{"articles.txt"}));
 
     fs::remove_all("donnee");
-    Ecriture ecriture = Ecriture::faite;
+    Quoi ecriture = Quoi::rien;
     EXPECT_EQ(erreurDe([&] { ecriture = sauverArticles(0); }), "\n Problème ouverture ficher\n");
-    EXPECT_EQ(ecriture, Ecriture::ratee);
+    EXPECT_EQ(ecriture, Quoi::ecriture);
 }
 
 // La première des `nb` premières lignes ; l'absence est signalée.
@@ -124,6 +126,39 @@ TEST_F(DecalageDeLettres, ChaqueLettreAvanceDansSaCasse) {
                         std::string(c.attendu) + " " + std::to_string(c.decalage));
         std::string tape = c.mot;
         EXPECT_EQ(decodageMDP(tape), 0) << "connexion " << c.mot << " / " << c.decalage;
+    }
+}
+
+// Ce que rend la connexion pour le fichier du mot de passe tel qu'il est, et ce
+// qu'elle signale : un enregistrement qui n'est pas un mot suivi d'un entier est
+// dit illisible ; un mauvais mot ou un fichier absent ne disent rien ici.
+using MotDePasse = DansDossierNeuf;
+
+TEST_F(MotDePasse, LaConnexionSignaleUnEnregistrementIllisible) {
+    const std::string illisible = "donnee/mdp.txt: enregistrement illisible\n";
+    const struct {
+        const char* nom;
+        std::optional<std::string> fichier;
+        int32_t rendu;
+        std::string erreur;
+    } cas[] = {
+        {"bon mot", "sdwurq 3", 0, ""},
+        {"mauvais mot", "autre 3", -2, ""},
+        {"absent", std::nullopt, -1, ""},
+        {"vide", "", -2, illisible},
+        {"blancs seuls", " \n\t", -2, illisible},
+        {"octets nuls", std::string("\0\0\0", 3), -2, illisible},
+        {"mot seul", "sdwurq", -2, illisible},
+        {"décalage d'abord", "3 sdwurq", -2, illisible},
+        {"décalage mot", "sdwurq trois", -2, illisible},
+    };
+    for (const auto& c : cas) {
+        fs::remove("donnee/mdp.txt");
+        if (c.fichier) dossier_.ecrire("donnee/mdp.txt", *c.fichier);
+        std::string tape = "patron";
+        int32_t rendu = 0;
+        EXPECT_EQ(erreurDe([&] { rendu = decodageMDP(tape); }), c.erreur) << c.nom;
+        EXPECT_EQ(rendu, c.rendu) << c.nom;
     }
 }
 
