@@ -1,8 +1,5 @@
 #include "client.h"
 
-#include <cmath>
-#include <limits>
-
 #include "sauvegarde.h"
 #include "table.h"
 
@@ -25,28 +22,6 @@ int32_t trouver_index_client(int32_t numClient, const Colonne<int32_t>& numeros,
     return trouverIndex(numClient, numeros, n);
 }
 
-double cagnotteCreditee(float cagnotte, float montant) {
-    return static_cast<double>(cagnotte) + TAUX_CAGNOTTE * static_cast<double>(montant);
-}
-
-double cagnotteDebitee(float cagnotte, float montant) {
-    return static_cast<double>(cagnotte) - TAUX_CAGNOTTE * static_cast<double>(montant);
-}
-
-bool arrondiFini(double v) {
-    constexpr double limite = static_cast<double>(std::numeric_limits<float>::max()) + 0x1p103;
-    return v > -limite && v < limite;
-}
-
-// Sous 2^15, deux float voisins sont au plus à 2^-9 : une cagnotte garde ses
-// centimes à travers les crédits, leurs reprises et le fichier. Une cagnotte
-// déjà au-delà (lue du fichier) peut encore s'en rapprocher.
-bool cagnotteAdmise(float avant, double apres) {
-    if (!arrondiFini(apres)) return false;
-    const float rangee = static_cast<float>(apres);
-    return std::fabs(rangee) < CAGNOTTE_MAX || std::fabs(rangee) <= std::fabs(avant);
-}
-
 Valeurs valeursLigne(int32_t quantite, const Valeurs& unites) {
     const float q = static_cast<float>(quantite);
     return {q * unites.poids, q * unites.volume, q * unites.prix};
@@ -56,12 +31,33 @@ float prixLigne(int32_t quantite, float prixUnitaire) {
     return valeursLigne(quantite, {0, 0, prixUnitaire}).prix;
 }
 
+namespace {
+
+// La cagnotte après le crédit ou la reprise de TAUX_CAGNOTTE × montant, en 64 bits.
+double cagnotteCreditee(float cagnotte, float montant) {
+    return static_cast<double>(cagnotte) + TAUX_CAGNOTTE * static_cast<double>(montant);
+}
+
+double cagnotteDebitee(float cagnotte, float montant) {
+    return static_cast<double>(cagnotte) - TAUX_CAGNOTTE * static_cast<double>(montant);
+}
+
+}  // namespace
+
 void crediter(float& cagnotte, float prix) {
     cagnotte = cagnotteFinie(cagnotteCreditee(cagnotte, prix));
 }
 
 void reprendre(float& cagnotte, float prix) {
     cagnotte = cagnotteFinie(cagnotteDebitee(cagnotte, prix));
+}
+
+bool creditAdmis(float cagnotte, float prix) {
+    return cagnotteAdmise(cagnotte, cagnotteCreditee(cagnotte, prix));
+}
+
+bool repriseAdmise(float cagnotte, float prix) {
+    return cagnotteAdmise(cagnotte, cagnotteDebitee(cagnotte, prix));
 }
 
 void reprendre_credit(int32_t ref, int32_t quantite, int32_t client,

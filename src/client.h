@@ -30,25 +30,6 @@ Erreur sauvegarde_clients(const Colonne<int32_t>& numClient, const Colonne<float
 int32_t trouver_index_article(int32_t ref, const Colonne<int32_t>& refs, int32_t n);
 int32_t trouver_index_client(int32_t numClient, const Colonne<int32_t>& numeros, int32_t n);
 
-// La cagnotte après le crédit ou la reprise de TAUX_CAGNOTTE × montant, calculée
-// en 64 bits, cagnotte et montant élargis ; l'appelant la ramène en 32 bits après
-// s'être assuré qu'elle y tient.
-double cagnotteCreditee(float cagnotte, float montant);
-double cagnotteDebitee(float cagnotte, float montant);
-
-// Vrai si l'arrondi de v au float le plus proche est fini : à partir de
-// 2^128 - 2^103 (en valeur absolue), il donne l'infini.
-bool arrondiFini(double v);
-
-// À partir de cette borne, en valeur absolue, un crédit ne fait plus grandir une
-// cagnotte.
-inline constexpr float CAGNOTTE_MAX = 32768.0f;
-
-// Vrai si un crédit peut porter la cagnotte de `avant` à `apres` (calculée en 64
-// bits) : rangée en 32 bits, elle est finie, et sous CAGNOTTE_MAX en valeur absolue
-// ou au moins aussi près de zéro qu'avant.
-bool cagnotteAdmise(float avant, double apres);
-
 // Poids, volume et prix : ceux d'une unité, d'une ligne ou les totaux d'un panier.
 struct Valeurs {
     float poids, volume, prix;
@@ -62,12 +43,16 @@ Valeurs valeursLigne(int32_t quantite, const Valeurs& unites);
 float prixLigne(int32_t quantite, float prixUnitaire);
 
 // Le crédit d'une ligne de panier, et sa reprise : TAUX_CAGNOTTE × `prix` (celui d'une
-// ligne ou d'un changement de quantité) ajouté à la cagnotte ou retiré
-// (cagnotteCreditee, cagnotteDebitee), puis rangé en 32 bits, borné aux float finis
+// ligne ou d'un changement de quantité) ajouté à la cagnotte ou retiré, calculé en
+// 64 bits, cagnotte et prix élargis, puis rangé en 32 bits, borné aux float finis
 // (cagnotteFinie). Un crédit se fait une fois admis (cagnotteAdmise), la borne ne le
 // change donc pas.
 void crediter(float& cagnotte, float prix);
 void reprendre(float& cagnotte, float prix);
+// Vrai si ce crédit, ou cette reprise, laisse une cagnotte admise (cagnotteAdmise) :
+// une quantité qui la porterait au-delà est refusée avant que rien ne change.
+bool creditAdmis(float cagnotte, float prix);
+bool repriseAdmise(float cagnotte, float prix);
 
 // Reprend sur la cagnotte de la ligne `client` du registre le crédit d'une ligne de
 // panier : `quantite` unités de l'article `ref`.

@@ -444,7 +444,12 @@ bool fusionner(const Table& chargee, const Table& memoire, const Table& disque, 
     // Construit à part : `resultat` peut être l'une des tables lues.
     Table construite{};
     construite.garderCopie = disque.garderCopie;
-    Fusion<Table> f{chargee, memoire, disque, construite, rapport, true};
+    Fusion<Table> f{.chargee = chargee,
+                    .memoire = memoire,
+                    .disque = disque,
+                    .resultat = construite,
+                    .rapport = rapport,
+                    .complet = true};
     garderLignesDuFichier(f);
     signalerConflits(f);
     ajouterLignesDeLaVisite(f);

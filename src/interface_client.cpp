@@ -287,8 +287,7 @@ void ajouter_article_au_panier(int32_t client, const Colonne<int32_t>& refArticl
         unitaires(trouver_index_article(ref, refArticles, nbArticles), poids, volume, prix);
     int32_t q = lireQuantite([&](int32_t essai) {
         Valeurs ligne = valeursLigne(essai, unites);
-        return finies(ligne) &&
-               cagnotteAdmise(cagnotte[client], cagnotteCreditee(cagnotte[client], ligne.prix));
+        return finies(ligne) && creditAdmis(cagnotte[client], ligne.prix);
     });
     Valeurs ligne = valeursLigne(q, unites);
     afficheDepassementsLigne(ligne, volumeDisponible, chargeMax, budget);
@@ -330,8 +329,7 @@ void modifier_quantite_article_panier(const Colonne<int32_t>& refPanier, Colonne
     int32_t ancienne = quantite[ligne];
     int32_t nouvelle = lireQuantite([&](int32_t essai) {
         float ecart = prixEcart(ancienne, essai, unites.prix);
-        return finies(valeursLigne(essai, unites)) &&
-               cagnotteAdmise(cagnotte[client], cagnotteDebitee(cagnotte[client], ecart));
+        return finies(valeursLigne(essai, unites)) && repriseAdmise(cagnotte[client], ecart);
     });
     reprendre(cagnotte[client], prixEcart(ancienne, nouvelle, unites.prix));
     quantite[ligne] = nouvelle;
