@@ -48,12 +48,14 @@ bool visiteAdmise(const Erreur& prise, int32_t numClient) {
 }
 
 // La ligne du client dans le registre tel qu'est le fichier une fois sa visite
-// ouverte, ou -1 : numéro inconnu, client déjà en visite, ou supprimé depuis le
-// chargement (sa visite est alors refermée).
+// ouverte, ou -1 : client déjà en visite, ou numéro qui ne nomme aucun client du
+// fichier (sa visite est alors refermée). Le numéro est cherché dans le fichier
+// relu, pas dans le registre chargé : un client supprimé depuis est refusé, un
+// client ajouté depuis est servi.
 int32_t accueillirClient(ClientTable& clients, int32_t numClient) {
-    if (trouver_index_client(numClient, clients.numClient, clients.nb) < 0) return -1;
     Erreur prise;
     const int32_t index = ouvrirVisite(numClient, clients, prise);
+    if (index < 0 && prise.quoi != Quoi::occupe) return -1;
     return visiteAdmise(prise, numClient) ? index : -1;
 }
 

@@ -147,7 +147,7 @@ TEST(CaisseEnAttente, RelectureImpossible) {
     jouer({c});
 }
 
-// Le responsable suspend ou supprime le client pendant que la caisse attend.
+// Le responsable suspend, ajoute ou supprime le client pendant que la caisse attend.
 TEST(CaisseEnAttente, ClientChangeParLeResponsable) {
     const auto responsable = [](const std::string& gestion, const std::string& apres) -> Pendant {
         return [=](const fs::path& dossier) { autreTerminal(dossier, ENTRE + gestion, apres); };
@@ -175,6 +175,15 @@ TEST(CaisseEnAttente, ClientChangeParLeResponsable) {
                                  .envoi = "2\n",
                                  .agir = responsable("9\n2\n0\n12\n",
                                                      "1 0.00 0\n2 20.00 1\n3 5.00 0\n")}}}},
+        {.nom = "ajouté pendant l'attente : servi, le registre chargé ne l'avait pas",
+         .fichiers = fichiers,
+         .entree = "2\n",
+         .sortie = DEBUT_CLIENT + INVITE_NUMERO + REGLAGES + MENU_CLIENT + INVITE_MENU +
+                   aPayer("0.00") + AU_REVOIR,
+         .apres = {{CLIENTS, REGISTRE + "4 0.00 0\n"}},
+         .options = {.etapes = {{.attendu = INVITE_NUMERO,
+                                 .envoi = "4\n0\n1\n1\n9\n",
+                                 .agir = responsable("8\n4\n12\n", REGISTRE + "4 0.00 0\n")}}}},
         {.nom = "supprimé pendant l'attente : numéro redemandé",
          .fichiers = fichiers,
          .entree = "2\n",
