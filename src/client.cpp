@@ -12,7 +12,7 @@
 
 int32_t charger_clients(Colonne<int32_t>& numClient, Colonne<float>& cagnotte,
                         Colonne<int32_t>& etat, int32_t capacite, bool& garderCopie,
-                        std::string* cause) {
+                        BilanChargement* bilan) {
     Client c{};
     return chargerTable(
         CHEMIN_CLIENTS, capacite, garderCopie,
@@ -22,7 +22,7 @@ int32_t charger_clients(Colonne<int32_t>& numClient, Colonne<float>& cagnotte,
             cagnotte[i] = c.cagnotte;
             etat[i] = c.etat;
         },
-        cause);
+        bilan);
 }
 
 Ecriture sauvegarde_clients(const Colonne<int32_t>& numClient, const Colonne<float>& cagnotte,

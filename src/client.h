@@ -11,7 +11,7 @@
 // chargementArticles.
 int32_t charger_clients(Colonne<int32_t>& numClient, Colonne<float>& cagnotte,
                         Colonne<int32_t>& etat, int32_t capacite, bool& garderCopie,
-                        std::string* cause = nullptr);
+                        BilanChargement* bilan = nullptr);
 
 // Réécrit donnee/client.txt avec les `nb` premières lignes (reecrireFichier) ;
 // ratée, le fichier reste tel qu'il était (échec déjà signalé).

@@ -44,8 +44,12 @@ Lecture jetonCourant(Flux& flux) {
     int c;
     do {
         c = getc_unlocked(flux.fichier);
+        // Un jeton ne contient pas de fin de ligne, et celle qui le suit revient au
+        // fichier : chacune est comptée ici, une fois.
+        if (c == '\n') ++flux.ligne;
     } while (c != EOF && estBlanc(c));
     if (c == EOF) return std::ferror(flux.fichier) ? Lecture::erreur : Lecture::fin;
+    if (flux.ligneMarquee == 0) flux.ligneMarquee = flux.ligne;
     do {
         if (jeton.size() == LONGUEUR_MAX_JETON) {
             oublierReste(flux);

@@ -24,13 +24,19 @@ inline constexpr size_t LONGUEUR_MAX_JETON = size_t{1} << 20;
 // entier hors des 32 bits aussi, au lieu d'être saturé. Avec `virguleDecimale`
 // (l'entrée standard seule), un décimal lit une virgule comme le point, là où un
 // point serait pris et que le nombre n'en a pas encore : « 6,75 » vaut 6.75 ; les
-// fichiers de données gardent le point seul.
+// fichiers de données gardent le point seul. `ligne` est la ligne (à partir de 1)
+// où en est la lecture des jetons, qui compte les fins de ligne qu'elle passe ;
+// `ligneMarquee`, celle du premier jeton lu depuis que l'appelant l'a remise à 0 :
+// le chargement d'un fichier la remet à 0 avant chaque enregistrement, pour dire
+// où commence celui qui l'arrête.
 struct Flux {
     std::FILE* fichier;
     std::string reste;
     size_t pris = 0;
     bool jetonsEntiers = false;
     bool virguleDecimale = false;
+    int64_t ligne = 1;  // 64 bits : une entrée sans fin ne le fait pas déborder
+    int64_t ligneMarquee = 0;
 };
 
 // Lit le jeton suivant (séparé par des blancs) et en prend le plus long début

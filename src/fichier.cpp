@@ -64,37 +64,43 @@ void signalerRefus(const char* chemin, Refus refus, const std::string& cause) {
     }
 }
 
-// Signale pourquoi le chargement s'est arrêté avant la fin et rend le nombre de
-// lignes chargées, -1 sur une erreur de lecture.
-int32_t finirChargement(const char* chemin, Lecture arret, int32_t nb, bool& garderCopie,
-                        std::string* cause) {
+// L'arrêt d'un chargement, vu de la dernière lecture.
+Arret arretDe(Lecture arret) {
     switch (arret) {
         case Lecture::fin:
-            break;
+            return Arret::fin;
         case Lecture::valeur:  // un enregistrement complet au-delà de la capacité
-            if (cause == nullptr) ecrireErreur("Tableau plein");
-            garderCopie = true;
-            break;
+            return Arret::plein;
         case Lecture::refus:
         case Lecture::tropLong:
-            if (cause == nullptr)
-                ecrireErreurFormat(
-                    "Attention : %s : enregistrement %d illisible, la suite du fichier est "
-                    "ignorée.\n",
-                    chemin, nb + 1);
-            garderCopie = true;
-            break;
+            return Arret::illisible;
         case Lecture::erreur:
-            if (cause == nullptr) {
-                rapportErreurSysteme(chemin);
-            } else {
-                *cause = std::strerror(errno);
-            }
-            garderCopie = true;
-            nb = -1;
             break;
     }
-    return nb;
+    return Arret::echec;
+}
+
+// Signale pourquoi le chargement s'est arrêté avant la fin (sur l'erreur standard
+// ou dans `bilan`) et rend le nombre de lignes chargées, -1 sur une erreur de
+// lecture. `ligne` : celle où commence l'enregistrement qui l'a arrêté.
+int32_t finirChargement(const char* chemin, Lecture lecture, int64_t ligne, int32_t nb,
+                        bool& garderCopie, BilanChargement* bilan) {
+    const Arret arret = arretDe(lecture);
+    if (arret == Arret::fin) return nb;
+    garderCopie = true;
+    if (bilan != nullptr) {
+        *bilan = {.arret = arret, .ligne = ligne, .enregistrement = nb + 1, .cause = {}};
+        if (arret == Arret::echec) bilan->cause = std::strerror(errno);
+    } else if (arret == Arret::plein) {
+        ecrireErreur("Tableau plein");
+    } else if (arret == Arret::illisible) {
+        ecrireErreurFormat(
+            "Attention : %s : enregistrement %d illisible, la suite du fichier est ignorée.\n",
+            chemin, nb + 1);
+    } else {
+        rapportErreurSysteme(chemin);
+    }
+    return arret == Arret::echec ? -1 : nb;
 }
 
 // Le dossier d'un chemin, barre finale comprise ; « ./ » pour un nom sans dossier.
@@ -319,7 +325,7 @@ std::FILE* ouvrirEnLecture(const char* chemin, Refus& refus, std::string& cause)
 }
 
 int32_t chargerTable(const char* chemin, int32_t capacite, bool& garderCopie,
-                     LireEnregistrement lireUn, RangerLigne ranger, std::string* cause) {
+                     LireEnregistrement lireUn, RangerLigne ranger, BilanChargement* bilan) {
     garderCopie = false;
     Refus refus = Refus::aucun;
     std::string raison;
@@ -327,32 +333,48 @@ int32_t chargerTable(const char* chemin, int32_t capacite, bool& garderCopie,
     if (fichier == nullptr) {
         // Un fichier présent mais illisible ne doit pas être écrasé sans copie.
         garderCopie = refus != Refus::absent;
-        if (cause != nullptr) {
-            *cause = raison;
+        if (bilan != nullptr) {
+            *bilan = {.arret = Arret::echec, .ligne = 0, .enregistrement = 0, .cause = raison};
         } else {
             signalerRefus(chemin, refus, raison);
         }
         return -1;
     }
-    return chargerDepuis(fichier, chemin, capacite, garderCopie, lireUn, ranger, cause);
+    return chargerDepuis(fichier, chemin, capacite, garderCopie, lireUn, ranger, bilan);
 }
 
 int32_t chargerDepuis(std::FILE* fichier, const char* chemin, int32_t capacite, bool& garderCopie,
-                      LireEnregistrement lireUn, RangerLigne ranger, std::string* cause) {
+                      LireEnregistrement lireUn, RangerLigne ranger, BilanChargement* bilan) {
     capacite = bornerLignes(capacite);
-    Flux flux{fichier, {}, 0, true};
+    Flux flux{.fichier = fichier, .reste = {}, .jetonsEntiers = true};
+    if (bilan != nullptr) *bilan = {};
     int32_t nb = 0;
     Lecture issue;
     // La capacité n'est testée qu'après un enregistrement complet : un fichier
-    // d'exactement `capacite` enregistrements se charge sans message.
+    // d'exactement `capacite` enregistrements se charge sans message. La marque,
+    // remise à 0 avant chaque enregistrement, garde la ligne de son premier jeton.
     while ((issue = lireUn(flux)) == Lecture::valeur && nb < capacite) {
         ranger(nb);
         ++nb;
+        flux.ligneMarquee = 0;
     }
     // Avant fclose, qui changerait errno.
-    nb = finirChargement(chemin, issue, nb, garderCopie, cause);
+    nb = finirChargement(chemin, issue, flux.ligneMarquee, nb, garderCopie, bilan);
     std::fclose(fichier);
     return nb;
+}
+
+std::string copieLibre(const std::string& chemin) {
+    std::string nom = voisin(chemin, Voisin::copie);
+    const size_t base = nom.size();
+    struct stat etat {};
+    // lstat : un lien, même brisé, est un nom pris.
+    for (uint64_t n = 1; lstat(nom.c_str(), &etat) == 0; ++n) {
+        nom.resize(base);
+        nom += '.';
+        nom += std::to_string(n);
+    }
+    return nom;
 }
 
 Ecriture reecrireFichier(const char* chemin, bool garderCopie, const char* messageOuverture,

@@ -28,21 +28,44 @@ enum class Refus { aucun, absent, ouverture, dossier, pasOrdinaire };
 // raison en texte (« No such file or directory », « pas un fichier ordinaire »...).
 std::FILE* ouvrirEnLecture(const char* chemin, Refus& refus, std::string& cause);
 
+// Pourquoi un chargement s'est arrêté : à la fin du fichier ; sur un fichier qui
+// n'a pu être ouvert ou lu (-1) ; sur un enregistrement abîmé (mal formé, hors des
+// bornes, jeton trop long) ; sur un enregistrement complet au-delà de la capacité.
+enum class Arret { fin, echec, illisible, plein };
+
+// Ce qu'un chargement silencieux dit de son arrêt. Avant la fin du fichier :
+// la ligne (à partir de 1) où commence l'enregistrement qui l'a arrêté, et son
+// numéro (à partir de 1) ; pour un échec, sa raison en texte.
+struct BilanChargement {
+    Arret arret = Arret::fin;
+    int64_t ligne = 0;
+    int32_t enregistrement = 0;
+    std::string cause;
+};
+
 // Charge au plus `capacite` enregistrements de `chemin` : `lireUn` en lit un,
 // `ranger` le range à sa ligne. Rend le nombre de lignes, ou -1 quand le fichier
 // n'a pu être ouvert ou lu. garderCopie devient vrai quand un fichier présent n'a
 // pas été lu en entier : la prochaine sauvegarde doit en garder l'ancien contenu.
-// Sans `cause`, tout est signalé sur l'erreur standard (« fopen: ... » pour un
+// Sans `bilan`, tout est signalé sur l'erreur standard (« fopen: ... » pour un
 // fichier qui ne s'ouvre pas, « chemin: ... » sinon, ou l'avertissement d'un
-// chargement partiel) ; avec `cause`, rien n'est signalé, et la raison d'un -1
-// y est rangée.
+// chargement partiel) ; avec `bilan` (la relecture d'une sauvegarde), rien n'est
+// signalé, et l'arrêt y est décrit.
 int32_t chargerTable(const char* chemin, int32_t capacite, bool& garderCopie,
-                     LireEnregistrement lireUn, RangerLigne ranger, std::string* cause = nullptr);
+                     LireEnregistrement lireUn, RangerLigne ranger,
+                     BilanChargement* bilan = nullptr);
 
 // Le chargement sur un fichier déjà ouvert, que la fonction ferme ; `chemin` ne
 // sert qu'aux messages.
 int32_t chargerDepuis(std::FILE* fichier, const char* chemin, int32_t capacite, bool& garderCopie,
-                      LireEnregistrement lireUn, RangerLigne ranger, std::string* cause = nullptr);
+                      LireEnregistrement lireUn, RangerLigne ranger,
+                      BilanChargement* bilan = nullptr);
+
+// Le nom où garder une copie de `chemin` sans en remplacer aucune : « <chemin>.bak »,
+// ou, s'il existe, le premier libre de « <chemin>.bak.1 », « <chemin>.bak.2 »...
+// Un nom dont l'existence ne peut être vérifiée est rendu : sa création dira
+// pourquoi.
+std::string copieLibre(const std::string& chemin);
 
 // Ajoute à `contenu` tout le nouveau contenu du fichier.
 using EcrireContenu = Rappel<void(std::string& contenu)>;

@@ -37,7 +37,7 @@ char decalerOctet(char octet, int32_t decalage) {
 
 int32_t chargementArticles(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne<float>& volume,
                            Colonne<float>& prix, int32_t capacite, bool& garderCopie,
-                           std::string* cause) {
+                           BilanChargement* bilan) {
     Article a{};
     return chargerTable(
         CHEMIN_ARTICLES, capacite, garderCopie,
@@ -48,7 +48,7 @@ int32_t chargementArticles(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne
             volume[i] = a.volume;
             prix[i] = a.prix;
         },
-        cause);
+        bilan);
 }
 
 Ecriture sauvegardArticles(const Colonne<int32_t>& ref, const Colonne<float>& poids,

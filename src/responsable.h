@@ -11,11 +11,11 @@
 // Charge au plus `capacite` articles de donnee/articles.txt. Rend le nombre de
 // lignes lues, ou -1 quand le fichier n'a pu être ouvert ou lu (colonnes alors
 // sans valeur). garderCopie dit si la prochaine sauvegarde doit garder une copie.
-// Avec `cause`, rien n'est signalé sur l'erreur standard : la raison d'un -1 y
-// est rangée (chargerTable).
+// Avec `bilan`, rien n'est signalé sur l'erreur standard : l'arrêt y est décrit
+// (chargerTable).
 int32_t chargementArticles(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne<float>& volume,
                            Colonne<float>& prix, int32_t capacite, bool& garderCopie,
-                           std::string* cause = nullptr);
+                           BilanChargement* bilan = nullptr);
 
 // Réécrit donnee/articles.txt avec les `nb` premières lignes (reecrireFichier) ;
 // ratée, le fichier reste tel qu'il était (échec déjà signalé).

@@ -25,13 +25,13 @@ template <typename Table, typename Relire, typename Fusionner, typename Ecrire>
 Enregistrement enregistrer(const char* chemin, const Table& chargee, const Table& memoire,
                            Relire relire, Fusionner fusionner, Ecrire ecrire) {
     Table disque{};
-    std::string cause;
-    disque.nb = relire(disque, cause);
+    BilanChargement bilan;
+    disque.nb = relire(disque, bilan);
     if (disque.nb < 0 && disque.garderCopie) {
         // Présent mais illisible : l'écraser perdrait ce que d'autres y ont écrit.
         signalerPerdu(chargee, memoire,
-                      std::string(chemin) + " n'est pas enregistré : il ne se relit pas (" + cause +
-                          ") et reste tel quel.\n");
+                      std::string(chemin) + " n'est pas enregistré : il ne se relit pas (" +
+                          bilan.cause + ") et reste tel quel.\n");
         return {false, false};
     }
     // La copie se décide sur le fichier tel qu'il est maintenant : lu en partie, il
@@ -51,9 +51,9 @@ Enregistrement enregistrer(const char* chemin, const Table& chargee, const Table
 Enregistrement enregistrerArticles(const ArticleTable& chargee, const ArticleTable& memoire) {
     return enregistrer(
         CHEMIN_ARTICLES, chargee, memoire,
-        [](ArticleTable& t, std::string& cause) {
+        [](ArticleTable& t, BilanChargement& bilan) {
             return chargementArticles(t.ref, t.poids, t.volume, t.prix, CAPACITE_TABLE,
-                                      t.garderCopie, &cause);
+                                      t.garderCopie, &bilan);
         },
         fusionnerArticles,
         [](const ArticleTable& t, bool garderCopie) {
@@ -64,9 +64,9 @@ Enregistrement enregistrerArticles(const ArticleTable& chargee, const ArticleTab
 Enregistrement enregistrerClients(const ClientTable& chargee, const ClientTable& memoire) {
     return enregistrer(
         CHEMIN_CLIENTS, chargee, memoire,
-        [](ClientTable& t, std::string& cause) {
+        [](ClientTable& t, BilanChargement& bilan) {
             return charger_clients(t.numClient, t.cagnotte, t.etat, CAPACITE_TABLE, t.garderCopie,
-                                   &cause);
+                                   &bilan);
         },
         fusionnerClients,
         [](const ClientTable& t, bool garderCopie) {

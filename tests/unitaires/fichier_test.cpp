@@ -160,6 +160,101 @@ TEST_F(FichierDeDonnees, ErreurDeLectureAuMilieuDuRegistre) {
     }
 }
 
+// Charge le registre en silence (la relecture d'une sauvegarde) ; rend le
+// nombre de lignes, le bilan dans `bilan`.
+int32_t relireRegistre(BilanChargement& bilan, int32_t capacite = CAPACITE_TABLE) {
+    Client client{};
+    bool garderCopie = false;
+    return chargerTable(
+        CHEMIN_CLIENTS, capacite, garderCopie,
+        [&](Flux& flux) {
+            return lireEnregistrement(flux, client.numClient, client.cagnotte, client.etat);
+        },
+        [](int32_t) {}, &bilan);
+}
+
+// Le bilan d'une relecture : où commence l'enregistrement qui l'arrête (les
+// fins de ligne comptées entre les jetons, y compris celles d'un enregistrement
+// réparti sur plusieurs lignes), son numéro, et pourquoi ; et rien sur
+// l'erreur standard.
+TEST_F(FichierDeDonnees, LeBilanDitOuEtPourquoiLeChargementSArrete) {
+    const struct {
+        std::string contenu;
+        int32_t capacite;
+        int32_t nb;
+        Arret arret;
+        int64_t ligne;
+        int32_t enregistrement;
+    } cas[] = {
+        {"7 2.5 0\n8 1.5 1\n", CAPACITE_TABLE, 2, Arret::fin, 0, 0},
+        {"", CAPACITE_TABLE, 0, Arret::fin, 0, 0},
+        {"7 2.5 0\n8 12,50 1\n9 1 0\n", CAPACITE_TABLE, 1, Arret::illisible, 2, 2},
+        {"\n\n7 2.5 0\n\n8 1.5 1\nx\n", CAPACITE_TABLE, 2, Arret::illisible, 6, 3},
+        // Commencé ligne 2, refusé sur un champ de la ligne 4.
+        {"7 2.5 0\n8\n1.5\nabc\n", CAPACITE_TABLE, 1, Arret::illisible, 2, 2},
+        {"7 2.5 0\n8 1.5", CAPACITE_TABLE, 1, Arret::illisible, 2, 2},
+        {"7 2.5 0\n\n8 1.5 99999999999\n", CAPACITE_TABLE, 1, Arret::illisible, 3, 2},
+        {std::string("7 2.5 0\n8 \0 1\n", 14), CAPACITE_TABLE, 1, Arret::illisible, 2, 2},
+        {"7 2.5 0\n" + std::string(LONGUEUR_MAX_JETON + 1, '1'), CAPACITE_TABLE, 1,
+         Arret::illisible, 2, 2},
+        {"7 2.5 0\n8 1.5 1\n\n9 0 0\n", 2, 2, Arret::plein, 4, 3},
+        {"7 2.5 0\n8 1.5 1\n", 2, 2, Arret::fin, 0, 0},
+    };
+    for (const auto& c : cas) {
+        dossier_.ecrire(CHEMIN_CLIENTS, c.contenu);
+        BilanChargement bilan;
+        bilan.cause = "reste d'avant";
+        int32_t nb = 0;
+        EXPECT_EQ(erreurDe([&] { nb = relireRegistre(bilan, c.capacite); }), "") << c.contenu;
+        EXPECT_EQ(nb, c.nb) << c.contenu;
+        EXPECT_EQ(bilan.arret, c.arret) << c.contenu;
+        EXPECT_EQ(bilan.ligne, c.ligne) << c.contenu;
+        EXPECT_EQ(bilan.enregistrement, c.enregistrement) << c.contenu;
+        EXPECT_EQ(bilan.cause, "") << c.contenu;
+    }
+}
+
+TEST_F(FichierDeDonnees, LeBilanDitPourquoiLeFichierNeSeLitPas) {
+    BilanChargement bilan;
+    EXPECT_EQ(erreurDe([&] { EXPECT_EQ(relireRegistre(bilan), -1); }), "");
+    EXPECT_EQ(bilan.arret, Arret::echec);
+    EXPECT_EQ(bilan.cause, "No such file or directory");
+    fs::create_directory(CHEMIN_CLIENTS);
+    EXPECT_EQ(erreurDe([&] { EXPECT_EQ(relireRegistre(bilan), -1); }), "");
+    EXPECT_EQ(bilan.arret, Arret::echec);
+    EXPECT_EQ(bilan.cause, "Is a directory");
+}
+
+// Le nom d'une copie qui n'en remplace aucune : un lien brisé est un nom pris.
+TEST_F(FichierDeDonnees, LaCopieLibreNeRemplaceAucunNom) {
+    const struct {
+        Noms presents;
+        const char* libre;
+    } cas[] = {
+        {{}, "donnee/client.txt.bak"},
+        {{"client.txt.bak"}, "donnee/client.txt.bak.1"},
+        {{"client.txt.bak", "client.txt.bak.1"}, "donnee/client.txt.bak.2"},
+        {{"client.txt.bak", "client.txt.bak.2"}, "donnee/client.txt.bak.1"},
+        {{"client.txt.bak.1"}, "donnee/client.txt.bak"},
+        {{"client.txt.bak", "client.txt.bak.1", "client.txt.bak.2", "client.txt.bak.3",
+          "client.txt.bak.4", "client.txt.bak.5", "client.txt.bak.6", "client.txt.bak.7",
+          "client.txt.bak.8", "client.txt.bak.9"},
+         "donnee/client.txt.bak.10"},
+    };
+    for (const auto& c : cas) {
+        fs::remove_all("donnee");
+        fs::create_directory("donnee");
+        std::string noms;
+        for (const std::string& nom : c.presents) {
+            dossier_.ecrire("donnee/" + nom, "");
+            noms += nom + " ";
+        }
+        EXPECT_EQ(copieLibre(CHEMIN_CLIENTS), c.libre) << noms;
+    }
+    fs::create_symlink("nulle-part", "donnee/client.txt.bak.10");
+    EXPECT_EQ(copieLibre(CHEMIN_CLIENTS), "donnee/client.txt.bak.11");
+}
+
 // Les droits du fichier écrit : ceux du fichier remplacé ; sans fichier, ceux
 // d'une création ordinaire, même quand le fichier lu en partie a disparu depuis
 // (la copie demandée n'a plus rien à garder) ; ou ceux que l'appelant donne.
