@@ -26,11 +26,11 @@ if(NOT statut EQUAL 0)
   message(FATAL_ERROR "cmake --install a échoué : ${statut}")
 endif()
 
-# Rien d'autre que le programme et les données d'exemple.
+# Rien d'autre que les deux programmes et les données d'exemple.
 file(GLOB_RECURSE installes RELATIVE "${prefixe}" "${prefixe}/*")
 list(SORT installes)
-set(attendus bin/magasin share/magasin/donnee/articles.txt share/magasin/donnee/client.txt
-             share/magasin/donnee/mdp.txt)
+set(attendus bin/magasin bin/magasin-admin share/magasin/donnee/articles.txt
+             share/magasin/donnee/client.txt share/magasin/donnee/mdp.txt)
 if(NOT installes STREQUAL attendus)
   message(FATAL_ERROR "installés : ${installes}")
 endif()
@@ -59,3 +59,18 @@ if(NOT statut EQUAL 0 OR NOT erreur STREQUAL "" OR NOT sortie MATCHES "Au revoir
   message(FATAL_ERROR "statut ${statut}, erreur « ${erreur} », sortie :\n${sortie}")
 endif()
 comparer("${SOURCES}/exemple/donnee/client.txt" "${TRAVAIL}/magasin/donnee/client.txt")
+
+# magasin-admin installé porte les données d'exemple en lui : creer --exemple
+# les écrit loin des sources, le mot de passe d'exemple redonné.
+file(MAKE_DIRECTORY "${TRAVAIL}/neuf")
+file(WRITE "${TRAVAIL}/mdp.txt" "patron\npatron\n3\n")
+execute_process(COMMAND "${prefixe}/bin/magasin-admin" -C "${TRAVAIL}/neuf" creer --exemple
+                INPUT_FILE "${TRAVAIL}/mdp.txt" OUTPUT_QUIET ERROR_VARIABLE erreur
+                RESULT_VARIABLE statut)
+if(NOT statut EQUAL 0 OR NOT erreur STREQUAL "")
+  message(FATAL_ERROR "magasin-admin creer --exemple : statut ${statut}, erreur « ${erreur} »")
+endif()
+foreach(nom articles.txt client.txt mdp.txt)
+  comparer("${SOURCES}/exemple/donnee/${nom}" "${TRAVAIL}/neuf/donnee/${nom}")
+endforeach()
+verifierDroits("${TRAVAIL}/neuf/donnee/mdp.txt" 600)
