@@ -168,7 +168,8 @@ bool demanderMotDePasse(NouveauMotDePasse& saisie) {
 
 bool enregistrerSaisie(NouveauMotDePasse& saisie, bool& confirme) {
     Ecriture ecriture = Ecriture::ratee;
-    const bool fait = verifModifMDP(saisie.mot, saisie.confirmation, saisie.decalage, &ecriture) == 0;
+    const bool fait =
+        verifModifMDP(saisie.mot, saisie.confirmation, saisie.decalage, &ecriture) == 0;
     if (!fait) std::puts("\t/!/ Erreur lors du changement de mot de passe. /!/");
     confirme = ecriture == Ecriture::faite;
     return fait;

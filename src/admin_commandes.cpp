@@ -51,11 +51,11 @@ bool nomLibre(const std::string& chemin, const char* refus) {
 }
 
 // Un dossier neuf (0700) à côté de `cible`, « <cible>.XXXXXX » ; vide si
-// impossible, après l'avoir signalé.
+// impossible, après l'avoir signalé au nom de `cible`.
 std::string dossierVoisin(const std::string& cible, const char* refus) {
     std::string modele = cible + ".XXXXXX";
     if (mkdtemp(modele.data()) != nullptr) return modele;
-    signaler("%s : %s : %s.\n", modele.c_str(), std::strerror(errno), refus);
+    signaler("%s : %s : %s.\n", cible.c_str(), std::strerror(errno), refus);
     return {};
 }
 
@@ -71,7 +71,8 @@ void defaire(const std::string& dossier) {
 bool synchroniser(const std::string& dossier) {
     const int fd = open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const bool fait = fd >= 0 && (fsync(fd) == 0 || errno == EINVAL);
-    if (!fait) signaler("%s : le disque n'a pas confirmé (%s).\n", dossier.c_str(), std::strerror(errno));
+    if (!fait)
+        signaler("%s : le disque n'a pas confirmé (%s).\n", dossier.c_str(), std::strerror(errno));
     if (fd >= 0) close(fd);
     return fait;
 }
@@ -86,14 +87,17 @@ bool ecrireTout(int fd, std::string_view octets) {
     return true;
 }
 
-// Crée `chemin` avec `octets` et `droits` (fchmod : l'umask n'y retire rien),
-// synchronisé ; faux après avoir signalé l'échec.
-bool ecrireFichierNeuf(const std::string& chemin, std::string_view octets, mode_t droits) {
+// Crée le fichier `nom` du dossier `dossier` avec `octets` et `droits` (fchmod :
+// l'umask n'y retire rien), synchronisé ; faux après avoir signalé l'échec au nom
+// du fichier dans `dit`, le dossier que l'utilisateur connaît.
+bool ecrireFichierNeuf(const std::string& dossier, const std::string& dit, const char* nom,
+                       std::string_view octets, mode_t droits) {
+    const std::string chemin = dossier + "/" + nom;
     const int fd = open(chemin.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     bool fait = fd >= 0 && fchmod(fd, droits) == 0 && ecrireTout(fd, octets) && fsync(fd) == 0;
-    if (!fait) signaler("%s : %s.\n", chemin.c_str(), std::strerror(errno));
+    if (!fait) signaler("%s/%s : %s.\n", dit.c_str(), nom, std::strerror(errno));
     if (fd >= 0 && close(fd) != 0 && fait) {
-        signaler("%s : %s.\n", chemin.c_str(), std::strerror(errno));
+        signaler("%s/%s : %s.\n", dit.c_str(), nom, std::strerror(errno));
         fait = false;
     }
     return fait;
@@ -150,8 +154,9 @@ bool lireSousVerrou(Donnees& lues) {
     lues = {lireCommeUneCaisse(CHEMIN_ARTICLES), lireCommeUneCaisse(CHEMIN_CLIENTS),
             lireCommeUneCaisse(CHEMIN_MDP)};
     deverrouiller(verrou);
-    const std::pair<const char*, const Contenu*> fichiers[] = {
-        {CHEMIN_ARTICLES, &lues.articles}, {CHEMIN_CLIENTS, &lues.clients}, {CHEMIN_MDP, &lues.mdp}};
+    const std::pair<const char*, const Contenu*> fichiers[] = {{CHEMIN_ARTICLES, &lues.articles},
+                                                               {CHEMIN_CLIENTS, &lues.clients},
+                                                               {CHEMIN_MDP, &lues.mdp}};
     for (const auto& [chemin, contenu] : fichiers) {
         if (contenu->lu) continue;
         signaler("%s ne se lit pas (%s) : rien n'est copié.\n", chemin, contenu->cause.c_str());
@@ -160,10 +165,12 @@ bool lireSousVerrou(Donnees& lues) {
     return true;
 }
 
-bool ecrireCopie(const std::string& dossier, const Donnees& lues) {
-    return ecrireFichierNeuf(dossier + "/articles.txt", lues.articles.octets, sousMasque(0666)) &&
-           ecrireFichierNeuf(dossier + "/client.txt", lues.clients.octets, sousMasque(0666)) &&
-           ecrireFichierNeuf(dossier + "/mdp.txt", lues.mdp.octets, 0600) && synchroniser(dossier);
+bool ecrireCopie(const std::string& dossier, const std::string& dit, const Donnees& lues) {
+    const mode_t droits = sousMasque(0666);
+    return ecrireFichierNeuf(dossier, dit, "articles.txt", lues.articles.octets, droits) &&
+           ecrireFichierNeuf(dossier, dit, "client.txt", lues.clients.octets, droits) &&
+           ecrireFichierNeuf(dossier, dit, "mdp.txt", lues.mdp.octets, 0600) &&
+           synchroniser(dossier);
 }
 
 // Remplace un fichier de donnee/ par `octets`, l'ancien gardé d'abord sous le
@@ -218,9 +225,10 @@ int creer(bool exemple) {
         return STATUT_ECHEC;
     }
     rmdir(atelier.c_str());
-    std::printf("Dossier %s créé : catalogue et registre des clients %s, mot de passe responsable "
-                "enregistré.\n",
-                CHEMIN_DONNEE, exemple ? "de l'exemple" : "vides");
+    std::printf(
+        "Dossier %s créé : catalogue et registre des clients %s, mot de passe responsable "
+        "enregistré.\n",
+        CHEMIN_DONNEE, exemple ? "de l'exemple" : "vides");
     return confirme ? SORTIE_NORMALE : STATUT_ECHEC;
 }
 
@@ -240,7 +248,8 @@ int copier(const std::string& destinationDonnee) {
     const std::string atelier = dossierVoisin(destination, REFUS);
     if (atelier.empty()) return STATUT_ECHEC;
     bool confirme = false;
-    if (!ecrireCopie(atelier, lues) || !mettreEnPlace(atelier, destination, REFUS, confirme)) {
+    if (!ecrireCopie(atelier, destination, lues) ||
+        !mettreEnPlace(atelier, destination, REFUS, confirme)) {
         defaire(atelier);
         return STATUT_ECHEC;
     }
@@ -266,7 +275,9 @@ int restaurer(const std::string& sourceDonnee) {
     bool confirme = true;
     const bool fait = restaurerTout(lues, confirme);
     deverrouiller(verrou);
-    if (!fait) signaler("restauration interrompue : les fichiers dits restaurés le sont, pas les autres.\n");
+    if (!fait)
+        signaler(
+            "restauration interrompue : les fichiers dits restaurés le sont, pas les autres.\n");
     return fait && confirme ? SORTIE_NORMALE : STATUT_ECHEC;
 }
 

@@ -58,8 +58,9 @@ std::string raison(const Chargement& c, const Champ& champ) {
     if (c.jeton.empty()) return std::string("le fichier s'arrête avant ") + champ.nom;
     const std::string debut = std::string(champ.nom) + " " + cite(c.jeton);
     if (horsLimites(c.jeton, champ.entier))
-        return debut + (champ.entier ? " dépasse les entiers de 32 bits"
-                                     : " dépasse les nombres décimaux de 32 bits") +
+        return debut +
+               (champ.entier ? " dépasse les entiers de 32 bits"
+                             : " dépasse les nombres décimaux de 32 bits") +
                " (un nombre hors limites rend l'enregistrement illisible)";
     return debut + (champ.entier ? " n'est pas un entier" : " n'est pas un nombre fini");
 }
@@ -174,7 +175,8 @@ int32_t examinerVerrou() {
 // Qui peut écrire dans donnee/ y fait des sauvegardes : il doit pouvoir écrire
 // aussi dans le fichier des verrous, qu'une caisse ouvre en écriture.
 int32_t examinerDroitsVerrou() {
-    struct stat dossier {}, verrou {};
+    struct stat dossier {
+    }, verrou{};
     if (stat(CHEMIN_DONNEE, &dossier) != 0 || stat(CHEMIN_VERROU, &verrou) != 0 ||
         !S_ISREG(verrou.st_mode))
         return 0;

@@ -90,7 +90,8 @@ const Commande* commandeNommee(const char* nom) {
 int lireArgument(Appel& appel, char** mots) {
     const Argument attendu = appel.commande->argument;
     if (attendu == Argument::chemin) {
-        if (mots[0] == nullptr) return erreurUsage("argument manquant pour " + cite(appel.commande->nom));
+        if (mots[0] == nullptr)
+            return erreurUsage("argument manquant pour " + cite(appel.commande->nom));
         appel.argument = *mots++;
     } else if (attendu == Argument::exemple && mots[0] != nullptr &&
                std::strcmp(mots[0], "--exemple") == 0) {
@@ -114,7 +115,8 @@ int lireOptions(Appel& appel, char**& mots) {
             }
             return SORTIE_NORMALE;
         }
-        if (std::strcmp(mots[0], "-C") != 0) return erreurUsage("option inconnue : " + cite(mots[0]));
+        if (std::strcmp(mots[0], "-C") != 0)
+            return erreurUsage("option inconnue : " + cite(mots[0]));
         if (mots[1] == nullptr) return erreurUsage("argument manquant pour " + cite(mots[0]));
         appel.dossiers.push_back(*++mots);
     }
@@ -130,9 +132,8 @@ Appel lireLigne(char** mots) {
         return appel;
     }
     appel.commande = commandeNommee(mots[0]);
-    appel.statut = appel.commande == nullptr
-                       ? erreurUsage("commande inconnue : " + cite(mots[0]))
-                       : lireArgument(appel, mots + 1);
+    appel.statut = appel.commande == nullptr ? erreurUsage("commande inconnue : " + cite(mots[0]))
+                                             : lireArgument(appel, mots + 1);
     return appel;
 }
 
@@ -149,9 +150,11 @@ bool entrer(const std::vector<const char*>& dossiers) {
 }  // namespace
 
 int main(int, char** argv) {
-    // Comme la caisse : une sortie fermée est un échec d'écriture (statut 4), non
-    // un signal qui tuerait le processus au milieu d'une écriture.
+    // Comme la caisse : une sortie fermée est un échec d'écriture (statut 4), un
+    // fichier au-delà de la taille permise un échec d'écriture signalé (EFBIG), non
+    // des signaux qui tueraient le processus au milieu d'une écriture.
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
     const Appel appel = lireLigne(argv + 1);
     if (appel.statut >= 0) return statutFinal(appel.statut);
     if (!entrer(appel.dossiers)) return statutFinal(STATUT_ECHEC);

@@ -1,6 +1,8 @@
 // Bout en bout, magasin-admin : la ligne de commande, creer, verifier, copier,
 // restaurer et mot-de-passe, joués par le vrai binaire dans un dossier neuf ; la
 // caisse relit ensuite ce qu'il a écrit.
+#include "admin.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "admin.h"
 #include "bout_en_bout.h"
 #include "magasin_panne.h"
 #include "textes.h"
@@ -41,6 +42,13 @@ mode_t masque() {
     const mode_t m = umask(0);
     umask(m);
     return m;
+}
+
+// magasin-admin, toute écriture de fichier refusée au-delà de `octets` (EFBIG).
+OptionsExecution adminLimite(std::vector<std::string> arguments, long octets) {
+    OptionsExecution options = admin(std::move(arguments));
+    options.limiteFichiers = octets;
+    return options;
 }
 
 void sansDonnee(const DossierTemporaire& d) { fs::remove_all(d.chemin / "donnee"); }
@@ -235,6 +243,22 @@ TEST(AdminCreer, Refus) {
          .options = admin({"creer"}),
          .preparer = sansDonnee,
          .verifier = rien},
+        {.nom = "mot de passe non écrit",
+         .entree = SECRET,
+         .sortie = QUESTIONS_MDP + ECHEC_CHANGEMENT,
+         .erreur = "donnee/mdp.txt: File too large\n",
+         .statut = 3,
+         .options = adminLimite({"creer"}, 0),
+         .preparer = sansDonnee,
+         .verifier = rien},
+        {.nom = "catalogue d'exemple non écrit",
+         .entree = SECRET,
+         .sortie = QUESTIONS_MDP,
+         .erreur = "donnee/articles.txt: File too large\n",
+         .statut = 3,
+         .options = adminLimite({"creer", "--exemple"}, 100),
+         .preparer = sansDonnee,
+         .verifier = rien},
         {.nom = "décalage négatif redemandé",
          .entree = "secret\nsecret\n-1\n5\n",
          .sortie = QUESTIONS_MDP + ERREUR_DECALAGE + CREE_VIDE,
@@ -297,7 +321,8 @@ TEST(AdminVerifier, Dommages) {
          .fichiers = exemplaire({{ARTICLES, "1 1 1 1\n2\n abc 1 1\n"}}),
          .sortie = ligne(ARTICLES, 3,
                          "enregistrement 2 illisible, le poids « abc » n'est pas un nombre "
-                         "fini" + SUITE),
+                         "fini" +
+                             SUITE),
          .statut = 1,
          .options = admin({"verifier"})},
         {.nom = "état décimal",
@@ -310,21 +335,24 @@ TEST(AdminVerifier, Dommages) {
          .fichiers = exemplaire({{CLIENTS, "1 0.00 0\n2147483648 0.00 0\n"}}),
          .sortie = ligne(CLIENTS, 2,
                          "enregistrement 2 illisible, le numéro de client « 2147483648 » dépasse "
-                         "les entiers de 32 bits" + HORS + SUITE),
+                         "les entiers de 32 bits" +
+                             HORS + SUITE),
          .statut = 1,
          .options = admin({"verifier"})},
         {.nom = "référence en deçà des 32 bits",
          .fichiers = exemplaire({{ARTICLES, "-2147483649 1 1 1\n"}}),
          .sortie = ligne(ARTICLES, 1,
                          "enregistrement 1 illisible, la référence « -2147483649 » dépasse les "
-                         "entiers de 32 bits" + HORS + SUITE),
+                         "entiers de 32 bits" +
+                             HORS + SUITE),
          .statut = 1,
          .options = admin({"verifier"})},
         {.nom = "prix au-delà des float",
          .fichiers = exemplaire({{ARTICLES, "1 1 1 1\n2 1 1 3.5e38\n"}}),
          .sortie = ligne(ARTICLES, 2,
                          "enregistrement 2 illisible, le prix « 3.5e38 » dépasse les nombres "
-                         "décimaux de 32 bits" + HORS + SUITE),
+                         "décimaux de 32 bits" +
+                             HORS + SUITE),
          .statut = 1,
          .options = admin({"verifier"})},
         {.nom = "dernier enregistrement coupé",
@@ -373,6 +401,23 @@ TEST(AdminVerifier, Dommages) {
                  ASSERT_EQ(mkfifo((d.chemin / ARTICLES).c_str(), 0644), 0);
              },
          .donnee = std::vector<std::string>{"articles.txt", "client.txt", "mdp.txt"}},
+        {.nom = "mot de plus de 1 Mo",
+         .fichiers =
+             exemplaire({{CLIENTS, "1 0.00 0\n\n2 0.00 " + std::string((1 << 20) + 1, '0')}}),
+         .sortie = ligne(CLIENTS, 3, "enregistrement 2 illisible, un mot de plus de 1 Mo" + SUITE),
+         .statut = 1,
+         .options = admin({"verifier"})},
+        {.nom = "mot de passe sur un périphérique",
+         .fichiers = exemplaire({{MDP, std::nullopt}}),
+         .sortie = MDP +
+                   " : ne se lit pas (pas un fichier ordinaire) ; le responsable ne peut pas se "
+                   "connecter.\n" +
+                   UN_POINT,
+         .statut = 1,
+         .options = admin({"verifier"}),
+         .preparer =
+             [](const DossierTemporaire& d) { fs::create_symlink("/dev/null", d.chemin / MDP); },
+         .donnee = std::vector<std::string>{"articles.txt", "client.txt", "mdp.txt"}},
         {.nom = "mot de passe sans décalage",
          .fichiers = exemplaire({{MDP, "patron"}}),
          .sortie = MDP +
@@ -383,8 +428,9 @@ TEST(AdminVerifier, Dommages) {
          .options = admin({"verifier"})},
         {.nom = "mot de passe de 24 octets",
          .fichiers = exemplaire({{MDP, std::string(24, 'a') + " 3"}}),
-         .sortie = MDP + " : le mot enregistré a 24 octets, plus que les 23 qu'une caisse sait "
-                         "lire.\n" +
+         .sortie = MDP +
+                   " : le mot enregistré a 24 octets, plus que les 23 qu'une caisse sait "
+                   "lire.\n" +
                    UN_POINT,
          .statut = 1,
          .options = admin({"verifier"})},
@@ -444,8 +490,8 @@ TEST(AdminVerifier, FichierDesVerrous) {
          .preparer = droitsDe(0777, 0664)},
         {.nom = "verrou en dossier",
          .fichiers = exemplaire(),
-         .sortie = VERROU + "pas un fichier ordinaire ; aucune caisse ne peut sauvegarder.\n" +
-                   UN_POINT,
+         .sortie =
+             VERROU + "pas un fichier ordinaire ; aucune caisse ne peut sauvegarder.\n" + UN_POINT,
          .statut = 1,
          .options = admin({"verifier"}),
          .preparer =
@@ -514,6 +560,12 @@ TEST(AdminCopier, Refus) {
          .statut = 3,
          .options = admin({"copier", "copie"}),
          .verifier = sansCopie},
+        {.nom = "copie du catalogue refusée",
+         .fichiers = exemplaire(),
+         .erreur = "magasin-admin: copie/articles.txt : File too large.\n",
+         .statut = 3,
+         .options = adminLimite({"copier", "copie/"}, 100),
+         .verifier = sansCopie},
         {.nom = "sans donnee/",
          .erreur = "magasin-admin: pas de verrou des sauvegardes (donnee/.verrou : No such file "
                    "or directory) : rien n'est copié.\n",
@@ -538,8 +590,7 @@ TEST(AdminRestaurer, PendantUneVisite) {
     fs::permissions(d.chemin / CLIENTS, static_cast<fs::perms>(0640));
     OptionsExecution visite;
     visite.etapes = {{.attendu = INVITE_MENU, .envoi = "9\n", .agir = [](const fs::path& dossier) {
-                          const Execution r =
-                              executer(dossier, "", admin({"restaurer", "copie"}));
+                          const Execution r = executer(dossier, "", admin({"restaurer", "copie"}));
                           EXPECT_EQ(r.statut, 0);
                           EXPECT_EQ(r.erreur, "");
                           EXPECT_EQ(r.sortie,
@@ -587,6 +638,34 @@ TEST(AdminRestaurer, CopieAbimee) {
     EXPECT_EQ(d.contenuDonnee(),
               (std::vector<std::string>{"articles.txt", "client.txt", "mdp.txt"}));
     EXPECT_FALSE(d.existe("donnee/.verrou"));
+}
+
+// Un fichier qui ne peut être écrit arrête la restauration : il reste tel quel,
+// sans copie « .bak » de plus, et les suivants aussi ; ceux d'avant sont dits.
+TEST(AdminRestaurer, EcritureRefusee) {
+    DossierTemporaire d;
+    copierExemple(d);
+    fs::create_directory(d.chemin / "copie");
+    const std::string catalogue = "\t 201\t  1.00\t 1.00\t 1.00\n";
+    std::string registre;  // plus de 300 octets
+    for (int i = 1; i <= 40; ++i) registre += std::to_string(i) + " 0.00 0\n";
+    d.ecrire("copie/articles.txt", catalogue);
+    d.ecrire("copie/client.txt", registre);
+    d.ecrire("copie/mdp.txt", MDP_SECRET);
+    const Execution r = executer(d.chemin, "", adminLimite({"restaurer", "copie"}, 300));
+    EXPECT_EQ(r.statut, 3);
+    EXPECT_EQ(r.sortie,
+              "donnee/articles.txt restauré, l'ancien gardé en donnee/articles.txt.bak.\n");
+    EXPECT_EQ(r.erreur,
+              "donnee/client.txt: File too large\n"
+              "magasin-admin: restauration interrompue : les fichiers dits restaurés le sont, pas "
+              "les autres.\n");
+    EXPECT_EQ(d.lire(ARTICLES), catalogue);
+    EXPECT_EQ(d.lire(ARTICLES + ".bak"), exemple(ARTICLES));
+    EXPECT_EQ(d.lire(CLIENTS), exemple(CLIENTS));
+    EXPECT_EQ(d.lire(MDP), MDP_EXEMPLE);
+    EXPECT_EQ(d.contenuDonnee(), (std::vector<std::string>{"articles.txt", "articles.txt.bak",
+                                                           "client.txt", "mdp.txt"}));
 }
 
 TEST(AdminMotDePasse, PuisConnexion) {
