@@ -87,17 +87,16 @@ bool ecrireTout(int fd, std::string_view octets) {
     return true;
 }
 
-// Crée le fichier `nom` du dossier `dossier` avec `octets` et `droits` (fchmod :
-// l'umask n'y retire rien), synchronisé ; faux après avoir signalé l'échec au nom
-// du fichier dans `dit`, le dossier que l'utilisateur connaît.
-bool ecrireFichierNeuf(const std::string& dossier, const std::string& dit, const char* nom,
-                       std::string_view octets, mode_t droits) {
-    const std::string chemin = dossier + "/" + nom;
+// Crée `chemin` avec `octets` et `droits` (fchmod : l'umask n'y retire rien),
+// synchronisé ; faux après avoir signalé l'échec au nom `dit`, celui que
+// l'utilisateur connaît.
+bool ecrireFichierNeuf(const std::string& chemin, const std::string& dit, std::string_view octets,
+                       mode_t droits) {
     const int fd = open(chemin.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     bool fait = fd >= 0 && fchmod(fd, droits) == 0 && ecrireTout(fd, octets) && fsync(fd) == 0;
-    if (!fait) signaler("%s/%s : %s.\n", dit.c_str(), nom, std::strerror(errno));
+    if (!fait) signaler("%s : %s.\n", dit.c_str(), std::strerror(errno));
     if (fd >= 0 && close(fd) != 0 && fait) {
-        signaler("%s/%s : %s.\n", dit.c_str(), nom, std::strerror(errno));
+        signaler("%s : %s.\n", dit.c_str(), std::strerror(errno));
         fait = false;
     }
     return fait;
@@ -167,31 +166,49 @@ bool lireSousVerrou(Donnees& lues) {
 
 bool ecrireCopie(const std::string& dossier, const std::string& dit, const Donnees& lues) {
     const mode_t droits = sousMasque(0666);
-    return ecrireFichierNeuf(dossier, dit, "articles.txt", lues.articles.octets, droits) &&
-           ecrireFichierNeuf(dossier, dit, "client.txt", lues.clients.octets, droits) &&
-           ecrireFichierNeuf(dossier, dit, "mdp.txt", lues.mdp.octets, 0600) &&
+    const auto ecrire = [&](const char* nom, const Contenu& contenu, mode_t mode) {
+        const std::string fin = std::string("/") + nom;
+        return ecrireFichierNeuf(dossier + fin, dit + fin, contenu.octets, mode);
+    };
+    return ecrire("articles.txt", lues.articles, droits) &&
+           ecrire("client.txt", lues.clients, droits) && ecrire("mdp.txt", lues.mdp, 0600) &&
            synchroniser(dossier);
 }
 
+enum class Garde { gardee, rien, echec };
+
+// Garde l'ancien `chemin` sous `copie` : un lien physique vers le fichier qu'il
+// désigne (la sauvegarde suit elle aussi un lien symbolique), ou, sans liens
+// physiques, une copie synchronisée de ses octets. `rien` : il n'existe pas.
+Garde garderAncien(const char* chemin, const std::string& copie) {
+    if (linkat(AT_FDCWD, chemin, AT_FDCWD, copie.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return Garde::gardee;
+    if (errno == ENOENT) return Garde::rien;
+    struct stat etat {};
+    const Contenu ancien = lireCommeUneCaisse(chemin);
+    if (ancien.lu && stat(chemin, &etat) == 0 &&
+        ecrireFichierNeuf(copie, copie, ancien.octets, etat.st_mode & 07777))
+        return Garde::gardee;
+    signaler("%s : l'ancien ne peut être gardé (%s), il n'est pas restauré.\n", chemin,
+             ancien.lu ? std::strerror(errno) : ancien.cause.c_str());
+    return Garde::echec;
+}
+
 // Remplace un fichier de donnee/ par `octets`, l'ancien gardé d'abord sous le
-// premier nom « .bak » libre par un lien physique : à aucun moment ni le fichier
-// ni sa copie ne manquent. Faux après avoir signalé l'échec.
+// premier nom « .bak » libre : à aucun moment ni le fichier ni sa copie ne
+// manquent. Faux après avoir signalé l'échec.
 bool restaurerFichier(const char* chemin, const std::string& octets, std::optional<mode_t> droits,
                       bool& confirme) {
     const std::string copie = premiereCopieLibre(chemin);
-    const bool garde = link(chemin, copie.c_str()) == 0;
-    if (!garde && errno != ENOENT) {
-        signaler("%s : %s : l'ancien ne peut être gardé, il n'est pas restauré.\n", copie.c_str(),
-                 std::strerror(errno));
-        return false;
-    }
+    const Garde garde = garderAncien(chemin, copie);
+    if (garde == Garde::echec) return false;
     bool fichierConfirme = true;
     if (!remplacerFichier(chemin, octets, droits, fichierConfirme)) {
-        if (garde) unlink(copie.c_str());
+        if (garde == Garde::gardee) unlink(copie.c_str());
         return false;
     }
     confirme = confirme && fichierConfirme;
-    if (garde) {
+    if (garde == Garde::gardee) {
         std::printf("%s restauré, l'ancien gardé en %s.\n", chemin, copie.c_str());
     } else {
         std::printf("%s restauré.\n", chemin);

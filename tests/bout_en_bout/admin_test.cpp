@@ -617,6 +617,26 @@ TEST(AdminRestaurer, PendantUneVisite) {
     EXPECT_EQ(d.lire("copie/client.txt"), "9 1.00 0\n1 5.00 0\n");
 }
 
+// Un fichier de données qui est un lien reste un lien : la restauration remplace
+// le fichier qu'il désigne, et c'est l'ancien contenu de celui-ci qu'elle garde.
+TEST(AdminRestaurer, LienSymbolique) {
+    DossierTemporaire d;
+    copierExemple(d);
+    fs::rename(d.chemin / CLIENTS, d.chemin / "registre.txt");
+    fs::create_symlink("../registre.txt", d.chemin / CLIENTS);
+    fs::create_directory(d.chemin / "copie");
+    d.ecrire("copie/articles.txt", exemple(ARTICLES));
+    d.ecrire("copie/client.txt", "3 1.00 0\n");
+    d.ecrire("copie/mdp.txt", MDP_EXEMPLE);
+    const Execution r = executer(d.chemin, "", admin({"restaurer", "copie"}));
+    EXPECT_EQ(r.statut, 0);
+    EXPECT_EQ(r.erreur, "");
+    EXPECT_TRUE(fs::is_symlink(d.chemin / CLIENTS));
+    EXPECT_EQ(d.lire("registre.txt"), "3 1.00 0\n");
+    EXPECT_FALSE(fs::is_symlink(d.chemin / (CLIENTS + ".bak")));
+    EXPECT_EQ(d.lire(CLIENTS + ".bak"), exemple(CLIENTS));
+}
+
 // Une copie qui demande le responsable n'est pas restaurée : donnee/ reste tel quel.
 TEST(AdminRestaurer, CopieAbimee) {
     DossierTemporaire d;
