@@ -46,6 +46,8 @@ constexpr const char* AIDE =
     "  4   écriture impossible sur la sortie standard\n"
     "  64  erreur d'usage\n";
 
+constexpr const char* VERSION = "magasin-admin " MAGASIN_VERSION "\n";
+
 // Ce qu'une commande prend après son nom.
 enum class Argument { aucun, exemple, chemin };
 
@@ -104,17 +106,17 @@ int lireArgument(Appel& appel, char** mots) {
     return erreurUsage("argument en trop : " + cite(mots[0]));
 }
 
+// --help ou --version, `mots` en tête : `texte`, si rien ne suit.
+int informer(const char* texte, char** mots) {
+    if (mots[1] != nullptr) return erreurUsage("argument en trop : " + cite(mots[1]));
+    std::fputs(texte, stdout);
+    return SORTIE_NORMALE;
+}
+
 int lireOptions(Appel& appel, char**& mots) {
     for (; mots[0] != nullptr && mots[0][0] == '-'; ++mots) {
-        if (std::strcmp(mots[0], "--help") == 0 || std::strcmp(mots[0], "--version") == 0) {
-            if (mots[1] != nullptr) return erreurUsage("argument en trop : " + cite(mots[1]));
-            if (mots[0][2] == 'h') {
-                std::fputs(AIDE, stdout);
-            } else {
-                std::puts("magasin-admin " MAGASIN_VERSION);
-            }
-            return SORTIE_NORMALE;
-        }
+        if (std::strcmp(mots[0], "--help") == 0) return informer(AIDE, mots);
+        if (std::strcmp(mots[0], "--version") == 0) return informer(VERSION, mots);
         if (std::strcmp(mots[0], "-C") != 0)
             return erreurUsage("option inconnue : " + cite(mots[0]));
         if (mots[1] == nullptr) return erreurUsage("argument manquant pour " + cite(mots[0]));
@@ -149,13 +151,14 @@ bool entrer(const std::vector<const char*>& dossiers) {
 
 }  // namespace
 
-int main(int, char** argv) {
+int main(int argc, char** argv) {
     // Comme la caisse : une sortie fermée est un échec d'écriture (statut 4), un
     // fichier au-delà de la taille permise un échec d'écriture signalé (EFBIG), non
     // des signaux qui tueraient le processus au milieu d'une écriture.
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN);
-    const Appel appel = lireLigne(argv + 1);
+    // argv[argc] est nul : sans même le nom du programme, la ligne est vide.
+    const Appel appel = lireLigne(argc > 0 ? argv + 1 : argv);
     if (appel.statut >= 0) return statutFinal(appel.statut);
     if (!entrer(appel.dossiers)) return statutFinal(STATUT_ECHEC);
     return statutFinal(appel.commande->lancer(appel.argument));

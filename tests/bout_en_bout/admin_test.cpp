@@ -143,6 +143,17 @@ TEST(AdminLigneDeCommande, AideEtVersion) {
         EXPECT_NE(aide.sortie.find(mot), std::string::npos) << mot;
 }
 
+// Le compte rendu qui ne peut s'écrire : le statut le dit, comme pour la caisse.
+TEST(AdminLigneDeCommande, SortieRefusee) {
+    DossierTemporaire d;
+    copierExemple(d);
+    OptionsExecution options = admin({"verifier"});
+    options.sortieVers = "/dev/full";
+    const Execution r = executer(d.chemin, "", options);
+    EXPECT_EQ(r.statut, 4);
+    EXPECT_EQ(r.erreur, "Écriture impossible sur la sortie standard : No space left on device\n");
+}
+
 // -C : le dossier donnee/ d'ailleurs ; un dossier qui n'existe pas n'est pas un
 // usage faux mais une opération impossible, dite avec sa cause.
 TEST(AdminLigneDeCommande, DossierDeTravail) {
