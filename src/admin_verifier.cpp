@@ -14,8 +14,9 @@
 
 namespace {
 
-// Le plus long mot enregistré que la caisse sait lire : une entrée de 24 octets,
-// zéro final compris.
+// Le plus long mot enregistré admis : il doit tenir dans une entrée de 24
+// octets, zéro final compris. Seul un fichier retouché à la main en a de plus
+// longs : le choix 11 n'en écrit pas de plus de 20.
 constexpr size_t LONGUEUR_MAX_MOT_STOCKE = 23;
 // Un mot refusé est cité par son début : il peut faire 1 Mo.
 constexpr size_t LONGUEUR_CITEE = 32;
@@ -103,7 +104,8 @@ int32_t examinerDoublons(const char* chemin, const Colonne<int32_t>& cles, const
     return points;
 }
 
-// Un fichier qui ne se lit pas ; `consequence` dit ce qu'en fait la caisse.
+// Un fichier qui ne se lit pas, suivi de ce qu'en fait la caisse : `siAbsent`
+// quand il n'existe pas, `siRefuse` quand il ne s'ouvre pas ou ne se lit pas.
 int32_t examinerOuverture(const char* chemin, const Contenu& lu, const char* siAbsent,
                           const char* siRefuse) {
     if (lu.lu) return 0;
@@ -140,8 +142,8 @@ int32_t examinerMotDePasse(const std::string& chemin, const Contenu& lu) {
         return 1;
     }
     if (mot.size() <= LONGUEUR_MAX_MOT_STOCKE) return 0;
-    std::printf("%s : le mot enregistré a %zu octets, plus que les %zu qu'une caisse sait lire.\n",
-                chemin.c_str(), mot.size(), LONGUEUR_MAX_MOT_STOCKE);
+    std::printf("%s : le mot enregistré a %zu octets, plus que les %zu permis.\n", chemin.c_str(),
+                mot.size(), LONGUEUR_MAX_MOT_STOCKE);
     return 1;
 }
 

@@ -439,10 +439,7 @@ TEST(AdminVerifier, Dommages) {
          .options = admin({"verifier"})},
         {.nom = "mot de passe de 24 octets",
          .fichiers = exemplaire({{MDP, std::string(24, 'a') + " 3"}}),
-         .sortie = MDP +
-                   " : le mot enregistré a 24 octets, plus que les 23 qu'une caisse sait "
-                   "lire.\n" +
-                   UN_POINT,
+         .sortie = MDP + " : le mot enregistré a 24 octets, plus que les 23 permis.\n" + UN_POINT,
          .statut = 1,
          .options = admin({"verifier"})},
         {.nom = "mot de passe de 23 octets",
