@@ -714,6 +714,47 @@ TEST(AdminMotDePasse, PuisConnexion) {
     EXPECT_EQ(connexion.sortie.rfind(CONNEXION + BIENVENUE, 0), 0u) << connexion.sortie;
 }
 
+// Le mot de passe et la restauration s'écrivent sous le verrou des sauvegardes :
+// tenu ailleurs, ils l'attendent, et rien n'est écrit avant qu'il soit rendu.
+TEST(AdminVerrou, MotDePasseEtRestaurationLAttendent) {
+    DossierTemporaire d;
+    fs::create_directory(d.chemin / "copie");
+    d.ecrire("copie/articles.txt", "");
+    d.ecrire("copie/client.txt", "");
+    d.ecrire("copie/mdp.txt", MDP_SECRET);
+    struct Cas {
+        std::vector<std::string> arguments;
+        std::string entree;
+        std::string avant;  // la sortie avant l'attente
+        std::string apres;  // et après
+    };
+    const Cas cas[] = {
+        {{"mot-de-passe"}, SECRET, QUESTIONS_MDP, MODIFIE},
+        {{"restaurer", "copie"},
+         "",
+         "",
+         "donnee/articles.txt restauré, l'ancien gardé en donnee/articles.txt.bak.\n"
+         "donnee/client.txt restauré, l'ancien gardé en donnee/client.txt.bak.\n"
+         "donnee/mdp.txt restauré, l'ancien gardé en donnee/mdp.txt.bak.\n"},
+    };
+    for (const Cas& c : cas) {
+        const std::string nom = c.arguments[0];
+        fs::remove_all(d.chemin / "donnee");
+        copierExemple(d);
+        const int verrou = tenirVerrou(d.chemin);
+        OptionsExecution options = admin(c.arguments);
+        options.etapes = {{.attendu = ATTENTE, .agir = [&](const fs::path&) {
+                               EXPECT_EQ(d.lire(MDP), MDP_EXEMPLE) << nom;
+                               close(verrou);
+                           }}};
+        const Execution r = executer(d.chemin, c.entree, options);
+        EXPECT_EQ(r.statut, 0) << nom;
+        EXPECT_EQ(r.sortie, c.avant + ATTENTE + c.apres) << nom;
+        EXPECT_EQ(r.erreur, "") << nom;
+        EXPECT_EQ(d.lire(MDP), MDP_SECRET) << nom;
+    }
+}
+
 TEST(AdminMotDePasse, Refus) {
     jouer({
         {.nom = "sans donnee/",
