@@ -1,8 +1,6 @@
 // Bout en bout, magasin-admin : la ligne de commande, creer, verifier, copier,
 // restaurer et mot-de-passe, joués par le vrai binaire dans un dossier neuf ; la
 // caisse relit ensuite ce qu'il a écrit.
-#include "admin.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,12 +8,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "bout_en_bout.h"
+#include "magasin_admin.h"
 #include "magasin_panne.h"
 #include "textes.h"
 
@@ -60,11 +57,6 @@ std::vector<std::string> noms(const fs::path& dossier) {
         trouves.push_back(entree.path().filename().string());
     std::sort(trouves.begin(), trouves.end());
     return trouves;
-}
-
-std::string lire(const fs::path& chemin) {
-    std::ifstream flux(chemin, std::ios::binary);
-    return {std::istreambuf_iterator<char>(flux), std::istreambuf_iterator<char>()};
 }
 
 // Les fichiers d'exemple, `changes` remplaçant les leurs ou s'y ajoutant ; un
@@ -597,19 +589,22 @@ TEST(AdminRestaurer, PendantUneVisite) {
     d.ecrire("copie/mdp.txt", MDP_SECRET);
     fs::permissions(d.chemin / CLIENTS, static_cast<fs::perms>(0640));
     OptionsExecution visite;
-    visite.etapes = {{.attendu = INVITE_MENU, .envoi = "9\n", .agir = [](const fs::path& dossier) {
-                          const Execution r = executer(dossier, "", admin({"restaurer", "copie"}));
-                          EXPECT_EQ(r.statut, 0);
-                          EXPECT_EQ(r.erreur, "");
-                          EXPECT_EQ(r.sortie,
-                                    "donnee/articles.txt restauré, l'ancien gardé en "
-                                    "donnee/articles.txt.bak.1.\n"
-                                    "donnee/client.txt restauré, l'ancien gardé en "
-                                    "donnee/client.txt.bak.\n"
-                                    "donnee/mdp.txt restauré, l'ancien gardé en "
-                                    "donnee/mdp.txt.bak.\n");
-                          EXPECT_EQ(lire(dossier / (ARTICLES + ".bak.1")), exemple(ARTICLES));
-                      }}};
+    visite.etapes = {
+        {.attendu = INVITE_MENU, .envoi = "9\n", .agir = [&d](const fs::path& dossier) {
+             const Execution r = executer(dossier, "", admin({"restaurer", "copie"}));
+             EXPECT_EQ(r.statut, 0);
+             EXPECT_EQ(r.erreur, "");
+             EXPECT_EQ(r.sortie,
+                       "donnee/articles.txt restauré, l'ancien gardé en "
+                       "donnee/articles.txt.bak.1.\n"
+                       "donnee/client.txt restauré, l'ancien gardé en "
+                       "donnee/client.txt.bak.\n"
+                       "donnee/mdp.txt restauré, l'ancien gardé en "
+                       "donnee/mdp.txt.bak.\n");
+             // Vu avant la sauvegarde de la visite : celle-ci retire encore les noms
+             // « .bak.<nombre> », restes d'une version précédente.
+             EXPECT_EQ(d.lire(ARTICLES + ".bak.1"), exemple(ARTICLES));
+         }}};
     // Le client 1 achète 101 × 1 au prix chargé avant la restauration, 8.90 : 0.89 de crédit.
     const Execution r = executer(d.chemin, "2\n1\n0\n1000\n1000\n2\n101\n1\n", visite);
     EXPECT_EQ(r.statut, 0);
