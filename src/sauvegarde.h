@@ -4,7 +4,8 @@
 // les changements de la visite y sont appliqués (fusion.h), puis il est réécrit.
 // Sans verrou, rien n'est écrit. Les interfaces y entrent par les noms que leur
 // donnent responsable.h et client.h, et par les sauvegardes et le verrou de
-// visite ci-dessous.
+// visite ci-dessous ; magasin-admin, par les contenus lus entiers, leur
+// chargement et leur remplacement.
 #pragma once
 
 #include <sys/types.h>

@@ -589,22 +589,18 @@ TEST(AdminRestaurer, PendantUneVisite) {
     d.ecrire("copie/mdp.txt", MDP_SECRET);
     fs::permissions(d.chemin / CLIENTS, static_cast<fs::perms>(0640));
     OptionsExecution visite;
-    visite.etapes = {
-        {.attendu = INVITE_MENU, .envoi = "9\n", .agir = [&d](const fs::path& dossier) {
-             const Execution r = executer(dossier, "", admin({"restaurer", "copie"}));
-             EXPECT_EQ(r.statut, 0);
-             EXPECT_EQ(r.erreur, "");
-             EXPECT_EQ(r.sortie,
-                       "donnee/articles.txt restauré, l'ancien gardé en "
-                       "donnee/articles.txt.bak.1.\n"
-                       "donnee/client.txt restauré, l'ancien gardé en "
-                       "donnee/client.txt.bak.\n"
-                       "donnee/mdp.txt restauré, l'ancien gardé en "
-                       "donnee/mdp.txt.bak.\n");
-             // Vu avant la sauvegarde de la visite : celle-ci retire encore les noms
-             // « .bak.<nombre> », restes d'une version précédente.
-             EXPECT_EQ(d.lire(ARTICLES + ".bak.1"), exemple(ARTICLES));
-         }}};
+    visite.etapes = {{.attendu = INVITE_MENU, .envoi = "9\n", .agir = [](const fs::path& dossier) {
+                          const Execution r = executer(dossier, "", admin({"restaurer", "copie"}));
+                          EXPECT_EQ(r.statut, 0);
+                          EXPECT_EQ(r.erreur, "");
+                          EXPECT_EQ(r.sortie,
+                                    "donnee/articles.txt restauré, l'ancien gardé en "
+                                    "donnee/articles.txt.bak.1.\n"
+                                    "donnee/client.txt restauré, l'ancien gardé en "
+                                    "donnee/client.txt.bak.\n"
+                                    "donnee/mdp.txt restauré, l'ancien gardé en "
+                                    "donnee/mdp.txt.bak.\n");
+                      }}};
     // Le client 1 achète 101 × 1 au prix chargé avant la restauration, 8.90 : 0.89 de crédit.
     const Execution r = executer(d.chemin, "2\n1\n0\n1000\n1000\n2\n101\n1\n", visite);
     EXPECT_EQ(r.statut, 0);
@@ -613,6 +609,7 @@ TEST(AdminRestaurer, PendantUneVisite) {
     EXPECT_EQ(d.lire(ARTICLES), catalogue);
     EXPECT_EQ(d.lire(MDP), MDP_SECRET);
     EXPECT_EQ(d.lire(ARTICLES + ".bak"), "ancienne copie");
+    EXPECT_EQ(d.lire(ARTICLES + ".bak.1"), exemple(ARTICLES));
     EXPECT_EQ(d.lire(CLIENTS + ".bak"), exemple(CLIENTS));
     EXPECT_EQ(d.lire(MDP + ".bak"), MDP_EXEMPLE);
     EXPECT_EQ(droits(d.chemin / CLIENTS), 0640u);
