@@ -542,6 +542,27 @@ TEST_F(FichierDeDonnees, LeRemplacementDitOuIlGardeLAncien) {
     }
 }
 
+// Un fichier neuf a ses droits tels quels, malgré l'umask, et ne prend jamais un
+// nom déjà pris, même par un lien : l'échec est dit au nom donné.
+TEST_F(FichierDeDonnees, UnFichierNeufNeRemplaceAucunNom) {
+    const mode_t masque = umask(077);
+    Erreur issue;
+    EXPECT_EQ(erreurDe([&] { issue = ecrireFichierNeuf("neuf", "copie/neuf", "abc", 0644); }), "");
+    umask(masque);
+    EXPECT_TRUE(reussi(issue));
+    EXPECT_EQ(dossier_.lire("neuf"), "abc");
+    EXPECT_EQ(droits("neuf"), 0644u);
+    fs::create_symlink("absent", "lien");
+    for (const char* pris : {"neuf", "lien"}) {
+        EXPECT_EQ(erreurDe([&] { issue = ecrireFichierNeuf(pris, "copie/neuf", "x", 0600); }),
+                  "copie/neuf: File exists\n")
+            << pris;
+        EXPECT_EQ(issue.quoi, Quoi::ecriture) << pris;
+    }
+    EXPECT_EQ(dossier_.lire("neuf"), "abc");
+    EXPECT_FALSE(fs::exists("absent"));
+}
+
 // Le dossier est synchronisé une fois le nouveau nom en place, pour qu'il
 // survive à une coupure de courant.
 TEST_F(FichierDeDonnees, LeDossierEstSynchroniseApresLeRenommage) {
