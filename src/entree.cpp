@@ -83,6 +83,7 @@ Lecture lireNombre(Flux& flux, T& valeur, Convertir convertir) {
     if (flux.jetonsEntiers && fin != flux.reste.c_str() + flux.reste.size()) return Lecture::refus;
     flux.pris += static_cast<size_t>(fin - debut);
     valeur = lu;
+    ++flux.valeursLues;
     return Lecture::valeur;
 }
 
@@ -166,7 +167,10 @@ Lecture lire(Flux& flux, double& valeur) {
 
 Lecture lire(Flux& flux, std::string& mot) {
     Lecture issue = jetonCourant(flux);
-    if (issue == Lecture::valeur) mot.assign(flux.reste, flux.pris);
+    if (issue == Lecture::valeur) {
+        mot.assign(flux.reste, flux.pris);
+        ++flux.valeursLues;
+    }
     oublierReste(flux);
     return issue;
 }

@@ -28,7 +28,8 @@ inline constexpr size_t LONGUEUR_MAX_JETON = size_t{1} << 20;
 // où en est la lecture des jetons, qui compte les fins de ligne qu'elle passe ;
 // `ligneMarquee`, celle du premier jeton lu depuis que l'appelant l'a remise à 0 :
 // le chargement d'un fichier la remet à 0 avant chaque enregistrement, pour dire
-// où commence celui qui l'arrête.
+// où commence celui qui l'arrête ; il remet aussi à 0 `valeursLues`, qui compte
+// les valeurs prises depuis, pour dire quel champ l'arrête.
 struct Flux {
     std::FILE* fichier;
     std::string reste;
@@ -37,6 +38,7 @@ struct Flux {
     bool virguleDecimale = false;
     int64_t ligne = 1;  // 64 bits : une entrée sans fin ne le fait pas déborder
     int64_t ligneMarquee = 0;
+    int32_t valeursLues = 0;
 };
 
 // Lit le jeton suivant (séparé par des blancs) et en prend le plus long début

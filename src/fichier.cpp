@@ -169,13 +169,13 @@ bool dejaGarde(const std::string& cible) {
            fichier.st_dev == copie.st_dev && fichier.st_ino == copie.st_ino;
 }
 
-// Donne à `temporaire` le premier nom de copie libre de `cible`, sans jamais
-// remplacer un nom : un lien physique, ou, sans liens physiques, un renommage qui
-// refuse de remplacer. Un nom apparu entre-temps fait prendre le suivant. L'échec
-// est signalé.
-Erreur nommerCopie(const std::string& cible, const std::string& temporaire) {
+// Donne à `temporaire` le premier nom de copie libre de `cible`, rangé dans
+// `copie`, sans jamais remplacer un nom : un lien physique, ou, sans liens
+// physiques, un renommage qui refuse de remplacer. Un nom apparu entre-temps fait
+// prendre le suivant. L'échec est signalé.
+Erreur nommerCopie(const std::string& cible, const std::string& temporaire, std::string& copie) {
     for (;;) {
-        const std::string copie = copieLibre(cible);
+        copie = copieLibre(cible);
         if (link(temporaire.c_str(), copie.c_str()) == 0) return {};
         if (errno == EEXIST) continue;
         if (renameat2(AT_FDCWD, temporaire.c_str(), AT_FDCWD, copie.c_str(), RENAME_NOREPLACE) == 0)
@@ -185,12 +185,22 @@ Erreur nommerCopie(const std::string& cible, const std::string& temporaire) {
     }
 }
 
+// Où l'ancien contenu est gardé : `nom` (vide : plus rien à garder), et si cet
+// appel l'y a mis.
+struct Garde {
+    std::string nom;
+    bool faite = false;
+};
+
 // Garde l'ancien contenu sans remplacer aucune copie : un lien physique (ou, sans
 // liens physiques, une copie des octets) sous « .bak.tmp », puis nommé « .bak »,
 // ou « .bak.1 », « .bak.2 »... si elle existe ; à aucun moment le fichier de
 // données ni une copie complète ne manquent.
-Erreur garderAncien(const std::string& cible, const char* chemin) {
-    if (dejaGarde(cible)) return {};
+Erreur garderAncien(const std::string& cible, const char* chemin, Garde& garde) {
+    if (dejaGarde(cible)) {
+        garde.nom = voisin(cible, Voisin::copie);
+        return {};
+    }
     const std::string temporaire = voisin(cible, Voisin::copieTemporaire);
     libererNom(temporaire);
     if (link(cible.c_str(), temporaire.c_str()) != 0) {
@@ -200,8 +210,10 @@ Erreur garderAncien(const std::string& cible, const char* chemin) {
         Erreur copie = copierOctets(cible, chemin, temporaire);
         if (!reussi(copie)) return copie;
     }
-    Erreur nommee = nommerCopie(cible, temporaire);
+    std::string nom;
+    Erreur nommee = nommerCopie(cible, temporaire, nom);
     unlink(temporaire.c_str());
+    if (reussi(nommee)) garde = {.nom = nom, .faite = true};
     return nommee;
 }
 
@@ -218,30 +230,24 @@ mode_t droitsVoulus(const std::string& cible) {
 }
 
 // Synchronise le dossier du fichier renommé : sans cela, une coupure de courant
-// pourrait rendre l'ancien nom. Un système de fichiers qui ne synchronise pas
-// ses dossiers (EINVAL) n'a rien à faire. Le dossier qui ne s'ouvre pas, ou que
-// le disque n'a pas confirmé, est signalé (chacun sa phrase, la cause n'étant pas
-// la même) : nonConfirme.
-Erreur synchroniserDossier(const char* chemin, const std::string& cible) {
+// pourrait rendre l'ancien nom. Le dossier qui ne s'ouvre pas, ou que le disque
+// n'a pas confirmé, est signalé (chacun sa phrase, la cause n'étant pas la même) :
+// nonConfirme.
+Erreur confirmerNom(const char* chemin, const std::string& cible) {
     const std::string dossier = dossierDe(cible);
-    const int fd = open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        const Erreur erreur = erreurSysteme(Quoi::nonConfirme);
+    Erreur erreur = synchroniserDossier(dossier);
+    if (erreur.quoi == Quoi::ouverture) {
         ecrireErreurFormat(
             "%s est enregistré, mais son dossier ne s'ouvre pas pour confirmer son nouveau nom "
             "(%s : %s) : après une coupure de courant, l'ancien contenu pourrait revenir.\n",
             chemin, dossier.c_str(), erreur.detail.c_str());
-        return erreur;
-    }
-    Erreur erreur;
-    if (fsync(fd) != 0 && errno != EINVAL) {
-        erreur = erreurSysteme(Quoi::nonConfirme);
+    } else if (!reussi(erreur)) {
         ecrireErreurFormat(
             "%s est enregistré, mais le disque n'a pas confirmé son nouveau nom (%s : %s) : "
             "après une coupure de courant, l'ancien contenu pourrait revenir.\n",
             chemin, dossier.c_str(), erreur.detail.c_str());
     }
-    close(fd);
+    if (!reussi(erreur)) erreur.quoi = Quoi::nonConfirme;
     return erreur;
 }
 
@@ -274,13 +280,34 @@ int creerTemporaire(const char* chemin, const std::string& temporaire, const cha
     return fd;
 }
 
-// Écrit, synchronise et ferme le temporaire ; l'échec est signalé.
+// Écrit, synchronise et ferme le temporaire ; l'échec est signalé au nom `chemin`.
 Erreur remplirTemporaire(const char* chemin, int fd, const std::string& contenu) {
     Erreur erreur;
     if (!ecrireTout(fd, contenu.data(), contenu.size()) || fsync(fd) != 0) erreur = echec(chemin);
     // close peut signaler une erreur différée (un système de fichiers réseau).
     if (close(fd) != 0 && reussi(erreur)) erreur = echec(chemin);
     return erreur;
+}
+
+// La réécriture sûre ; `garde` dit où l'ancien contenu a été gardé.
+Erreur reecrire(const char* chemin, bool garderCopie, const char* messageOuverture,
+                EcrireContenu ecrire, std::optional<mode_t> droits, Garde& garde) {
+    const std::string cible = cheminReel(chemin);
+    Erreur erreur;
+    if (garderCopie && !reussi(erreur = garderAncien(cible, chemin, garde))) return erreur;
+    const std::string temporaire = voisin(cible, Voisin::temporaire);
+    const int fd = creerTemporaire(chemin, temporaire, messageOuverture,
+                                   droits ? *droits : droitsVoulus(cible), erreur);
+    if (fd < 0) return erreur;
+    std::string contenu;
+    ecrire(contenu);
+    erreur = remplirTemporaire(chemin, fd, contenu);
+    if (reussi(erreur) && rename(temporaire.c_str(), cible.c_str()) != 0) erreur = echec(chemin);
+    if (!reussi(erreur)) {
+        unlink(temporaire.c_str());
+        return erreur;
+    }
+    return confirmerNom(chemin, cible);
 }
 
 }  // namespace
@@ -329,11 +356,13 @@ int32_t chargerDepuis(std::FILE* fichier, int32_t capacite, bool& garderCopie,
     Lecture issue;
     // La capacité n'est testée qu'après un enregistrement complet : un fichier
     // d'exactement `capacite` enregistrements se charge sans message. La marque,
-    // remise à 0 avant chaque enregistrement, garde la ligne de son premier jeton.
+    // remise à 0 avant chaque enregistrement, garde la ligne de son premier jeton ;
+    // le compte des valeurs, le rang du champ qui l'arrête.
     while ((issue = lireUn(flux)) == Lecture::valeur && nb < capacite) {
         ranger(nb);
         ++nb;
         flux.ligneMarquee = 0;
+        flux.valeursLues = 0;
     }
     const Quoi arret = arretDe(issue);
     if (arret != Quoi::rien) {
@@ -342,6 +371,13 @@ int32_t chargerDepuis(std::FILE* fichier, int32_t capacite, bool& garderCopie,
         bilan.erreur = arret == Quoi::lecture ? erreurSysteme(arret) : Erreur{.quoi = arret};
         bilan.ligne = flux.ligneMarquee;
         bilan.enregistrement = nb + 1;
+    }
+    if (arret == Quoi::illisible) {
+        // Un mot refusé reste à lire, entier, et la lecture en est à sa ligne.
+        bilan.champ = flux.valeursLues;
+        bilan.jeton = flux.reste.substr(flux.pris);
+        bilan.ligneArret = flux.ligne;
+        bilan.tropLong = issue == Lecture::tropLong;
     }
     std::fclose(fichier);
     return arret == Quoi::lecture ? -1 : nb;
@@ -383,26 +419,68 @@ std::string copieLibre(const std::string& chemin) {
 
 Erreur reecrireFichier(const char* chemin, bool garderCopie, const char* messageOuverture,
                        EcrireContenu ecrire, std::optional<mode_t> droits) {
-    const std::string cible = cheminReel(chemin);
+    Garde garde;
+    return reecrire(chemin, garderCopie, messageOuverture, ecrire, droits, garde);
+}
+
+Erreur remplacerEnGardant(const char* chemin, EcrireContenu ecrire, std::optional<mode_t> droits,
+                          std::string& copie) {
+    Garde garde;
+    const Erreur erreur = reecrire(chemin, true, nullptr, ecrire, droits, garde);
+    // Rien n'est remplacé : la copie que cet appel a faite n'a plus lieu d'être.
+    if (erreur.quoi == Quoi::ecriture && garde.faite) {
+        unlink(garde.nom.c_str());
+        garde.nom.clear();
+    }
+    copie = garde.nom;
+    return erreur;
+}
+
+Erreur lireOctets(const char* chemin, std::string& octets) {
     Erreur erreur;
-    if (garderCopie && !reussi(erreur = garderAncien(cible, chemin))) return erreur;
-    const std::string temporaire = voisin(cible, Voisin::temporaire);
-    const int fd = creerTemporaire(chemin, temporaire, messageOuverture,
-                                   droits ? *droits : droitsVoulus(cible), erreur);
-    if (fd < 0) return erreur;
-    std::string contenu;
-    ecrire(contenu);
-    erreur = remplirTemporaire(chemin, fd, contenu);
-    if (reussi(erreur) && rename(temporaire.c_str(), cible.c_str()) != 0) erreur = echec(chemin);
-    if (!reussi(erreur)) {
-        unlink(temporaire.c_str());
+    std::FILE* fichier = ouvrirEnLecture(chemin, erreur);
+    if (fichier == nullptr) return erreur;
+    octets.clear();
+    char tampon[8192];
+    size_t lus;
+    while ((lus = std::fread(tampon, 1, sizeof tampon, fichier)) > 0) octets.append(tampon, lus);
+    if (std::ferror(fichier)) erreur = erreurSysteme(Quoi::lecture);  // avant fclose
+    std::fclose(fichier);
+    return erreur;
+}
+
+Erreur ecrireFichierNeuf(const std::string& chemin, const char* dit, const std::string& octets,
+                         mode_t droits) {
+    // Les mêmes pas que le temporaire d'une réécriture, sans rien retirer avant :
+    // le nom doit être libre.
+    const int fd = open(chemin.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return echec(dit);
+    if (fchmod(fd, droits) != 0) {
+        const Erreur erreur = echec(dit);
+        close(fd);
+        unlink(chemin.c_str());
         return erreur;
     }
-    return synchroniserDossier(chemin, cible);
+    const Erreur erreur = remplirTemporaire(dit, fd, octets);
+    if (!reussi(erreur)) unlink(chemin.c_str());
+    return erreur;
+}
+
+Erreur synchroniserDossier(const std::string& dossier) {
+    const int fd = open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return erreurSysteme(Quoi::ouverture);
+    Erreur erreur;
+    // Un système de fichiers qui ne synchronise pas ses dossiers (EINVAL) n'a rien à faire.
+    if (fsync(fd) != 0 && errno != EINVAL) erreur = erreurSysteme(Quoi::nonConfirme);
+    close(fd);
+    return erreur;
+}
+
+std::array<std::string, 2> nomsTemporaires(const char* chemin) {
+    const std::string cible = cheminReel(chemin);
+    return {voisin(cible, Voisin::temporaire), voisin(cible, Voisin::copieTemporaire)};
 }
 
 void supprimerTemporairesRestes(const char* chemin) {
-    const std::string cible = cheminReel(chemin);
-    for (Voisin reste : {Voisin::temporaire, Voisin::copieTemporaire})
-        unlink(voisin(cible, reste).c_str());
+    for (const std::string& reste : nomsTemporaires(chemin)) unlink(reste.c_str());
 }

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -30,10 +31,18 @@ std::FILE* ouvrirEnLecture(const char* chemin, Erreur& erreur);
 // Ce qu'un chargement dit de son arrêt : `erreur` est rien s'il a lu le fichier
 // jusqu'à sa fin ; sinon, avant la fin du fichier, la ligne (à partir de 1) où
 // commence l'enregistrement qui l'a arrêté, et son numéro (à partir de 1).
+// Un enregistrement illisible dit de plus le rang (à partir de 0) du champ qui
+// l'arrête, le mot refusé (vide quand le fichier s'arrête avant ce champ, ou pour
+// un mot de plus de LONGUEUR_MAX_JETON octets : `tropLong`) et la ligne où la
+// lecture s'est arrêtée, celle de ce mot.
 struct BilanChargement {
     Erreur erreur;
     int64_t ligne = 0;
     int32_t enregistrement = 0;
+    int32_t champ = 0;
+    std::string jeton{};
+    int64_t ligneArret = 0;
+    bool tropLong = false;
 };
 
 // Charge au plus `capacite` enregistrements de `chemin` : `lireUn` en lit un,
@@ -76,6 +85,31 @@ using EcrireContenu = Rappel<void(std::string& contenu)>;
 // sauvegardes : les noms temporaires sont fixes.
 Erreur reecrireFichier(const char* chemin, bool garderCopie, const char* messageOuverture,
                        EcrireContenu ecrire, std::optional<mode_t> droits = {});
+
+// reecrireFichier qui garde toujours l'ancien contenu, et range dans `copie` le nom
+// où il est gardé (vide quand `chemin` n'existait pas). Quand rien n'est remplacé
+// (ecriture), la copie que l'appel a faite est retirée : tout reste tel quel.
+Erreur remplacerEnGardant(const char* chemin, EcrireContenu ecrire, std::optional<mode_t> droits,
+                          std::string& copie);
+
+// Lit tout `chemin`, ouvert comme ouvrirEnLecture l'ouvre, dans `octets`. Rend rien,
+// ou l'erreur d'ouvrirEnLecture, ou lecture (`octets` alors incomplet).
+Erreur lireOctets(const char* chemin, std::string& octets);
+
+// Crée `chemin`, qui ne doit pas exister, avec `octets` et les droits `droits`
+// (l'umask n'y retire rien), synchronisé. Sur échec, signalé au nom `dit`
+// (« dit: <cause> »), rend ecriture et ne laisse rien.
+Erreur ecrireFichierNeuf(const std::string& chemin, const char* dit, const std::string& octets,
+                         mode_t droits);
+
+// Synchronise le dossier `dossier` : les noms qu'on vient d'y mettre survivent
+// alors à une coupure de courant. Rend rien, ouverture (il ne s'ouvre pas) ou
+// nonConfirme (le disque ne l'a pas confirmé) ; ne signale rien.
+Erreur synchroniserDossier(const std::string& dossier);
+
+// Les noms temporaires qu'une sauvegarde crée à côté de `chemin` (de sa cible, pour
+// un lien), les seuls : « <fichier>.tmp » et « <fichier>.bak.tmp ».
+std::array<std::string, 2> nomsTemporaires(const char* chemin);
 
 // Supprime, à côté de `chemin` (de sa cible, pour un lien), les noms temporaires
 // qu'une sauvegarde tuée a pu laisser : « <fichier>.tmp » et « <fichier>.bak.tmp »,

@@ -182,27 +182,41 @@ bool affichModifMDP() {
         std::puts("\t Vous quittez le menu de modification du mot de passe.");
         return false;
     }
-    MotSecret nouveau = saisieErreurTexte<MotSecret>(
-        "Veuillez entrer le nouveau mot de passe.\n\n"
-        "\tMAXIXMUM 20 CARACTERES ET SEULEMENT DES LETTRES\n\t",
-        toutAccepter<MotSecret>, ERREUR_SAISIE_MOT);
+    NouveauMotDePasse saisie;
+    if (!demanderNouveauMDP(saisie)) return false;
+    Erreur ecriture;
+    if (enregistrerNouveauMDP(saisie, ecriture)) std::puts("\t Mot de passe modifié !");
+    return !reussi(ecriture);
+}
+
+bool demanderNouveauMDP(NouveauMotDePasse& saisie) {
+    saisie.mot = saisieErreurTexte<MotSecret>(
+                     "Veuillez entrer le nouveau mot de passe.\n\n"
+                     "\tMAXIXMUM 20 CARACTERES ET SEULEMENT DES LETTRES\n\t",
+                     toutAccepter<MotSecret>, ERREUR_SAISIE_MOT)
+                     .mot;
     // La longueur se compte en octets : un « é » en vaut deux.
-    if (nouveau.mot.size() > static_cast<size_t>(LONGUEUR_MAX_MDP)) {
+    if (saisie.mot.size() > static_cast<size_t>(LONGUEUR_MAX_MDP)) {
         std::puts("\t /!/ Mot de passe trop long /!/ ");
         return false;
     }
-    const MotSecret confirmation =
+    saisie.confirmation =
         saisieErreurTexte<MotSecret>("Veuillez entrer à nouveau le mot de passe.\n\t",
-                                     toutAccepter<MotSecret>, ERREUR_SAISIE_MOT);
+                                     toutAccepter<MotSecret>, ERREUR_SAISIE_MOT)
+            .mot;
     std::puts("\t Veuillez entrer le nouveau décalage");
-    const int32_t decalage = saisieErreurTexte<int32_t>(
+    saisie.decalage = saisieErreurTexte<int32_t>(
         "", [](int32_t v) { return v >= 0; }, "\t Veuillez entrer un nombre valide : ");
+    return true;
+}
+
+bool enregistrerNouveauMDP(NouveauMotDePasse& saisie, Erreur& ecriture) {
     // Des mots qui diffèrent ne sont pas un échec de sauvegarde : rien n'était à écrire.
-    Erreur ecriture;
-    std::puts(verifModifMDP(nouveau.mot, confirmation.mot, decalage, &ecriture) == 0
-                  ? "\t Mot de passe modifié !"
-                  : "\t/!/ Erreur lors du changement de mot de passe. /!/");
-    return !reussi(ecriture);
+    ecriture = {};
+    if (verifModifMDP(saisie.mot, saisie.confirmation, saisie.decalage, &ecriture) == 0)
+        return true;
+    std::puts("\t/!/ Erreur lors du changement de mot de passe. /!/");
+    return false;
 }
 
 void affichArticles(const Colonne<int32_t>& ref, const Colonne<float>& poids,

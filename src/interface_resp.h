@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "erreur.h"
 #include "types_communs.h"
 
 // Demande le mot de passe une fois et le compare à donnee/mdp.txt. Rend 0 s'il
@@ -25,6 +27,23 @@ void menu_resp(int32_t& choix);
 // et réécrit donnee/mdp.txt aussitôt. Vrai si un mot confirmé n'a pu être
 // enregistré, ou sans que le disque le confirme (signalé).
 bool affichModifMDP();
+
+// Le nouveau mot de passe tel que le choix 11 le demande.
+struct NouveauMotDePasse {
+    std::string mot;
+    std::string confirmation;
+    int32_t decalage = 0;
+};
+
+// Les questions du choix 11 après sa confirmation : le mot (sans écho sur un
+// terminal), le mot encore, le décalage. Faux, après l'avoir dit, pour un mot de
+// plus de LONGUEUR_MAX_MDP octets : rien d'autre n'est demandé.
+bool demanderNouveauMDP(NouveauMotDePasse& saisie);
+
+// Enregistre la saisie (verifModifMDP) ; un échec est dit comme au choix 11. Vrai
+// si donnee/mdp.txt est réécrit ; `ecriture` reçoit l'issue de la réécriture (rien
+// quand les mots diffèrent : rien n'était à écrire).
+bool enregistrerNouveauMDP(NouveauMotDePasse& saisie, Erreur& ecriture);
 
 // Le catalogue.
 void affichArticles(const Colonne<int32_t>& ref, const Colonne<float>& poids,

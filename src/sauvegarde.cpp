@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "format.h"
 #include "fusion.h"
@@ -139,37 +140,106 @@ Erreur enregistrerClients(const ClientTable& chargee, const ClientTable& memoire
         });
 }
 
-}  // namespace
-
-int32_t chargerCatalogue(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne<float>& volume,
-                         Colonne<float>& prix, int32_t capacite, bool& garderCopie,
-                         BilanChargement* bilan) {
+// Le seul endroit où s'écrit la forme d'un enregistrement du catalogue, puis du
+// registre : `charger(lireUn, ranger)` charge avec leur lecture et leur rangement
+// dans les colonnes, d'où que vienne le fichier.
+template <typename Charger>
+int32_t avecArticles(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne<float>& volume,
+                     Colonne<float>& prix, Charger charger) {
     Article a{};
     return charger(
-        CHEMIN_ARTICLES, capacite, garderCopie,
         [&](Flux& flux) { return lireEnregistrement(flux, a.ref, a.poids, a.volume, a.prix); },
         [&](int32_t i) {
             ref[i] = a.ref;
             poids[i] = a.poids;
             volume[i] = a.volume;
             prix[i] = a.prix;
-        },
-        bilan);
+        });
 }
 
-int32_t chargerRegistre(Colonne<int32_t>& numClient, Colonne<float>& cagnotte,
-                        Colonne<int32_t>& etat, int32_t capacite, bool& garderCopie,
-                        BilanChargement* bilan) {
+template <typename Charger>
+int32_t avecClients(Colonne<int32_t>& numClient, Colonne<float>& cagnotte, Colonne<int32_t>& etat,
+                    Charger charger) {
     Client c{};
     return charger(
-        CHEMIN_CLIENTS, capacite, garderCopie,
         [&](Flux& flux) { return lireEnregistrement(flux, c.numClient, c.cagnotte, c.etat); },
         [&](int32_t i) {
             numClient[i] = c.numClient;
             cagnotte[i] = c.cagnotte;
             etat[i] = c.etat;
+        });
+}
+
+// chargerDepuis sur `octets`, lus en mémoire, en rangeant la ligne où commence
+// chaque enregistrement rangé.
+int32_t chargerOctets(const std::string& octets, LireEnregistrement lireUn, RangerLigne ranger,
+                      Colonne<int64_t>& lignes, bool& garderCopie, BilanChargement& bilan) {
+    // Ouvert en lecture seule, le flux n'écrit rien dans la chaîne (la glibc admet la
+    // taille nulle).
+    std::FILE* fichier = fmemopen(const_cast<char*>(octets.data()), octets.size(), "r");
+    if (fichier == nullptr) {
+        bilan = {.erreur = erreurSysteme(Quoi::lecture)};
+        return -1;
+    }
+    int64_t debut = 0;
+    return chargerDepuis(
+        fichier, CAPACITE_TABLE, garderCopie,
+        [&](Flux& flux) {
+            const Lecture issue = lireUn(flux);
+            debut = flux.ligneMarquee;
+            return issue;
+        },
+        [&](int32_t i) {
+            lignes[i] = debut;
+            ranger(i);
         },
         bilan);
+}
+
+// Lit « mot décalage » de `fichier`, comme la connexion : des jetons lus comme sur
+// l'entrée standard. Rend rien, illisible, ou l'erreur de lecture ; ferme le
+// fichier.
+Erreur lireEnregistrementMdp(std::FILE* fichier, std::string& chiffre, int32_t& decalage) {
+    Erreur erreur;
+    Flux flux{.fichier = fichier, .reste = {}};
+    const Lecture issue = lireEnregistrement(flux, chiffre, decalage);
+    if (issue == Lecture::erreur) erreur = erreurSysteme(Quoi::lecture);  // avant fclose
+    std::fclose(fichier);
+    if (issue == Lecture::valeur || issue == Lecture::erreur) return erreur;
+    return {.quoi = Quoi::illisible};
+}
+
+}  // namespace
+
+int32_t chargerCatalogue(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne<float>& volume,
+                         Colonne<float>& prix, int32_t capacite, bool& garderCopie,
+                         BilanChargement* bilan) {
+    return avecArticles(ref, poids, volume, prix, [&](auto lireUn, auto ranger) {
+        return charger(CHEMIN_ARTICLES, capacite, garderCopie, lireUn, ranger, bilan);
+    });
+}
+
+int32_t chargerRegistre(Colonne<int32_t>& numClient, Colonne<float>& cagnotte,
+                        Colonne<int32_t>& etat, int32_t capacite, bool& garderCopie,
+                        BilanChargement* bilan) {
+    return avecClients(numClient, cagnotte, etat, [&](auto lireUn, auto ranger) {
+        return charger(CHEMIN_CLIENTS, capacite, garderCopie, lireUn, ranger, bilan);
+    });
+}
+
+int32_t chargerCatalogueDe(const std::string& octets, ArticleTable& table, Colonne<int64_t>& lignes,
+                           BilanChargement& bilan) {
+    return avecArticles(
+        table.ref, table.poids, table.volume, table.prix, [&](auto lireUn, auto ranger) {
+            return chargerOctets(octets, lireUn, ranger, lignes, table.garderCopie, bilan);
+        });
+}
+
+int32_t chargerRegistreDe(const std::string& octets, ClientTable& table, Colonne<int64_t>& lignes,
+                          BilanChargement& bilan) {
+    return avecClients(table.numClient, table.cagnotte, table.etat, [&](auto lireUn, auto ranger) {
+        return chargerOctets(octets, lireUn, ranger, lignes, table.garderCopie, bilan);
+    });
 }
 
 Erreur ecrireCatalogue(const Colonne<int32_t>& ref, const Colonne<float>& poids,
@@ -199,13 +269,16 @@ Erreur lireMotDePasse(std::string& chiffre, int32_t& decalage) {
             ecrireErreurFormat("%s: %s\n", CHEMIN_MDP, erreur.detail.c_str());
         return erreur;
     }
-    Flux flux{.fichier = fichier, .reste = {}};
-    const Lecture issue = lireEnregistrement(flux, chiffre, decalage);
-    if (issue == Lecture::erreur) erreur = erreurSysteme(Quoi::lecture);  // avant fclose
-    std::fclose(fichier);
-    if (issue == Lecture::valeur || issue == Lecture::erreur) return erreur;
-    ecrireErreurFormat("%s: enregistrement illisible\n", CHEMIN_MDP);
-    return {.quoi = Quoi::illisible};
+    erreur = lireEnregistrementMdp(fichier, chiffre, decalage);
+    if (erreur.quoi == Quoi::illisible)
+        ecrireErreurFormat("%s: enregistrement illisible\n", CHEMIN_MDP);
+    return erreur;
+}
+
+Erreur lireMotDePasseDe(const std::string& octets, std::string& chiffre, int32_t& decalage) {
+    std::FILE* fichier = fmemopen(const_cast<char*>(octets.data()), octets.size(), "r");
+    if (fichier == nullptr) return erreurSysteme(Quoi::lecture);
+    return lireEnregistrementMdp(fichier, chiffre, decalage);
 }
 
 Erreur ecrireMotDePasse(const std::string& chiffre, int32_t decalage) {
@@ -290,4 +363,44 @@ Erreur sauvegarderVisiteClient(const ClientTable& clientsCharges, const ClientTa
     const Erreur fait = enregistrerClients(clientsCharges, clients);
     rendreVerrou(verrou);
     return fait;
+}
+
+Donnees lireDonnees(const std::string& dossier) {
+    Donnees lues;
+    const std::pair<const char*, OctetsLus*> fichiers[] = {
+        {"/articles.txt", &lues.articles}, {"/client.txt", &lues.clients}, {"/mdp.txt", &lues.mdp}};
+    for (const auto& [nom, lu] : fichiers) {
+        lu->chemin = dossier + nom;
+        lu->erreur = lireOctets(lu->chemin.c_str(), lu->octets);
+    }
+    return lues;
+}
+
+Erreur lireDonneesSousVerrou(Donnees& lues) {
+    Verrou verrou;
+    const Erreur prise = prendreVerrouSauvegarde(verrou);
+    if (!reussi(prise)) return prise;
+    lues = lireDonnees(CHEMIN_DONNEE);
+    rendreVerrou(verrou);
+    return {};
+}
+
+Erreur remplacerDonnees(std::span<const Remplacement> fichiers, RapportRemplacement rapporter) {
+    Verrou verrou;
+    if (const Erreur prise = commencerSauvegarde(verrou); !reussi(prise)) return prise;
+    Erreur issue;
+    for (const Remplacement& fichier : fichiers) {
+        std::string copie;
+        const Erreur fait = remplacerEnGardant(
+            fichier.chemin, [&](std::string& contenu) { contenu += fichier.octets; },
+            fichier.droits, copie);
+        if (!ecrit(fait)) {
+            issue = fait;
+            break;
+        }
+        if (!reussi(fait)) issue = fait;
+        rapporter(fichier.chemin, copie);
+    }
+    rendreVerrou(verrou);
+    return issue;
 }

@@ -4,14 +4,21 @@
 // les changements de la visite y sont appliqués (fusion.h), puis il est réécrit.
 // Sans verrou, rien n'est écrit. Les interfaces y entrent par les noms que leur
 // donnent responsable.h et client.h, et par les sauvegardes et le verrou de
-// visite ci-dessous.
+// visite ci-dessous ; magasin-admin, par les contenus lus entiers, leur
+// chargement et leur remplacement.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "erreur.h"
 #include "fichier.h"
+#include "rappel.h"
 #include "types_communs.h"
 
 // Charge au plus `capacite` articles de donnee/articles.txt, ou clients de
@@ -25,6 +32,15 @@ int32_t chargerCatalogue(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne<f
 int32_t chargerRegistre(Colonne<int32_t>& numClient, Colonne<float>& cagnotte,
                         Colonne<int32_t>& etat, int32_t capacite, bool& garderCopie,
                         BilanChargement* bilan);
+
+// Charge, comme chargerCatalogue ou chargerRegistre mais d'un contenu déjà lu
+// (`octets`, celui d'un fichier de données), au plus CAPACITE_TABLE lignes dans
+// `table` ; `lignes` reçoit la ligne du fichier où commence chacune. Rend le
+// nombre de lignes ; ne signale rien : `bilan` décrit l'arrêt.
+int32_t chargerCatalogueDe(const std::string& octets, ArticleTable& table, Colonne<int64_t>& lignes,
+                           BilanChargement& bilan);
+int32_t chargerRegistreDe(const std::string& octets, ClientTable& table, Colonne<int64_t>& lignes,
+                          BilanChargement& bilan);
 
 // Réécrit donnee/articles.txt, ou donnee/client.txt, avec les `nb` premières lignes
 // (reecrireFichier, sous le verrou que tient l'appelant) ; sur échec, le fichier
@@ -40,6 +56,10 @@ Erreur ecrireRegistre(const Colonne<int32_t>& numClient, const Colonne<float>& c
 // l'empêche d'être ouvert ou lu (seul un tube ou un périphérique est signalé : la
 // connexion dit elle-même qu'elle n'a pu ouvrir le fichier). Le fichier est fermé.
 Erreur lireMotDePasse(std::string& chiffre, int32_t& decalage);
+
+// lireMotDePasse sur `octets`, le contenu d'un mdp.txt déjà lu : rend rien ou
+// illisible, sans rien signaler.
+Erreur lireMotDePasseDe(const std::string& octets, std::string& chiffre, int32_t& decalage);
 
 // Réécrit donnee/mdp.txt (droits 0600) sous le verrou des sauvegardes : « chiffre
 // décalage », sans retour à la ligne. Sur échec, signalé, l'ancien fichier reste
@@ -78,3 +98,44 @@ Sauvegardes sauvegarderVisiteResponsable(const ArticleTable& articlesCharges,
 
 // Le choix 9 du client : le registre seul.
 Erreur sauvegarderVisiteClient(const ClientTable& clientsCharges, const ClientTable& clients);
+
+// Les trois fichiers d'un dossier de données lus entiers : pour chacun son
+// chemin, ses octets, ou pourquoi il ne s'ouvre pas ou ne se lit pas (lireOctets).
+struct OctetsLus {
+    std::string chemin;
+    Erreur erreur;
+    std::string octets;
+};
+struct Donnees {
+    OctetsLus articles;
+    OctetsLus clients;
+    OctetsLus mdp;
+};
+
+// Lit articles.txt, client.txt et mdp.txt de `dossier` (« donnee », ou le dossier
+// d'une copie) comme une caisse les ouvre. N'écrit rien.
+Donnees lireDonnees(const std::string& dossier);
+
+// lireDonnees de donnee/ sous le verrou des sauvegardes : aucune sauvegarde n'est
+// à moitié dans ce qui est lu. Rend rien, ou l'erreur du verrou (rien n'est lu).
+Erreur lireDonneesSousVerrou(Donnees& lues);
+
+// Un fichier de donnee/ à remplacer : son chemin (CHEMIN_ARTICLES...), son nouveau
+// contenu, ses droits (par défaut ceux du fichier remplacé).
+struct Remplacement {
+    const char* chemin;
+    std::string_view octets;
+    std::optional<mode_t> droits;
+};
+
+// Appelé après chaque fichier remplacé : son chemin, et le nom où son ancien
+// contenu est gardé (vide s'il n'existait pas).
+using RapportRemplacement = Rappel<void(const char* chemin, const std::string& copie)>;
+
+// Une sauvegarde de contenus donnés : sous le verrou des sauvegardes, remplace
+// chaque fichier dans l'ordre (remplacerEnGardant : l'ancien contenu gardé sous le
+// premier nom de copie libre). S'arrête au premier qui ne peut être remplacé,
+// signalé, lui et les suivants restant tels quels. Rend rien ; nonConfirme si tout
+// est remplacé mais un nom non confirmé par le disque ; sinon l'erreur qui l'a
+// arrêté (sansVerrou : rien n'est écrit, signalé).
+Erreur remplacerDonnees(std::span<const Remplacement> fichiers, RapportRemplacement rapporter);

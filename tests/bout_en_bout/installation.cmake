@@ -1,7 +1,6 @@
 # L'installation que décrit docs/exploitation.md : cmake --install dans un
 # préfixe neuf, puis une visite du programme installé sur les données installées.
-# Variables : ARBRE (dossier de construction), SOURCES, TRAVAIL (dossier jetable),
-# ADMIN (1 quand l'arbre construit magasin-admin).
+# Variables : ARBRE (dossier de construction), SOURCES, TRAVAIL (dossier jetable).
 function(comparer attendu obtenu)
   execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${attendu}" "${obtenu}"
                   RESULT_VARIABLE different)
@@ -30,12 +29,9 @@ endif()
 # Rien d'autre que les programmes, leurs pages de manuel, la documentation et
 # les données d'exemple.
 set(exemple share/magasin/exemple/donnee)
-set(attendus bin/magasin share/man/man1/magasin.1.gz share/man/man8/magasin-admin.8.gz
-             share/doc/magasin/README.md ${exemple}/articles.txt ${exemple}/client.txt
+set(attendus bin/magasin bin/magasin-admin share/man/man1/magasin.1.gz
+             share/man/man8/magasin-admin.8.gz share/doc/magasin/README.md ${exemple}/articles.txt ${exemple}/client.txt
              ${exemple}/mdp.txt)
-if(ADMIN)
-  list(APPEND attendus bin/magasin-admin)
-endif()
 file(GLOB documents RELATIVE "${SOURCES}" "${SOURCES}/docs/*")
 foreach(document ${documents})
   list(APPEND attendus share/doc/magasin/${document})
@@ -86,3 +82,18 @@ if(NOT statut EQUAL 0 OR NOT erreur STREQUAL "" OR NOT sortie MATCHES "Au revoir
   message(FATAL_ERROR "statut ${statut}, erreur « ${erreur} », sortie :\n${sortie}")
 endif()
 comparer("${SOURCES}/exemple/donnee/client.txt" "${TRAVAIL}/magasin/donnee/client.txt")
+
+# magasin-admin installé porte les données d'exemple en lui : creer --exemple
+# les écrit loin des sources, le mot de passe d'exemple redonné.
+file(MAKE_DIRECTORY "${TRAVAIL}/neuf")
+file(WRITE "${TRAVAIL}/mdp.txt" "patron\npatron\n3\n")
+execute_process(COMMAND "${prefixe}/bin/magasin-admin" -C "${TRAVAIL}/neuf" creer --exemple
+                INPUT_FILE "${TRAVAIL}/mdp.txt" OUTPUT_QUIET ERROR_VARIABLE erreur
+                RESULT_VARIABLE statut)
+if(NOT statut EQUAL 0 OR NOT erreur STREQUAL "")
+  message(FATAL_ERROR "magasin-admin creer --exemple : statut ${statut}, erreur « ${erreur} »")
+endif()
+foreach(nom articles.txt client.txt mdp.txt)
+  comparer("${SOURCES}/exemple/donnee/${nom}" "${TRAVAIL}/neuf/donnee/${nom}")
+endforeach()
+verifierDroits("${TRAVAIL}/neuf/donnee/mdp.txt" 600)

@@ -30,6 +30,7 @@ std::vector<std::string> commande(const OptionsExecution& options) {
         for (std::string mot; flux >> mot;) mots.push_back(mot);
     }
     mots.push_back(options.programme.empty() ? MAGASIN_BINAIRE : options.programme);
+    mots.insert(mots.end(), options.arguments.begin(), options.arguments.end());
     return mots;
 }
 

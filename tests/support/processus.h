@@ -76,6 +76,8 @@ struct OptionsExecution {
     std::vector<std::pair<std::string, std::string>> environnement{};
     // Le binaire lancé (par ex. MAGASIN_PANNE_BINAIRE) ; vide : le programme testé.
     std::string programme{};
+    // Les arguments de la ligne de commande, après le nom du programme.
+    std::vector<std::string> arguments{};
 };
 
 // Lance le programme dans `dossier`, lui donne `entree`, joue les étapes, puis

@@ -234,6 +234,40 @@ TEST_F(FichierDeDonnees, LeBilanDitOuEtPourquoiLeChargementSArrete) {
     }
 }
 
+// Le bilan d'un enregistrement illisible : le rang du champ qui l'arrête (compté
+// dans cet enregistrement seul), le mot refusé et sa ligne ; rien de cela pour
+// un fichier lu en entier ou plein.
+TEST_F(FichierDeDonnees, LeBilanDitLeChampEtLeMotRefuses) {
+    const struct {
+        std::string contenu;
+        int32_t capacite;
+        int32_t champ;
+        std::string jeton;
+        int64_t ligneArret;
+        bool tropLong;
+    } cas[] = {
+        {"7 2.5 0\n8 1.5 1\n", CAPACITE_TABLE, 0, "", 0, false},
+        {"x\n", CAPACITE_TABLE, 0, "x", 1, false},
+        {"7 2.5 0\n8 12,50 1\n", CAPACITE_TABLE, 1, "12,50", 2, false},
+        {"7 2.5 0\n8 1.5 1\n9 abc 0\n", CAPACITE_TABLE, 1, "abc", 3, false},
+        {"7 2.5 0\n8\n1.5\nabc\n", CAPACITE_TABLE, 2, "abc", 4, false},
+        {"7 2.5 0\n\n8 1.5 99999999999\n", CAPACITE_TABLE, 2, "99999999999", 3, false},
+        {"7 2.5 0\n8 1.5", CAPACITE_TABLE, 2, "", 2, false},
+        {"7 2.5 0\n\n" + std::string(LONGUEUR_MAX_JETON + 1, '1'), CAPACITE_TABLE, 0, "", 3, true},
+        {"7 2.5 0\n8 1.5 1\n9 0 0\n", 2, 0, "", 0, false},
+    };
+    for (const auto& c : cas) {
+        const std::string debut = c.contenu.substr(0, 40);
+        dossier_.ecrire(CHEMIN_CLIENTS, c.contenu);
+        BilanChargement bilan;
+        relireRegistre(bilan, c.capacite);
+        EXPECT_EQ(bilan.champ, c.champ) << debut;
+        EXPECT_EQ(bilan.jeton, c.jeton) << debut;
+        EXPECT_EQ(bilan.ligneArret, c.ligneArret) << debut;
+        EXPECT_EQ(bilan.tropLong, c.tropLong) << debut;
+    }
+}
+
 TEST_F(FichierDeDonnees, LeBilanDitPourquoiLeFichierNeSeLitPas) {
     BilanChargement bilan;
     EXPECT_EQ(erreurDe([&] { EXPECT_EQ(relireRegistre(bilan), -1); }), "");
@@ -457,6 +491,76 @@ TEST_F(FichierDeDonnees, UneReecritureRateeLaisseLAncienFichierIntact) {
 
     fs::remove_all("donnee");  // plus de dossier : l'ouverture échoue
     EXPECT_EQ(reecrire(CHEMIN_CLIENTS, false, ""), Quoi::ecriture);
+}
+
+// Le remplacement qui garde toujours l'ancien contenu dit sous quel nom ; quand
+// rien n'est remplacé, la copie qu'il a faite ne reste pas, celle d'avant si.
+TEST_F(FichierDeDonnees, LeRemplacementDitOuIlGardeLAncien) {
+    const struct {
+        const char* nom;
+        std::optional<std::string> ancien;
+        std::optional<std::string> ancienneCopie;
+        bool temporaireBloque;  // un dossier au nom du temporaire : la création échoue
+        Quoi issue;
+        std::string copie;
+        Noms apres;
+    } cas[] = {
+        {"la première copie",
+         "ancien\n",
+         {},
+         false,
+         Quoi::rien,
+         "donnee/client.txt.bak",
+         Noms{"client.txt", "client.txt.bak"}},
+        {"la suivante", "ancien\n", "plus ancien\n", false, Quoi::rien, "donnee/client.txt.bak.1",
+         Noms{"client.txt", "client.txt.bak", "client.txt.bak.1"}},
+        {"rien à garder", {}, {}, false, Quoi::rien, "", Noms{"client.txt"}},
+        {"rien n'est remplacé", "ancien\n", "plus ancien\n", true, Quoi::ecriture, "",
+         Noms{"client.txt", "client.txt.bak", "client.txt.tmp"}},
+    };
+    for (const auto& c : cas) {
+        fs::remove_all("donnee");
+        fs::create_directory("donnee");
+        if (c.ancien) dossier_.ecrire(CHEMIN_CLIENTS, *c.ancien);
+        if (c.ancienneCopie) dossier_.ecrire("donnee/client.txt.bak", *c.ancienneCopie);
+        if (c.temporaireBloque) fs::create_directories("donnee/client.txt.tmp/dedans");
+        std::string copie = "reste d'avant";
+        Erreur issue;
+        erreurDe([&] {
+            issue = remplacerEnGardant(
+                CHEMIN_CLIENTS, [](std::string& contenu) { contenu += "1 0.00 0\n"; }, {}, copie);
+        });
+        EXPECT_EQ(issue.quoi, c.issue) << c.nom;
+        EXPECT_EQ(copie, c.copie) << c.nom;
+        EXPECT_EQ(dossier_.contenuDonnee(), c.apres) << c.nom;
+        if (!c.copie.empty()) {
+            EXPECT_EQ(dossier_.lire(c.copie), *c.ancien) << c.nom;
+        }
+        if (c.ancienneCopie) {
+            EXPECT_EQ(dossier_.lire("donnee/client.txt.bak"), *c.ancienneCopie) << c.nom;
+        }
+    }
+}
+
+// Un fichier neuf a ses droits tels quels, malgré l'umask, et ne prend jamais un
+// nom déjà pris, même par un lien : l'échec est dit au nom donné.
+TEST_F(FichierDeDonnees, UnFichierNeufNeRemplaceAucunNom) {
+    const mode_t masque = umask(077);
+    Erreur issue;
+    EXPECT_EQ(erreurDe([&] { issue = ecrireFichierNeuf("neuf", "copie/neuf", "abc", 0644); }), "");
+    umask(masque);
+    EXPECT_TRUE(reussi(issue));
+    EXPECT_EQ(dossier_.lire("neuf"), "abc");
+    EXPECT_EQ(droits("neuf"), 0644u);
+    fs::create_symlink("absent", "lien");
+    for (const char* pris : {"neuf", "lien"}) {
+        EXPECT_EQ(erreurDe([&] { issue = ecrireFichierNeuf(pris, "copie/neuf", "x", 0600); }),
+                  "copie/neuf: File exists\n")
+            << pris;
+        EXPECT_EQ(issue.quoi, Quoi::ecriture) << pris;
+    }
+    EXPECT_EQ(dossier_.lire("neuf"), "abc");
+    EXPECT_FALSE(fs::exists("absent"));
 }
 
 // Le dossier est synchronisé une fois le nouveau nom en place, pour qu'il

@@ -75,4 +75,57 @@ TEST_F(MotDePasseLu, ChaqueIssueEtCeQuElleSignale) {
     EXPECT_EQ(lu.quoi, Quoi::dossier);
 }
 
+// Un contenu déjà lu se charge comme le fichier : les mêmes lignes, la ligne où
+// commence chacune (les lignes vides comptées, un enregistrement réparti sur
+// plusieurs lignes à sa première), et l'arrêt ; rien n'est signalé.
+TEST(Stockage, UnContenuLuSeChargeCommeLeFichier) {
+    ClientTable registre{};
+    Colonne<int64_t> lignes{};
+    BilanChargement bilan;
+    int32_t nb = 0;
+    EXPECT_EQ(erreurDe([&] {
+                  nb = chargerRegistreDe("\n7 1.5 0\n\n8 2\n1\n9 x 0\n", registre, lignes, bilan);
+              }),
+              "");
+    ASSERT_EQ(nb, 2);
+    EXPECT_EQ(registre.numClient[1], 8);
+    EXPECT_EQ(registre.cagnotte[1], 2.0f);
+    EXPECT_EQ(registre.etat[1], 1);
+    EXPECT_EQ(lignes[0], 2);
+    EXPECT_EQ(lignes[1], 4);
+    EXPECT_TRUE(registre.garderCopie);
+    EXPECT_EQ(bilan.erreur.quoi, Quoi::illisible);
+    EXPECT_EQ(bilan.ligne, 6);
+    EXPECT_EQ(bilan.jeton, "x");
+
+    ArticleTable catalogue{};
+    EXPECT_EQ(chargerCatalogueDe("\t 101\t  35.00\t 25.00\t 10.00\n", catalogue, lignes, bilan), 1);
+    EXPECT_EQ(catalogue.prix[0], 10.0f);
+    EXPECT_EQ(bilan.erreur.quoi, Quoi::rien);
+    EXPECT_FALSE(catalogue.garderCopie);
+}
+
+// Le mot de passe d'un contenu déjà lu : un mot puis un entier, sans rien signaler.
+TEST(Stockage, UnMotDePasseLuSeLitCommeLeFichier) {
+    const struct {
+        std::string contenu;
+        Quoi issue;
+    } cas[] = {{"xjhwjy 5", Quoi::rien},
+               {"patron", Quoi::illisible},
+               {"", Quoi::illisible},
+               {"patron x", Quoi::illisible}};
+    for (const auto& c : cas) {
+        std::string chiffre;
+        int32_t decalage = 0;
+        Erreur issue;
+        EXPECT_EQ(erreurDe([&] { issue = lireMotDePasseDe(c.contenu, chiffre, decalage); }), "")
+            << c.contenu;
+        EXPECT_EQ(issue.quoi, c.issue) << c.contenu;
+        if (c.issue == Quoi::rien) {
+            EXPECT_EQ(chiffre, "xjhwjy") << c.contenu;
+            EXPECT_EQ(decalage, 5) << c.contenu;
+        }
+    }
+}
+
 }  // namespace

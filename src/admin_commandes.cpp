@@ -1,0 +1,241 @@
+#include "admin_commandes.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "admin_exemple.h"
+#include "admin_verifier.h"
+#include "erreur.h"
+#include "fichier.h"
+#include "format.h"
+#include "interface_resp.h"
+#include "sauvegarde.h"
+#include "types_communs.h"
+
+namespace {
+
+// Les noms qu'une création ou une copie met dans son dossier, et nul autre.
+constexpr const char* NOMS_DONNEE[] = {"articles.txt", "client.txt", "mdp.txt", ".verrou"};
+
+std::string sansBarreFinale(std::string chemin) {
+    while (chemin.size() > 1 && chemin.back() == '/') chemin.pop_back();
+    return chemin;
+}
+
+// Le dossier d'un chemin, « . » pour un nom sans dossier.
+std::string dossierDe(const std::string& chemin) {
+    const size_t barre = chemin.rfind('/');
+    if (barre == std::string::npos) return ".";
+    return barre == 0 ? "/" : chemin.substr(0, barre);
+}
+
+// Les droits d'un nouveau dossier ou fichier, comme mkdir ou open les donnent.
+mode_t sousMasque(mode_t droits) {
+    const mode_t masque = umask(0);
+    umask(masque);
+    return droits & ~masque;
+}
+
+// Vrai si rien ne porte le nom `chemin` ; sinon le dit, suivi de `refus`.
+bool nomLibre(const std::string& chemin, const char* refus) {
+    struct stat etat {};
+    if (lstat(chemin.c_str(), &etat) == 0) {
+        signaler("%s existe déjà : %s.\n", chemin, refus);
+        return false;
+    }
+    if (errno == ENOENT) return true;
+    signaler("%s : %s : %s.\n", chemin, std::strerror(errno), refus);
+    return false;
+}
+
+// Un dossier neuf (0700) à côté de `cible`, « <cible>.XXXXXX » ; vide si
+// impossible, après l'avoir signalé au nom de `cible`.
+std::string dossierVoisin(const std::string& cible, const char* refus) {
+    std::string modele = cible + ".XXXXXX";
+    if (mkdtemp(modele.data()) != nullptr) return modele;
+    signaler("%s : %s : %s.\n", cible, std::strerror(errno), refus);
+    return {};
+}
+
+// Retire un dossier en préparation et les seuls noms qu'on a pu y mettre.
+void defaire(const std::string& dossier) {
+    for (const char* nom : NOMS_DONNEE) unlink((dossier + "/" + nom).c_str());
+    rmdir(dossier.c_str());
+}
+
+// Synchronise un dossier : sans cela, une coupure de courant pourrait perdre les
+// noms qu'on vient d'y mettre. Faux après l'avoir dit.
+bool synchroniser(const std::string& dossier) {
+    const Erreur erreur = synchroniserDossier(dossier);
+    if (!reussi(erreur))
+        signaler("%s : le disque n'a pas confirmé (%s).\n", dossier, erreur.detail);
+    return reussi(erreur);
+}
+
+// Renomme le dossier préparé `dossier` en `cible`, qui ne doit pas exister :
+// renameat2 refuse de remplacer un dossier vide venu entre-temps. Le dossier
+// prend les droits d'un mkdir, et son parent est synchronisé (`confirme`).
+bool mettreEnPlace(const std::string& dossier, const std::string& cible, const char* refus,
+                   bool& confirme) {
+    chmod(dossier.c_str(), sousMasque(0777));
+    if (renameat2(AT_FDCWD, dossier.c_str(), AT_FDCWD, cible.c_str(), RENAME_NOREPLACE) != 0) {
+        signaler("%s : %s : %s.\n", cible, std::strerror(errno), refus);
+        return false;
+    }
+    confirme = synchroniser(dossierDe(cible));
+    return true;
+}
+
+// Ne dit rien des fichiers remplacés : creer les dit ensemble à la fin.
+constexpr auto taire = [](const char*, const std::string&) {};
+
+// Remplit le donnee/ neuf du dossier `atelier`, où les chemins de la caisse
+// mènent le temps de l'écriture : le mot de passe d'abord, qui peut être refusé.
+// Vrai quand tout est écrit et confirmé par le disque.
+bool remplirAtelier(const std::string& atelier, NouveauMotDePasse& saisie, bool exemple) {
+    const int retour = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (retour < 0 || mkdir((atelier + "/" + CHEMIN_DONNEE).c_str(), 0777) != 0 ||
+        chdir(atelier.c_str()) != 0) {
+        signaler("%s : %s : rien n'est créé.\n", atelier, std::strerror(errno));
+        if (retour >= 0) close(retour);
+        return false;
+    }
+    const Remplacement tables[] = {{CHEMIN_ARTICLES, exemple ? EXEMPLE_ARTICLES : "", {}},
+                                   {CHEMIN_CLIENTS, exemple ? EXEMPLE_CLIENTS : "", {}}};
+    Erreur mdp;
+    bool fait = enregistrerNouveauMDP(saisie, mdp) && reussi(mdp) &&
+                reussi(remplacerDonnees(tables, taire));
+    if (fchdir(retour) != 0) {
+        signaler(".: %s.\n", std::strerror(errno));
+        fait = false;
+    }
+    close(retour);
+    return fait;
+}
+
+// Lit les trois fichiers sous le verrou des sauvegardes : aucune sauvegarde
+// n'est à moitié faite dans ce qu'ils ont. Faux, après l'avoir dit, si l'un ne se
+// lit pas.
+bool lireSousVerrou(Donnees& lues) {
+    const Erreur prise = lireDonneesSousVerrou(lues);
+    if (!reussi(prise)) {
+        signaler("pas de verrou des sauvegardes (%s) : rien n'est copié.\n", prise.detail);
+        return false;
+    }
+    for (const OctetsLus* lu : {&lues.articles, &lues.clients, &lues.mdp}) {
+        if (reussi(lu->erreur)) continue;
+        signaler("%s ne se lit pas (%s) : rien n'est copié.\n", lu->chemin, lu->erreur.detail);
+        return false;
+    }
+    return true;
+}
+
+// Écrit la copie dans le dossier en préparation `dossier` ; un échec est dit au
+// nom `dit` de la destination, celui que l'utilisateur connaît.
+bool ecrireCopie(const std::string& dossier, const std::string& dit, const Donnees& lues) {
+    const mode_t droits = sousMasque(0666);
+    const auto ecrire = [&](const OctetsLus& lu, mode_t mode) {
+        const std::string nom = lu.chemin.substr(lu.chemin.rfind('/'));
+        return reussi(ecrireFichierNeuf(dossier + nom, (dit + nom).c_str(), lu.octets, mode));
+    };
+    return ecrire(lues.articles, droits) && ecrire(lues.clients, droits) &&
+           ecrire(lues.mdp, 0600) && synchroniser(dossier);
+}
+
+constexpr auto direRestaure = [](const char* chemin, const std::string& copie) {
+    if (copie.empty()) {
+        afficher("%s restauré.\n", chemin);
+    } else {
+        afficher("%s restauré, l'ancien gardé en %s.\n", chemin, copie);
+    }
+};
+
+}  // namespace
+
+int creer(bool exemple) {
+    constexpr const char* REFUS = "rien n'est créé";
+    if (!nomLibre(CHEMIN_DONNEE, REFUS)) return STATUT_ECHEC;
+    NouveauMotDePasse saisie{};
+    if (!demanderNouveauMDP(saisie)) return STATUT_ECHEC;
+    // Préparé à côté puis renommé : donnee/ paraît entier ou pas du tout.
+    const std::string atelier = dossierVoisin(CHEMIN_DONNEE, REFUS);
+    if (atelier.empty()) return STATUT_ECHEC;
+    const std::string prepare = atelier + "/" + CHEMIN_DONNEE;
+    bool confirme = false;
+    if (!remplirAtelier(atelier, saisie, exemple) ||
+        !mettreEnPlace(prepare, CHEMIN_DONNEE, REFUS, confirme)) {
+        defaire(prepare);
+        rmdir(atelier.c_str());
+        return STATUT_ECHEC;
+    }
+    rmdir(atelier.c_str());
+    afficher(
+        "Dossier %s créé : catalogue et registre des clients %s, mot de passe responsable "
+        "enregistré.\n",
+        CHEMIN_DONNEE, exemple ? "de l'exemple" : "vides");
+    return confirme ? SORTIE_NORMALE : STATUT_ECHEC;
+}
+
+int verifier() {
+    const int32_t points = examinerFichiers(lireDonnees(CHEMIN_DONNEE)) + examinerDossier();
+    conclure(points);
+    return points == 0 ? SORTIE_NORMALE : STATUT_A_VOIR;
+}
+
+int copier(const std::string& destinationDonnee) {
+    constexpr const char* REFUS = "rien n'est copié";
+    const std::string destination = sansBarreFinale(destinationDonnee);
+    if (!nomLibre(destination, REFUS)) return STATUT_ECHEC;
+    Donnees lues{};
+    if (!lireSousVerrou(lues)) return STATUT_ECHEC;
+    const std::string atelier = dossierVoisin(destination, REFUS);
+    if (atelier.empty()) return STATUT_ECHEC;
+    bool confirme = false;
+    if (!ecrireCopie(atelier, destination, lues) ||
+        !mettreEnPlace(atelier, destination, REFUS, confirme)) {
+        defaire(atelier);
+        return STATUT_ECHEC;
+    }
+    afficher("Copie de %s faite dans %s.\n", CHEMIN_DONNEE, destination);
+    return confirme ? SORTIE_NORMALE : STATUT_ECHEC;
+}
+
+int restaurer(const std::string& sourceDonnee) {
+    const std::string source = sansBarreFinale(sourceDonnee);
+    const Donnees lues = lireDonnees(source);
+    const int32_t points = examinerFichiers(lues);
+    if (points > 0) {
+        conclure(points);
+        signaler("la copie de %s demande le responsable : rien n'est restauré.\n", source);
+        return STATUT_A_VOIR;
+    }
+    // Les droits d'un fichier de données restent les siens ; le mot de passe est un secret.
+    const Remplacement fichiers[] = {{CHEMIN_ARTICLES, lues.articles.octets, {}},
+                                     {CHEMIN_CLIENTS, lues.clients.octets, {}},
+                                     {CHEMIN_MDP, lues.mdp.octets, 0600}};
+    const Erreur issue = remplacerDonnees(fichiers, direRestaure);
+    // Sans verrou, rien n'est écrit, et la sauvegarde l'a dit.
+    if (!ecrit(issue) && issue.quoi != Quoi::sansVerrou)
+        signaler(
+            "restauration interrompue : les fichiers dits restaurés le sont, pas les autres.\n");
+    return reussi(issue) ? SORTIE_NORMALE : STATUT_ECHEC;
+}
+
+int changerMotDePasse() {
+    // Demandé seulement à qui peut écrire dans donnee/ : sinon rien ne serait enregistré.
+    if (access(CHEMIN_DONNEE, W_OK | X_OK) != 0) {
+        signaler("%s : %s : rien n'est changé.\n", CHEMIN_DONNEE, std::strerror(errno));
+        return STATUT_ECHEC;
+    }
+    NouveauMotDePasse saisie{};
+    if (!demanderNouveauMDP(saisie)) return STATUT_ECHEC;
+    Erreur ecriture;
+    if (!enregistrerNouveauMDP(saisie, ecriture)) return STATUT_ECHEC;
+    std::puts("\t Mot de passe modifié !");
+    return reussi(ecriture) ? SORTIE_NORMALE : STATUT_ECHEC;
+}

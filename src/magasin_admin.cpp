@@ -1,0 +1,165 @@
+// magasin-admin : le second programme du patron, qui crée, vérifie, copie et
+// restaure le dossier donnee/ des caisses, et y change le mot de passe.
+// magasin-admin [-C DOSSIER] COMMANDE [ARGUMENT] ; magasin-admin --help | --version.
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "admin_commandes.h"
+#include "sortie.h"
+#include "types_communs.h"
+
+namespace {
+
+constexpr const char* AIDE =
+    "Usage : magasin-admin [-C DOSSIER] COMMANDE [ARGUMENT]\n"
+    "        magasin-admin --help | --version\n"
+    "Administre les données des caisses du magasin : ./donnee, ou DOSSIER/donnee\n"
+    "avec -C DOSSIER.\n"
+    "\n"
+    "Commandes :\n"
+    "  creer [--exemple]   crée donnee/ avec un catalogue et un registre des clients\n"
+    "                      vides (ceux de l'exemple avec --exemple) et un premier mot\n"
+    "                      de passe responsable, demandé comme au choix 11 du menu\n"
+    "                      responsable ; refuse un donnee/ existant\n"
+    "  verifier            lit les trois fichiers comme une caisse et dit tout ce\n"
+    "                      qu'un chargement ignorerait, refuserait ou signalerait ;\n"
+    "                      n'écrit rien\n"
+    "  copier DESTINATION  copie cohérente des trois fichiers, prise sous le verrou\n"
+    "                      des sauvegardes, dans le nouveau dossier DESTINATION\n"
+    "  restaurer SOURCE    vérifie la copie du dossier SOURCE comme verifier, puis\n"
+    "                      remplace chaque fichier de données, l'ancien gardé sous le\n"
+    "                      premier nom libre : <fichier>.bak, .bak.1, .bak.2...\n"
+    "  mot-de-passe        change le mot de passe responsable sans l'ancien\n"
+    "\n"
+    "Statuts de sortie :\n"
+    "  0   fait ; verifier : tout est sain\n"
+    "  1   verifier (ou la vérification de restaurer) : un point demande le\n"
+    "      responsable\n"
+    "  2   fin de l'entrée avant la fin du dialogue\n"
+    "  3   l'opération n'a pu se faire (dit sur l'erreur standard)\n"
+    "  4   écriture impossible sur la sortie standard\n"
+    "  64  erreur d'usage\n";
+
+constexpr const char* VERSION = "magasin-admin " MAGASIN_VERSION "\n";
+
+// Ce qu'une commande prend après son nom.
+enum class Argument { aucun, exemple, chemin };
+
+struct Commande {
+    const char* nom;
+    Argument argument;
+    int (*lancer)(const char* argument);
+};
+
+constexpr Commande COMMANDES[] = {
+    {"creer", Argument::exemple, [](const char* option) { return creer(option != nullptr); }},
+    {"verifier", Argument::aucun, [](const char*) { return verifier(); }},
+    {"copier", Argument::chemin, [](const char* destination) { return copier(destination); }},
+    {"restaurer", Argument::chemin, [](const char* source) { return restaurer(source); }},
+    {"mot-de-passe", Argument::aucun, [](const char*) { return changerMotDePasse(); }},
+};
+
+// Ce que dit la ligne de commande : les dossiers de -C, dans l'ordre, la commande
+// et son argument ; ou l'aide, la version, une erreur d'usage (déjà dite).
+struct Appel {
+    std::vector<const char*> dossiers;
+    const Commande* commande;
+    const char* argument;
+    int statut;  // -1 : la commande est à lancer ; sinon le statut de fin
+};
+
+int erreurUsage(const std::string& quoi) {
+    signaler("%s\nEssayez « magasin-admin --help ».\n", quoi);
+    return STATUT_USAGE;
+}
+
+std::string cite(const char* mot) { return std::string("« ") + mot + " »"; }
+
+const Commande* commandeNommee(const char* nom) {
+    for (const Commande& c : COMMANDES)
+        if (std::strcmp(c.nom, nom) == 0) return &c;
+    return nullptr;
+}
+
+// L'argument qui suit le nom de la commande, s'il en faut un ; la fin de `mots`
+// est marquée par nullptr.
+int lireArgument(Appel& appel, char** mots) {
+    const Argument attendu = appel.commande->argument;
+    if (attendu == Argument::chemin) {
+        if (mots[0] == nullptr)
+            return erreurUsage("argument manquant pour " + cite(appel.commande->nom));
+        appel.argument = *mots++;
+    } else if (attendu == Argument::exemple && mots[0] != nullptr &&
+               std::strcmp(mots[0], "--exemple") == 0) {
+        appel.argument = *mots++;
+    }
+    if (mots[0] == nullptr) return -1;
+    // Un chemin peut commencer par « - » ; ailleurs, un tel mot est une option.
+    if (mots[0][0] == '-' && attendu != Argument::chemin)
+        return erreurUsage("option inconnue : " + cite(mots[0]));
+    return erreurUsage("argument en trop : " + cite(mots[0]));
+}
+
+// --help ou --version, `mots` en tête : `texte`, si rien ne suit.
+int informer(const char* texte, char** mots) {
+    if (mots[1] != nullptr) return erreurUsage("argument en trop : " + cite(mots[1]));
+    std::fputs(texte, stdout);
+    return SORTIE_NORMALE;
+}
+
+int lireOptions(Appel& appel, char**& mots) {
+    for (; mots[0] != nullptr && mots[0][0] == '-'; ++mots) {
+        if (std::strcmp(mots[0], "--help") == 0) return informer(AIDE, mots);
+        if (std::strcmp(mots[0], "--version") == 0) return informer(VERSION, mots);
+        if (std::strcmp(mots[0], "-C") != 0)
+            return erreurUsage("option inconnue : " + cite(mots[0]));
+        if (mots[1] == nullptr) return erreurUsage("argument manquant pour " + cite(mots[0]));
+        appel.dossiers.push_back(*++mots);
+    }
+    return -1;
+}
+
+Appel lireLigne(char** mots) {
+    Appel appel{{}, nullptr, nullptr, -1};
+    appel.statut = lireOptions(appel, mots);
+    if (appel.statut >= 0) return appel;
+    if (mots[0] == nullptr) {
+        appel.statut = erreurUsage("commande manquante");
+        return appel;
+    }
+    appel.commande = commandeNommee(mots[0]);
+    appel.statut = appel.commande == nullptr ? erreurUsage("commande inconnue : " + cite(mots[0]))
+                                             : lireArgument(appel, mots + 1);
+    return appel;
+}
+
+// Entre dans chaque dossier de -C, l'un après l'autre, comme git ou make.
+bool entrer(const std::vector<const char*>& dossiers) {
+    for (const char* dossier : dossiers) {
+        if (chdir(dossier) == 0) continue;
+        signaler("-C %s : %s.\n", dossier, std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Comme la caisse : une sortie fermée est un échec d'écriture (statut 4), un
+    // fichier au-delà de la taille permise un échec d'écriture signalé (EFBIG), non
+    // des signaux qui tueraient le processus au milieu d'une écriture.
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
+    // argv[argc] est nul : sans même le nom du programme, la ligne est vide.
+    const Appel appel = lireLigne(argc > 0 ? argv + 1 : argv);
+    if (appel.statut >= 0) return statutDeFin(appel.statut);
+    if (!entrer(appel.dossiers)) return statutDeFin(STATUT_ECHEC);
+    return statutDeFin(appel.commande->lancer(appel.argument));
+}
