@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -152,11 +151,7 @@ bool entrer(const std::vector<const char*>& dossiers) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Comme la caisse : une sortie fermée est un échec d'écriture (statut 4), un
-    // fichier au-delà de la taille permise un échec d'écriture signalé (EFBIG), non
-    // des signaux qui tueraient le processus au milieu d'une écriture.
-    signal(SIGPIPE, SIG_IGN);
-    signal(SIGXFSZ, SIG_IGN);
+    ignorerSignauxDEcriture();
     // argv[argc] est nul : sans même le nom du programme, la ligne est vide.
     const Appel appel = lireLigne(argc > 0 ? argv + 1 : argv);
     if (appel.statut >= 0) return statutDeFin(appel.statut);

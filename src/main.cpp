@@ -1,4 +1,3 @@
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 
@@ -33,11 +32,6 @@ int interfaceChoisie() {
 }  // namespace
 
 int main() {
-    // Une sortie fermée (un tube sans lecteur) est un échec d'écriture comme un
-    // autre, signalé avec le statut 4, et non un signal qui tuerait le processus au
-    // milieu d'une sauvegarde ou l'écho coupé. De même une écriture au-delà de la
-    // taille de fichier permise (ulimit -f) : elle échoue (EFBIG) au lieu de tuer.
-    signal(SIGPIPE, SIG_IGN);
-    signal(SIGXFSZ, SIG_IGN);
+    ignorerSignauxDEcriture();
     return statutDeFin(interfaceChoisie());
 }

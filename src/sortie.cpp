@@ -1,6 +1,7 @@
 #include "sortie.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,11 @@ bool viderSortie() {
     const bool ecrite = std::fflush(stdout) == 0 && !std::ferror(stdout);
     if (!ecrite && causeEchecSortie() == 0) causeEchecSortie() = errno != 0 ? errno : -1;
     return ecrite;
+}
+
+void ignorerSignauxDEcriture() {
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
 }
 
 bool sortieEnEchec() { return std::ferror(stdout) != 0; }

@@ -16,6 +16,12 @@ bool viderSortie();
 // Vrai si une écriture de la sortie standard a échoué.
 bool sortieEnEchec();
 
+// Au début du programme : une sortie fermée (un tube sans lecteur) est un échec
+// d'écriture comme un autre, signalé avec le statut 4, et une écriture au-delà de
+// la taille de fichier permise (ulimit -f) échoue (EFBIG) ; ni SIGPIPE ni SIGXFSZ
+// ne tuent le processus au milieu d'une sauvegarde ou l'écho coupé.
+void ignorerSignauxDEcriture();
+
 // Le seul endroit qui décide du statut de fin : vide la sortie standard et rend
 // `statut`, ou 4 (après l'avoir signalé) si une écriture de la sortie a échoué.
 int statutDeFin(int statut);
