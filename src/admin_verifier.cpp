@@ -40,7 +40,7 @@ constexpr Champ CHAMPS_CLIENTS[] = {
 // fichier de données, sinon comme sur l'entrée standard (un entier saturé).
 template <typename T>
 bool prisEntier(const std::string& mot, bool jetonsEntiers) {
-    std::FILE* fichier = fmemopen(const_cast<char*>(mot.data()), mot.size(), "r");
+    std::FILE* fichier = ouvrirOctets(mot);
     if (fichier == nullptr) return false;
     Flux flux{.fichier = fichier, .reste = {}, .jetonsEntiers = jetonsEntiers};
     T valeur{};

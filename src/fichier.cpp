@@ -334,6 +334,12 @@ std::FILE* ouvrirEnLecture(const char* chemin, Erreur& erreur) {
     return nullptr;
 }
 
+std::FILE* ouvrirOctets(const std::string& octets) {
+    // Ouvert en lecture seule, le flux n'écrit rien dans la chaîne (la glibc admet la
+    // taille nulle).
+    return fmemopen(const_cast<char*>(octets.data()), octets.size(), "r");
+}
+
 int32_t chargerTable(const char* chemin, int32_t capacite, bool& garderCopie,
                      LireEnregistrement lireUn, RangerLigne ranger, BilanChargement& bilan) {
     garderCopie = false;

@@ -28,6 +28,10 @@ using RangerLigne = Rappel<void(int32_t i)>;
 // directory », « pas un fichier ordinaire »...).
 std::FILE* ouvrirEnLecture(const char* chemin, Erreur& erreur);
 
+// Un flux de lecture sur `octets`, qui doivent vivre autant que lui : un contenu
+// déjà lu se relit comme un fichier. nullptr sans mémoire, errno disant pourquoi.
+std::FILE* ouvrirOctets(const std::string& octets);
+
 // Ce qu'un chargement dit de son arrêt : `erreur` est rien s'il a lu le fichier
 // jusqu'à sa fin ; sinon, avant la fin du fichier, la ligne (à partir de 1) où
 // commence l'enregistrement qui l'a arrêté, et son numéro (à partir de 1).
