@@ -34,13 +34,6 @@ std::string dossierDe(const std::string& chemin) {
     return barre == 0 ? "/" : chemin.substr(0, barre);
 }
 
-// Les droits d'un nouveau dossier ou fichier, comme mkdir ou open les donnent.
-mode_t sousMasque(mode_t droits) {
-    const mode_t masque = umask(0);
-    umask(masque);
-    return droits & ~masque;
-}
-
 // Vrai si rien ne porte le nom `chemin` ; sinon le dit, suivi de `refus`.
 bool nomLibre(const std::string& chemin, const char* refus) {
     struct stat etat {};

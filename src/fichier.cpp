@@ -224,9 +224,7 @@ Erreur garderAncien(const std::string& cible, const char* chemin, Garde& garde) 
 mode_t droitsVoulus(const std::string& cible) {
     struct stat etat {};
     if (stat(cible.c_str(), &etat) == 0) return (etat.st_mode & 07777) | S_IRUSR;
-    mode_t masque = umask(0);
-    umask(masque);
-    return 0666 & ~masque;
+    return sousMasque(0666);
 }
 
 // Synchronise le dossier du fichier renommé : sans cela, une coupure de courant
@@ -470,6 +468,13 @@ Erreur ecrireFichierNeuf(const std::string& chemin, const char* dit, const std::
     const Erreur erreur = remplirTemporaire(dit, fd, octets);
     if (!reussi(erreur)) unlink(chemin.c_str());
     return erreur;
+}
+
+mode_t sousMasque(mode_t droits) {
+    // L'umask ne se lit qu'en le changeant : il est aussitôt remis.
+    const mode_t masque = umask(0);
+    umask(masque);
+    return droits & ~masque;
 }
 
 Erreur synchroniserDossier(const std::string& dossier) {

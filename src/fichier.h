@@ -106,6 +106,9 @@ Erreur lireOctets(const char* chemin, std::string& octets);
 Erreur ecrireFichierNeuf(const std::string& chemin, const char* dit, const std::string& octets,
                          mode_t droits);
 
+// Les droits `droits` moins l'umask : ceux que donnerait une création ordinaire.
+mode_t sousMasque(mode_t droits);
+
 // Synchronise le dossier `dossier` : les noms qu'on vient d'y mettre survivent
 // alors à une coupure de courant. Rend rien, ouverture (il ne s'ouvre pas) ou
 // nonConfirme (le disque ne l'a pas confirmé) ; ne signale rien.
