@@ -249,33 +249,38 @@ Erreur confirmerNom(const char* chemin, const std::string& cible) {
     return erreur;
 }
 
+// Crée `nom`, qui doit être libre, avec les droits `droits`. O_EXCL et O_NOFOLLOW :
+// c'est toujours un fichier neuf, jamais un lien vers un autre ; fchmod et non le
+// mode d'open : l'umask ne doit rien retirer de `droits` (ceux de l'ancien fichier,
+// pour un temporaire). Rend le descripteur ; -1 si l'ouverture échoue, -2 si les
+// droits ne se posent pas (le nom est alors retiré) ; errno dit pourquoi.
+int creerNeuf(const std::string& nom, mode_t droits) {
+    const int fd = open(nom.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    if (fchmod(fd, droits) == 0) return fd;
+    const int cause = errno;
+    close(fd);
+    unlink(nom.c_str());
+    errno = cause;
+    return -2;
+}
+
 // Ouvre le temporaire neuf avec ses droits ; -1 après avoir signalé l'échec,
 // rangé dans `erreur`.
 int creerTemporaire(const char* chemin, const std::string& temporaire, const char* messageOuverture,
                     mode_t droits, Erreur& erreur) {
     libererNom(temporaire);
-    // O_EXCL et O_NOFOLLOW : le nom est toujours un fichier neuf, jamais un lien
-    // vers un autre.
-    const int fd =
-        open(temporaire.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        if (messageOuverture == nullptr) {
-            erreur = echec("fopen");
-        } else {
-            erreur = erreurSysteme(Quoi::ecriture);
-            ecrireErreur(messageOuverture);
-        }
-        return -1;
-    }
-    // fchmod et non le mode d'open : l'umask ne doit pas retirer les droits de
-    // l'ancien fichier.
-    if (fchmod(fd, droits) != 0) {
+    const int fd = creerNeuf(temporaire, droits);
+    if (fd >= 0) return fd;
+    if (fd == -2) {
         erreur = echec(chemin);
-        close(fd);
-        unlink(temporaire.c_str());
-        return -1;
+    } else if (messageOuverture == nullptr) {
+        erreur = echec("fopen");
+    } else {
+        erreur = erreurSysteme(Quoi::ecriture);
+        ecrireErreur(messageOuverture);
     }
-    return fd;
+    return -1;
 }
 
 // Écrit, synchronise et ferme le temporaire ; l'échec est signalé au nom `chemin`.
@@ -457,14 +462,8 @@ Erreur ecrireFichierNeuf(const std::string& chemin, const char* dit, const std::
                          mode_t droits) {
     // Les mêmes pas que le temporaire d'une réécriture, sans rien retirer avant :
     // le nom doit être libre.
-    const int fd = open(chemin.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = creerNeuf(chemin, droits);
     if (fd < 0) return echec(dit);
-    if (fchmod(fd, droits) != 0) {
-        const Erreur erreur = echec(dit);
-        close(fd);
-        unlink(chemin.c_str());
-        return erreur;
-    }
     const Erreur erreur = remplirTemporaire(dit, fd, octets);
     if (!reussi(erreur)) unlink(chemin.c_str());
     return erreur;
