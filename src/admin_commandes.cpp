@@ -36,29 +36,23 @@ std::string dossierDe(const std::string& chemin) {
 
 // Vrai si rien ne porte le nom `chemin` ; sinon le dit, suivi de `refus`.
 bool nomLibre(const std::string& chemin, const char* refus) {
-    struct stat etat {};
-    if (lstat(chemin.c_str(), &etat) == 0) {
+    const Erreur nom = chercherNom(chemin);
+    if (nom.quoi == Quoi::absent) return true;
+    if (reussi(nom)) {
         signaler("%s existe déjà : %s.\n", chemin, refus);
-        return false;
+    } else {
+        signaler("%s : %s : %s.\n", chemin, nom.detail, refus);
     }
-    if (errno == ENOENT) return true;
-    signaler("%s : %s : %s.\n", chemin, std::strerror(errno), refus);
     return false;
 }
 
-// Un dossier neuf (0700) à côté de `cible`, « <cible>.XXXXXX » ; vide si
-// impossible, après l'avoir signalé au nom de `cible`.
+// creerDossierVoisin ; vide si impossible, après l'avoir signalé au nom de `cible`.
 std::string dossierVoisin(const std::string& cible, const char* refus) {
-    std::string modele = cible + ".XXXXXX";
-    if (mkdtemp(modele.data()) != nullptr) return modele;
-    signaler("%s : %s : %s.\n", cible, std::strerror(errno), refus);
+    std::string dossier;
+    const Erreur cree = creerDossierVoisin(cible, dossier);
+    if (reussi(cree)) return dossier;
+    signaler("%s : %s : %s.\n", cible, cree.detail, refus);
     return {};
-}
-
-// Retire un dossier en préparation et les seuls noms qu'on a pu y mettre.
-void defaire(const std::string& dossier) {
-    for (const char* nom : NOMS_DONNEE) unlink((dossier + "/" + nom).c_str());
-    rmdir(dossier.c_str());
 }
 
 // Synchronise un dossier : sans cela, une coupure de courant pourrait perdre les
@@ -70,14 +64,14 @@ bool synchroniser(const std::string& dossier) {
     return reussi(erreur);
 }
 
-// Renomme le dossier préparé `dossier` en `cible`, qui ne doit pas exister :
-// renameat2 refuse de remplacer un dossier vide venu entre-temps. Le dossier
-// prend les droits d'un mkdir, et son parent est synchronisé (`confirme`).
+// Met le dossier préparé `dossier` en place sous le nom `cible`, qui ne doit pas
+// exister (mettreDossierEnPlace), puis synchronise son parent (`confirme`). Faux
+// après avoir dit pourquoi.
 bool mettreEnPlace(const std::string& dossier, const std::string& cible, const char* refus,
                    bool& confirme) {
-    chmod(dossier.c_str(), sousMasque(0777));
-    if (renameat2(AT_FDCWD, dossier.c_str(), AT_FDCWD, cible.c_str(), RENAME_NOREPLACE) != 0) {
-        signaler("%s : %s : %s.\n", cible, std::strerror(errno), refus);
+    const Erreur renomme = mettreDossierEnPlace(dossier, cible);
+    if (!reussi(renomme)) {
+        signaler("%s : %s : %s.\n", cible, renomme.detail, refus);
         return false;
     }
     confirme = synchroniser(dossierDe(cible));
@@ -162,11 +156,11 @@ int creer(bool exemple) {
     bool confirme = false;
     if (!remplirAtelier(atelier, saisie, exemple) ||
         !mettreEnPlace(prepare, CHEMIN_DONNEE, REFUS, confirme)) {
-        defaire(prepare);
-        rmdir(atelier.c_str());
+        retirerDossier(prepare, NOMS_DONNEE);
+        retirerDossier(atelier, {});
         return STATUT_ECHEC;
     }
-    rmdir(atelier.c_str());
+    retirerDossier(atelier, {});
     afficher(
         "Dossier %s créé : catalogue et registre des clients %s, mot de passe responsable "
         "enregistré.\n",
@@ -191,7 +185,7 @@ int copier(const std::string& destinationDonnee) {
     bool confirme = false;
     if (!ecrireCopie(atelier, destination, lues) ||
         !mettreEnPlace(atelier, destination, REFUS, confirme)) {
-        defaire(atelier);
+        retirerDossier(atelier, NOMS_DONNEE);
         return STATUT_ECHEC;
     }
     afficher("Copie de %s faite dans %s.\n", CHEMIN_DONNEE, destination);

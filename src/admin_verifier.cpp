@@ -223,8 +223,7 @@ int32_t examinerTemporaires() {
     int32_t points = 0;
     for (const char* fichier : {CHEMIN_ARTICLES, CHEMIN_CLIENTS, CHEMIN_MDP}) {
         for (const std::string& nom : nomsTemporaires(fichier)) {
-            struct stat etat {};
-            if (lstat(nom.c_str(), &etat) != 0) continue;
+            if (!reussi(chercherNom(nom))) continue;
             afficher(
                 "%s : temporaire resté d'une sauvegarde interrompue ; la prochaine "
                 "sauvegarde le supprime.\n",

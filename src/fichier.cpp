@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -416,9 +417,8 @@ void signalerChargement(const char* chemin, const BilanChargement& bilan) {
 std::string copieLibre(const std::string& chemin) {
     std::string nom = voisin(chemin, Voisin::copie);
     const size_t base = nom.size();
-    struct stat etat {};
-    // lstat : un lien, même brisé, est un nom pris.
-    for (uint64_t n = 1; lstat(nom.c_str(), &etat) == 0; ++n) {
+    // Un lien, même brisé, est un nom pris.
+    for (uint64_t n = 1; reussi(chercherNom(nom)); ++n) {
         nom.resize(base);
         nom += '.';
         nom += std::to_string(n);
@@ -484,6 +484,29 @@ Erreur synchroniserDossier(const std::string& dossier) {
     if (fsync(fd) != 0 && errno != EINVAL) erreur = erreurSysteme(Quoi::nonConfirme);
     close(fd);
     return erreur;
+}
+
+Erreur chercherNom(const std::string& nom) {
+    struct stat etat {};
+    if (lstat(nom.c_str(), &etat) == 0) return {};
+    return erreurSysteme(errno == ENOENT ? Quoi::absent : Quoi::ouverture);
+}
+
+Erreur creerDossierVoisin(const std::string& cible, std::string& dossier) {
+    dossier = cible + ".XXXXXX";
+    return mkdtemp(dossier.data()) != nullptr ? Erreur{} : erreurSysteme(Quoi::ecriture);
+}
+
+Erreur mettreDossierEnPlace(const std::string& dossier, const std::string& cible) {
+    chmod(dossier.c_str(), sousMasque(0777));
+    if (renameat2(AT_FDCWD, dossier.c_str(), AT_FDCWD, cible.c_str(), RENAME_NOREPLACE) != 0)
+        return erreurSysteme(Quoi::ecriture);
+    return {};
+}
+
+void retirerDossier(const std::string& dossier, std::span<const char* const> noms) {
+    for (const char* nom : noms) unlink((dossier + "/" + nom).c_str());
+    rmdir(dossier.c_str());
 }
 
 std::array<std::string, 2> nomsTemporaires(const char* chemin) {

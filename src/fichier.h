@@ -1,6 +1,7 @@
-// Fichiers de données : chargement d'une table enregistrement par
-// enregistrement, et réécriture sûre (fichier temporaire renommé, copie
-// « .bak » au besoin).
+// Les fichiers et les dossiers, seul endroit avec le verrou qui parle au système :
+// chargement d'une table enregistrement par enregistrement, réécriture sûre
+// (fichier temporaire renommé, copie « .bak » au besoin), lecture entière,
+// création d'un fichier neuf, et les dossiers que prépare magasin-admin.
 #pragma once
 
 #include <sys/types.h>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "entree.h"
@@ -113,6 +115,24 @@ mode_t sousMasque(mode_t droits);
 // alors à une coupure de courant. Rend rien, ouverture (il ne s'ouvre pas) ou
 // nonConfirme (le disque ne l'a pas confirmé) ; ne signale rien.
 Erreur synchroniserDossier(const std::string& dossier);
+
+// Ce qui porte le nom `nom`, un lien (même brisé) compris : rien s'il est pris,
+// absent s'il est libre, ouverture si on ne peut le savoir (`detail` la cause). Ne
+// suit aucun lien ; ne signale rien.
+Erreur chercherNom(const std::string& nom);
+
+// Crée un dossier neuf (0700) à côté de `cible`, « <cible>.XXXXXX », et range son
+// nom dans `dossier`. Rend rien, ou ecriture (`detail` la cause) ; ne signale rien.
+Erreur creerDossierVoisin(const std::string& cible, std::string& dossier);
+
+// Donne au dossier préparé `dossier` les droits d'un mkdir, puis le nom `cible`, qui
+// ne doit pas exister : le renommage refuse de remplacer même un dossier vide venu
+// entre-temps. Rend rien, ou ecriture (`detail` la cause) ; ne signale rien.
+Erreur mettreDossierEnPlace(const std::string& dossier, const std::string& cible);
+
+// Retire les seuls noms `noms` de `dossier`, puis le dossier s'il est alors vide :
+// un nom qu'on n'y a pas mis reste, et le dossier avec lui.
+void retirerDossier(const std::string& dossier, std::span<const char* const> noms);
 
 // Les noms temporaires qu'une sauvegarde crée à côté de `chemin` (de sa cible, pour
 // un lien), les seuls : « <fichier>.tmp » et « <fichier>.bak.tmp ».
