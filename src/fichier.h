@@ -1,7 +1,7 @@
-// Les fichiers et les dossiers, seul endroit avec le verrou qui parle au système :
-// chargement d'une table enregistrement par enregistrement, réécriture sûre
-// (fichier temporaire renommé, copie « .bak » au besoin), lecture entière,
-// création d'un fichier neuf, et les dossiers que prépare magasin-admin.
+// Les fichiers et les dossiers : chargement d'une table enregistrement par
+// enregistrement, réécriture sûre (fichier temporaire renommé, copie « .bak » au
+// besoin), lecture entière, création d'un fichier neuf, et les dossiers que
+// prépare magasin-admin.
 #pragma once
 
 #include <sys/types.h>
