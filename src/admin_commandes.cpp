@@ -215,8 +215,8 @@ int restaurer(const std::string& sourceDonnee) {
 
 int changerMotDePasse() {
     // Demandé seulement à qui peut écrire dans donnee/ : sinon rien ne serait enregistré.
-    if (access(CHEMIN_DONNEE, W_OK | X_OK) != 0) {
-        signaler("%s : %s : rien n'est changé.\n", CHEMIN_DONNEE, std::strerror(errno));
+    if (const Erreur acces = dossierModifiable(CHEMIN_DONNEE); !reussi(acces)) {
+        signaler("%s : %s : rien n'est changé.\n", CHEMIN_DONNEE, acces.detail);
         return STATUT_ECHEC;
     }
     NouveauMotDePasse saisie{};

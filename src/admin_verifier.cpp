@@ -1,8 +1,6 @@
 #include "admin_verifier.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -179,16 +177,13 @@ int32_t examinerVerrou() {
                  CHEMIN_VERROU);
         return 1;
     }
-    const int fd = open(CHEMIN_VERROU, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        afficher(
-            "%s : ne s'ouvre pas en lecture et écriture (%s) ; aucune caisse ne peut "
-            "sauvegarder.\n",
-            CHEMIN_VERROU, std::strerror(errno));
-        return 1;
-    }
-    close(fd);
-    return 0;
+    const Erreur ouvert = essayerEnEcriture(CHEMIN_VERROU);
+    if (reussi(ouvert)) return 0;
+    afficher(
+        "%s : ne s'ouvre pas en lecture et écriture (%s) ; aucune caisse ne peut "
+        "sauvegarder.\n",
+        CHEMIN_VERROU, ouvert.detail);
+    return 1;
 }
 
 // Qui peut écrire dans donnee/ y fait des sauvegardes : il doit pouvoir écrire

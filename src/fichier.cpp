@@ -486,6 +486,18 @@ Erreur synchroniserDossier(const std::string& dossier) {
     return erreur;
 }
 
+Erreur essayerEnEcriture(const char* chemin) {
+    const int fd = open(chemin, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return erreurSysteme(Quoi::ouverture);
+    close(fd);
+    return {};
+}
+
+Erreur dossierModifiable(const char* dossier) {
+    if (access(dossier, W_OK | X_OK) != 0) return erreurSysteme(Quoi::ouverture);
+    return {};
+}
+
 Erreur chercherNom(const std::string& nom) {
     struct stat etat {};
     if (lstat(nom.c_str(), &etat) == 0) return {};

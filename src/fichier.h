@@ -116,6 +116,14 @@ mode_t sousMasque(mode_t droits);
 // nonConfirme (le disque ne l'a pas confirmé) ; ne signale rien.
 Erreur synchroniserDossier(const std::string& dossier);
 
+// Essaie d'ouvrir `chemin` en lecture et écriture, sans le créer ni attendre, et le
+// referme aussitôt. Rend rien, ou ouverture (`detail` la cause) ; ne signale rien.
+Erreur essayerEnEcriture(const char* chemin);
+
+// Rend rien si le processus peut entrer dans le dossier `dossier` et y changer des
+// noms, sinon ouverture (`detail` la cause) ; ne signale rien.
+Erreur dossierModifiable(const char* dossier);
+
 // Ce qui porte le nom `nom`, un lien (même brisé) compris : rien s'il est pris,
 // absent s'il est libre, ouverture si on ne peut le savoir (`detail` la cause). Ne
 // suit aucun lien ; ne signale rien.
