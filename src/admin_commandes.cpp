@@ -1,12 +1,9 @@
 #include "admin_commandes.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <sys/types.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <string>
 
 #include "admin_exemple.h"
 #include "admin_verifier.h"
@@ -85,11 +82,11 @@ constexpr auto taire = [](const char*, const std::string&) {};
 // mènent le temps de l'écriture : le mot de passe d'abord, qui peut être refusé.
 // Vrai quand tout est écrit et confirmé par le disque.
 bool remplirAtelier(const std::string& atelier, NouveauMotDePasse& saisie, bool exemple) {
-    const int retour = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (retour < 0 || mkdir((atelier + "/" + CHEMIN_DONNEE).c_str(), 0777) != 0 ||
-        chdir(atelier.c_str()) != 0) {
-        signaler("%s : %s : rien n'est créé.\n", atelier, std::strerror(errno));
-        if (retour >= 0) close(retour);
+    DossierQuitte quitte;
+    Erreur entree = creerDossier(atelier + "/" + CHEMIN_DONNEE);
+    if (reussi(entree)) entree = entrerDans(atelier, quitte);
+    if (!reussi(entree)) {
+        signaler("%s : %s : rien n'est créé.\n", atelier, entree.detail);
         return false;
     }
     const Remplacement tables[] = {{CHEMIN_ARTICLES, exemple ? EXEMPLE_ARTICLES : "", {}},
@@ -97,11 +94,10 @@ bool remplirAtelier(const std::string& atelier, NouveauMotDePasse& saisie, bool 
     Erreur mdp;
     bool fait = enregistrerNouveauMDP(saisie, mdp) && reussi(mdp) &&
                 reussi(remplacerDonnees(tables, taire));
-    if (fchdir(retour) != 0) {
-        signaler(".: %s.\n", std::strerror(errno));
+    if (const Erreur retour = revenir(quitte); !reussi(retour)) {
+        signaler(".: %s.\n", retour.detail);
         fait = false;
     }
-    close(retour);
     return fait;
 }
 

@@ -486,6 +486,31 @@ Erreur synchroniserDossier(const std::string& dossier) {
     return erreur;
 }
 
+Erreur creerDossier(const std::string& chemin) {
+    if (mkdir(chemin.c_str(), 0777) != 0) return erreurSysteme(Quoi::ecriture);
+    return {};
+}
+
+Erreur entrerDans(const std::string& dossier, DossierQuitte& quitte) {
+    const int courant = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (courant < 0) return erreurSysteme(Quoi::ouverture);
+    if (chdir(dossier.c_str()) != 0) {
+        const Erreur erreur = erreurSysteme(Quoi::ouverture);
+        close(courant);
+        return erreur;
+    }
+    quitte.descripteur = courant;
+    return {};
+}
+
+Erreur revenir(DossierQuitte& quitte) {
+    Erreur erreur;
+    if (fchdir(quitte.descripteur) != 0) erreur = erreurSysteme(Quoi::ouverture);
+    close(quitte.descripteur);
+    quitte.descripteur = -1;
+    return erreur;
+}
+
 Erreur essayerEnEcriture(const char* chemin) {
     const int fd = open(chemin, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return erreurSysteme(Quoi::ouverture);

@@ -116,6 +116,24 @@ mode_t sousMasque(mode_t droits);
 // nonConfirme (le disque ne l'a pas confirmé) ; ne signale rien.
 Erreur synchroniserDossier(const std::string& dossier);
 
+// Crée le dossier `chemin` (0777 moins l'umask). Rend rien, ou ecriture (`detail`
+// la cause) ; ne signale rien.
+Erreur creerDossier(const std::string& chemin);
+
+// Le dossier courant d'avant entrerDans, pour y revenir : un descripteur, que seul
+// fichier.cpp touche.
+struct DossierQuitte {
+    int descripteur = -1;
+};
+
+// Entre dans `dossier`, l'ancien dossier courant gardé dans `quitte`. Rend rien, ou
+// ouverture (`detail` la cause), le dossier courant restant alors le même.
+Erreur entrerDans(const std::string& dossier, DossierQuitte& quitte);
+
+// Revient au dossier que garde `quitte`, qui ne garde plus rien. Rend rien, ou
+// ouverture (`detail` la cause).
+Erreur revenir(DossierQuitte& quitte);
+
 // Essaie d'ouvrir `chemin` en lecture et écriture, sans le créer ni attendre, et le
 // referme aussitôt. Rend rien, ou ouverture (`detail` la cause) ; ne signale rien.
 Erreur essayerEnEcriture(const char* chemin);
