@@ -491,11 +491,15 @@ Erreur creerDossier(const std::string& chemin) {
     return {};
 }
 
+Erreur changerDeDossier(const char* dossier) {
+    if (chdir(dossier) != 0) return erreurSysteme(Quoi::ouverture);
+    return {};
+}
+
 Erreur entrerDans(const std::string& dossier, DossierQuitte& quitte) {
     const int courant = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (courant < 0) return erreurSysteme(Quoi::ouverture);
-    if (chdir(dossier.c_str()) != 0) {
-        const Erreur erreur = erreurSysteme(Quoi::ouverture);
+    if (const Erreur erreur = changerDeDossier(dossier.c_str()); !reussi(erreur)) {
         close(courant);
         return erreur;
     }
@@ -509,6 +513,14 @@ Erreur revenir(DossierQuitte& quitte) {
     close(quitte.descripteur);
     quitte.descripteur = -1;
     return erreur;
+}
+
+Erreur modeDe(const char* chemin, mode_t& mode) {
+    struct stat etat {};
+    if (stat(chemin, &etat) != 0)
+        return erreurSysteme(errno == ENOENT ? Quoi::absent : Quoi::ouverture);
+    mode = etat.st_mode;
+    return {};
 }
 
 Erreur essayerEnEcriture(const char* chemin) {

@@ -120,6 +120,9 @@ Erreur synchroniserDossier(const std::string& dossier);
 // la cause) ; ne signale rien.
 Erreur creerDossier(const std::string& chemin);
 
+// Fait de `dossier` le dossier courant. Rend rien, ou ouverture (`detail` la cause).
+Erreur changerDeDossier(const char* dossier);
+
 // Le dossier courant d'avant entrerDans, pour y revenir : un descripteur, que seul
 // fichier.cpp touche.
 struct DossierQuitte {
@@ -133,6 +136,11 @@ Erreur entrerDans(const std::string& dossier, DossierQuitte& quitte);
 // Revient au dossier que garde `quitte`, qui ne garde plus rien. Rend rien, ou
 // ouverture (`detail` la cause).
 Erreur revenir(DossierQuitte& quitte);
+
+// Range dans `mode` le type et les droits (st_mode) de ce que `chemin` désigne, au
+// bout de ses liens. Rend rien, absent, ou ouverture (`detail` la cause) ; `mode`
+// reste alors tel quel.
+Erreur modeDe(const char* chemin, mode_t& mode);
 
 // Essaie d'ouvrir `chemin` en lecture et écriture, sans le créer ni attendre, et le
 // referme aussitôt. Rend rien, ou ouverture (`detail` la cause) ; ne signale rien.
