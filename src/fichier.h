@@ -1,7 +1,7 @@
 // Les fichiers et les dossiers : chargement d'une table enregistrement par
 // enregistrement, réécriture sûre (fichier temporaire renommé, copie « .bak » au
-// besoin), lecture entière, création d'un fichier neuf, et les dossiers que
-// prépare magasin-admin.
+// besoin), lecture entière, création d'un fichier neuf ; pour magasin-admin, les
+// dossiers qu'il prépare et les noms et droits qu'il examine.
 #pragma once
 
 #include <sys/types.h>
