@@ -1,12 +1,9 @@
 #include "admin_commandes.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <sys/types.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <string>
 
 #include "admin_exemple.h"
 #include "admin_verifier.h"
@@ -34,38 +31,25 @@ std::string dossierDe(const std::string& chemin) {
     return barre == 0 ? "/" : chemin.substr(0, barre);
 }
 
-// Les droits d'un nouveau dossier ou fichier, comme mkdir ou open les donnent.
-mode_t sousMasque(mode_t droits) {
-    const mode_t masque = umask(0);
-    umask(masque);
-    return droits & ~masque;
-}
-
 // Vrai si rien ne porte le nom `chemin` ; sinon le dit, suivi de `refus`.
 bool nomLibre(const std::string& chemin, const char* refus) {
-    struct stat etat {};
-    if (lstat(chemin.c_str(), &etat) == 0) {
+    const Erreur nom = chercherNom(chemin);
+    if (nom.quoi == Quoi::absent) return true;
+    if (reussi(nom)) {
         signaler("%s existe déjà : %s.\n", chemin, refus);
-        return false;
+    } else {
+        signaler("%s : %s : %s.\n", chemin, nom.detail, refus);
     }
-    if (errno == ENOENT) return true;
-    signaler("%s : %s : %s.\n", chemin, std::strerror(errno), refus);
     return false;
 }
 
-// Un dossier neuf (0700) à côté de `cible`, « <cible>.XXXXXX » ; vide si
-// impossible, après l'avoir signalé au nom de `cible`.
+// creerDossierVoisin ; vide si impossible, après l'avoir signalé au nom de `cible`.
 std::string dossierVoisin(const std::string& cible, const char* refus) {
-    std::string modele = cible + ".XXXXXX";
-    if (mkdtemp(modele.data()) != nullptr) return modele;
-    signaler("%s : %s : %s.\n", cible, std::strerror(errno), refus);
+    std::string dossier;
+    const Erreur cree = creerDossierVoisin(cible, dossier);
+    if (reussi(cree)) return dossier;
+    signaler("%s : %s : %s.\n", cible, cree.detail, refus);
     return {};
-}
-
-// Retire un dossier en préparation et les seuls noms qu'on a pu y mettre.
-void defaire(const std::string& dossier) {
-    for (const char* nom : NOMS_DONNEE) unlink((dossier + "/" + nom).c_str());
-    rmdir(dossier.c_str());
 }
 
 // Synchronise un dossier : sans cela, une coupure de courant pourrait perdre les
@@ -77,14 +61,14 @@ bool synchroniser(const std::string& dossier) {
     return reussi(erreur);
 }
 
-// Renomme le dossier préparé `dossier` en `cible`, qui ne doit pas exister :
-// renameat2 refuse de remplacer un dossier vide venu entre-temps. Le dossier
-// prend les droits d'un mkdir, et son parent est synchronisé (`confirme`).
+// Met le dossier préparé `dossier` en place sous le nom `cible`, qui ne doit pas
+// exister (mettreDossierEnPlace), puis synchronise son parent (`confirme`). Faux
+// après avoir dit pourquoi.
 bool mettreEnPlace(const std::string& dossier, const std::string& cible, const char* refus,
                    bool& confirme) {
-    chmod(dossier.c_str(), sousMasque(0777));
-    if (renameat2(AT_FDCWD, dossier.c_str(), AT_FDCWD, cible.c_str(), RENAME_NOREPLACE) != 0) {
-        signaler("%s : %s : %s.\n", cible, std::strerror(errno), refus);
+    const Erreur renomme = mettreDossierEnPlace(dossier, cible);
+    if (!reussi(renomme)) {
+        signaler("%s : %s : %s.\n", cible, renomme.detail, refus);
         return false;
     }
     confirme = synchroniser(dossierDe(cible));
@@ -98,11 +82,11 @@ constexpr auto taire = [](const char*, const std::string&) {};
 // mènent le temps de l'écriture : le mot de passe d'abord, qui peut être refusé.
 // Vrai quand tout est écrit et confirmé par le disque.
 bool remplirAtelier(const std::string& atelier, NouveauMotDePasse& saisie, bool exemple) {
-    const int retour = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (retour < 0 || mkdir((atelier + "/" + CHEMIN_DONNEE).c_str(), 0777) != 0 ||
-        chdir(atelier.c_str()) != 0) {
-        signaler("%s : %s : rien n'est créé.\n", atelier, std::strerror(errno));
-        if (retour >= 0) close(retour);
+    DossierQuitte quitte;
+    Erreur entree = creerDossier(atelier + "/" + CHEMIN_DONNEE);
+    if (reussi(entree)) entree = entrerDans(atelier, quitte);
+    if (!reussi(entree)) {
+        signaler("%s : %s : rien n'est créé.\n", atelier, entree.detail);
         return false;
     }
     const Remplacement tables[] = {{CHEMIN_ARTICLES, exemple ? EXEMPLE_ARTICLES : "", {}},
@@ -110,11 +94,10 @@ bool remplirAtelier(const std::string& atelier, NouveauMotDePasse& saisie, bool 
     Erreur mdp;
     bool fait = enregistrerNouveauMDP(saisie, mdp) && reussi(mdp) &&
                 reussi(remplacerDonnees(tables, taire));
-    if (fchdir(retour) != 0) {
-        signaler(".: %s.\n", std::strerror(errno));
+    if (const Erreur retour = revenir(quitte); !reussi(retour)) {
+        signaler(".: %s.\n", retour.detail);
         fait = false;
     }
-    close(retour);
     return fait;
 }
 
@@ -169,11 +152,11 @@ int creer(bool exemple) {
     bool confirme = false;
     if (!remplirAtelier(atelier, saisie, exemple) ||
         !mettreEnPlace(prepare, CHEMIN_DONNEE, REFUS, confirme)) {
-        defaire(prepare);
-        rmdir(atelier.c_str());
+        retirerDossier(prepare, NOMS_DONNEE);
+        retirerDossier(atelier, {});
         return STATUT_ECHEC;
     }
-    rmdir(atelier.c_str());
+    retirerDossier(atelier, {});
     afficher(
         "Dossier %s créé : catalogue et registre des clients %s, mot de passe responsable "
         "enregistré.\n",
@@ -198,7 +181,7 @@ int copier(const std::string& destinationDonnee) {
     bool confirme = false;
     if (!ecrireCopie(atelier, destination, lues) ||
         !mettreEnPlace(atelier, destination, REFUS, confirme)) {
-        defaire(atelier);
+        retirerDossier(atelier, NOMS_DONNEE);
         return STATUT_ECHEC;
     }
     afficher("Copie de %s faite dans %s.\n", CHEMIN_DONNEE, destination);
@@ -228,8 +211,8 @@ int restaurer(const std::string& sourceDonnee) {
 
 int changerMotDePasse() {
     // Demandé seulement à qui peut écrire dans donnee/ : sinon rien ne serait enregistré.
-    if (access(CHEMIN_DONNEE, W_OK | X_OK) != 0) {
-        signaler("%s : %s : rien n'est changé.\n", CHEMIN_DONNEE, std::strerror(errno));
+    if (const Erreur acces = dossierModifiable(CHEMIN_DONNEE); !reussi(acces)) {
+        signaler("%s : %s : rien n'est changé.\n", CHEMIN_DONNEE, acces.detail);
         return STATUT_ECHEC;
     }
     NouveauMotDePasse saisie{};

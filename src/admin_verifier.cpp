@@ -1,12 +1,8 @@
 #include "admin_verifier.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <span>
 #include <string>
 
@@ -40,7 +36,7 @@ constexpr Champ CHAMPS_CLIENTS[] = {
 // fichier de données, sinon comme sur l'entrée standard (un entier saturé).
 template <typename T>
 bool prisEntier(const std::string& mot, bool jetonsEntiers) {
-    std::FILE* fichier = fmemopen(const_cast<char*>(mot.data()), mot.size(), "r");
+    std::FILE* fichier = ouvrirOctets(mot);
     if (fichier == nullptr) return false;
     Flux flux{.fichier = fichier, .reste = {}, .jetonsEntiers = jetonsEntiers};
     T valeur{};
@@ -167,47 +163,44 @@ int32_t examinerMotDePasse(const OctetsLus& lu) {
 // Le fichier des verrous doit s'ouvrir en lecture et écriture pour toute caisse :
 // sinon, aucune ne peut sauvegarder.
 int32_t examinerVerrou() {
-    struct stat verrou {};
-    if (stat(CHEMIN_VERROU, &verrou) != 0) {
-        if (errno == ENOENT) return 0;  // la première caisse qui sauvegarde le crée
+    mode_t verrou = 0;
+    const Erreur etat = modeDe(CHEMIN_VERROU, verrou);
+    if (etat.quoi == Quoi::absent) return 0;  // la première caisse qui sauvegarde le crée
+    if (!reussi(etat)) {
         afficher("%s : ne s'ouvre pas (%s) ; aucune caisse ne peut sauvegarder.\n", CHEMIN_VERROU,
-                 std::strerror(errno));
+                 etat.detail);
         return 1;
     }
-    if (!S_ISREG(verrou.st_mode)) {
+    if (!S_ISREG(verrou)) {
         afficher("%s : pas un fichier ordinaire ; aucune caisse ne peut sauvegarder.\n",
                  CHEMIN_VERROU);
         return 1;
     }
-    const int fd = open(CHEMIN_VERROU, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        afficher(
-            "%s : ne s'ouvre pas en lecture et écriture (%s) ; aucune caisse ne peut "
-            "sauvegarder.\n",
-            CHEMIN_VERROU, std::strerror(errno));
-        return 1;
-    }
-    close(fd);
-    return 0;
+    const Erreur ouvert = essayerEnEcriture(CHEMIN_VERROU);
+    if (reussi(ouvert)) return 0;
+    afficher(
+        "%s : ne s'ouvre pas en lecture et écriture (%s) ; aucune caisse ne peut "
+        "sauvegarder.\n",
+        CHEMIN_VERROU, ouvert.detail);
+    return 1;
 }
 
 // Qui peut écrire dans donnee/ y fait des sauvegardes : il doit pouvoir écrire
 // aussi dans le fichier des verrous, qu'une caisse ouvre en écriture.
 int32_t examinerDroitsVerrou() {
-    struct stat dossier {
-    }, verrou{};
-    if (stat(CHEMIN_DONNEE, &dossier) != 0 || stat(CHEMIN_VERROU, &verrou) != 0 ||
-        !S_ISREG(verrou.st_mode))
+    mode_t dossier = 0, verrou = 0;
+    if (!reussi(modeDe(CHEMIN_DONNEE, dossier)) || !reussi(modeDe(CHEMIN_VERROU, verrou)) ||
+        !S_ISREG(verrou))
         return 0;
     int32_t points = 0;
-    if ((dossier.st_mode & S_IWGRP) != 0 && (verrou.st_mode & S_IWGRP) == 0) {
+    if ((dossier & S_IWGRP) != 0 && (verrou & S_IWGRP) == 0) {
         afficher(
             "%s : le groupe peut écrire dans %s, pas dans ce fichier ; ses caisses ne pourront "
             "pas sauvegarder.\n",
             CHEMIN_VERROU, CHEMIN_DONNEE);
         ++points;
     }
-    if ((dossier.st_mode & S_IWOTH) != 0 && (verrou.st_mode & S_IWOTH) == 0) {
+    if ((dossier & S_IWOTH) != 0 && (verrou & S_IWOTH) == 0) {
         afficher(
             "%s : les autres peuvent écrire dans %s, pas dans ce fichier ; leurs caisses ne "
             "pourront pas sauvegarder.\n",
@@ -223,8 +216,7 @@ int32_t examinerTemporaires() {
     int32_t points = 0;
     for (const char* fichier : {CHEMIN_ARTICLES, CHEMIN_CLIENTS, CHEMIN_MDP}) {
         for (const std::string& nom : nomsTemporaires(fichier)) {
-            struct stat etat {};
-            if (lstat(nom.c_str(), &etat) != 0) continue;
+            if (!reussi(chercherNom(nom))) continue;
             afficher(
                 "%s : temporaire resté d'une sauvegarde interrompue ; la prochaine "
                 "sauvegarde le supprime.\n",

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -224,9 +225,7 @@ Erreur garderAncien(const std::string& cible, const char* chemin, Garde& garde) 
 mode_t droitsVoulus(const std::string& cible) {
     struct stat etat {};
     if (stat(cible.c_str(), &etat) == 0) return (etat.st_mode & 07777) | S_IRUSR;
-    mode_t masque = umask(0);
-    umask(masque);
-    return 0666 & ~masque;
+    return sousMasque(0666);
 }
 
 // Synchronise le dossier du fichier renommé : sans cela, une coupure de courant
@@ -251,33 +250,38 @@ Erreur confirmerNom(const char* chemin, const std::string& cible) {
     return erreur;
 }
 
+// Crée `nom`, qui doit être libre, avec les droits `droits`. O_EXCL et O_NOFOLLOW :
+// c'est toujours un fichier neuf, jamais un lien vers un autre ; fchmod et non le
+// mode d'open : l'umask ne doit rien retirer de `droits` (ceux de l'ancien fichier,
+// pour un temporaire). Rend le descripteur ; -1 si l'ouverture échoue, -2 si les
+// droits ne se posent pas (le nom est alors retiré) ; errno dit pourquoi.
+int creerNeuf(const std::string& nom, mode_t droits) {
+    const int fd = open(nom.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    if (fchmod(fd, droits) == 0) return fd;
+    const int cause = errno;
+    close(fd);
+    unlink(nom.c_str());
+    errno = cause;
+    return -2;
+}
+
 // Ouvre le temporaire neuf avec ses droits ; -1 après avoir signalé l'échec,
 // rangé dans `erreur`.
 int creerTemporaire(const char* chemin, const std::string& temporaire, const char* messageOuverture,
                     mode_t droits, Erreur& erreur) {
     libererNom(temporaire);
-    // O_EXCL et O_NOFOLLOW : le nom est toujours un fichier neuf, jamais un lien
-    // vers un autre.
-    const int fd =
-        open(temporaire.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        if (messageOuverture == nullptr) {
-            erreur = echec("fopen");
-        } else {
-            erreur = erreurSysteme(Quoi::ecriture);
-            ecrireErreur(messageOuverture);
-        }
-        return -1;
-    }
-    // fchmod et non le mode d'open : l'umask ne doit pas retirer les droits de
-    // l'ancien fichier.
-    if (fchmod(fd, droits) != 0) {
+    const int fd = creerNeuf(temporaire, droits);
+    if (fd >= 0) return fd;
+    if (fd == -2) {
         erreur = echec(chemin);
-        close(fd);
-        unlink(temporaire.c_str());
-        return -1;
+    } else if (messageOuverture == nullptr) {
+        erreur = echec("fopen");
+    } else {
+        erreur = erreurSysteme(Quoi::ecriture);
+        ecrireErreur(messageOuverture);
     }
-    return fd;
+    return -1;
 }
 
 // Écrit, synchronise et ferme le temporaire ; l'échec est signalé au nom `chemin`.
@@ -332,6 +336,12 @@ std::FILE* ouvrirEnLecture(const char* chemin, Erreur& erreur) {
     }
     close(fd);
     return nullptr;
+}
+
+std::FILE* ouvrirOctets(const std::string& octets) {
+    // Ouvert en lecture seule, le flux n'écrit rien dans la chaîne (la glibc admet la
+    // taille nulle).
+    return fmemopen(const_cast<char*>(octets.data()), octets.size(), "r");
 }
 
 int32_t chargerTable(const char* chemin, int32_t capacite, bool& garderCopie,
@@ -407,9 +417,8 @@ void signalerChargement(const char* chemin, const BilanChargement& bilan) {
 std::string copieLibre(const std::string& chemin) {
     std::string nom = voisin(chemin, Voisin::copie);
     const size_t base = nom.size();
-    struct stat etat {};
-    // lstat : un lien, même brisé, est un nom pris.
-    for (uint64_t n = 1; lstat(nom.c_str(), &etat) == 0; ++n) {
+    // Un lien, même brisé, est un nom pris.
+    for (uint64_t n = 1; reussi(chercherNom(nom)); ++n) {
         nom.resize(base);
         nom += '.';
         nom += std::to_string(n);
@@ -453,17 +462,18 @@ Erreur ecrireFichierNeuf(const std::string& chemin, const char* dit, const std::
                          mode_t droits) {
     // Les mêmes pas que le temporaire d'une réécriture, sans rien retirer avant :
     // le nom doit être libre.
-    const int fd = open(chemin.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = creerNeuf(chemin, droits);
     if (fd < 0) return echec(dit);
-    if (fchmod(fd, droits) != 0) {
-        const Erreur erreur = echec(dit);
-        close(fd);
-        unlink(chemin.c_str());
-        return erreur;
-    }
     const Erreur erreur = remplirTemporaire(dit, fd, octets);
     if (!reussi(erreur)) unlink(chemin.c_str());
     return erreur;
+}
+
+mode_t sousMasque(mode_t droits) {
+    // L'umask ne se lit qu'en le changeant : il est aussitôt remis.
+    const mode_t masque = umask(0);
+    umask(masque);
+    return droits & ~masque;
 }
 
 Erreur synchroniserDossier(const std::string& dossier) {
@@ -474,6 +484,78 @@ Erreur synchroniserDossier(const std::string& dossier) {
     if (fsync(fd) != 0 && errno != EINVAL) erreur = erreurSysteme(Quoi::nonConfirme);
     close(fd);
     return erreur;
+}
+
+Erreur creerDossier(const std::string& chemin) {
+    if (mkdir(chemin.c_str(), 0777) != 0) return erreurSysteme(Quoi::ecriture);
+    return {};
+}
+
+Erreur changerDeDossier(const char* dossier) {
+    if (chdir(dossier) != 0) return erreurSysteme(Quoi::ouverture);
+    return {};
+}
+
+Erreur entrerDans(const std::string& dossier, DossierQuitte& quitte) {
+    const int courant = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (courant < 0) return erreurSysteme(Quoi::ouverture);
+    if (const Erreur erreur = changerDeDossier(dossier.c_str()); !reussi(erreur)) {
+        close(courant);
+        return erreur;
+    }
+    quitte.descripteur = courant;
+    return {};
+}
+
+Erreur revenir(DossierQuitte& quitte) {
+    Erreur erreur;
+    if (fchdir(quitte.descripteur) != 0) erreur = erreurSysteme(Quoi::ouverture);
+    close(quitte.descripteur);
+    quitte.descripteur = -1;
+    return erreur;
+}
+
+Erreur modeDe(const char* chemin, mode_t& mode) {
+    struct stat etat {};
+    if (stat(chemin, &etat) != 0)
+        return erreurSysteme(errno == ENOENT ? Quoi::absent : Quoi::ouverture);
+    mode = etat.st_mode;
+    return {};
+}
+
+Erreur essayerEnEcriture(const char* chemin) {
+    const int fd = open(chemin, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return erreurSysteme(Quoi::ouverture);
+    close(fd);
+    return {};
+}
+
+Erreur dossierModifiable(const char* dossier) {
+    if (access(dossier, W_OK | X_OK) != 0) return erreurSysteme(Quoi::ouverture);
+    return {};
+}
+
+Erreur chercherNom(const std::string& nom) {
+    struct stat etat {};
+    if (lstat(nom.c_str(), &etat) == 0) return {};
+    return erreurSysteme(errno == ENOENT ? Quoi::absent : Quoi::ouverture);
+}
+
+Erreur creerDossierVoisin(const std::string& cible, std::string& dossier) {
+    dossier = cible + ".XXXXXX";
+    return mkdtemp(dossier.data()) != nullptr ? Erreur{} : erreurSysteme(Quoi::ecriture);
+}
+
+Erreur mettreDossierEnPlace(const std::string& dossier, const std::string& cible) {
+    chmod(dossier.c_str(), sousMasque(0777));
+    if (renameat2(AT_FDCWD, dossier.c_str(), AT_FDCWD, cible.c_str(), RENAME_NOREPLACE) != 0)
+        return erreurSysteme(Quoi::ecriture);
+    return {};
+}
+
+void retirerDossier(const std::string& dossier, std::span<const char* const> noms) {
+    for (const char* nom : noms) unlink((dossier + "/" + nom).c_str());
+    rmdir(dossier.c_str());
 }
 
 std::array<std::string, 2> nomsTemporaires(const char* chemin) {

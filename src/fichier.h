@@ -1,6 +1,7 @@
-// Fichiers de données : chargement d'une table enregistrement par
-// enregistrement, et réécriture sûre (fichier temporaire renommé, copie
-// « .bak » au besoin).
+// Les fichiers et les dossiers : chargement d'une table enregistrement par
+// enregistrement, réécriture sûre (fichier temporaire renommé, copie « .bak » au
+// besoin), lecture entière, création d'un fichier neuf ; pour magasin-admin, les
+// dossiers qu'il prépare et les noms et droits qu'il examine.
 #pragma once
 
 #include <sys/types.h>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "entree.h"
@@ -27,6 +29,10 @@ using RangerLigne = Rappel<void(int32_t i)>;
 // ouverture, dossier, pasOrdinaire) et sa cause en texte (« No such file or
 // directory », « pas un fichier ordinaire »...).
 std::FILE* ouvrirEnLecture(const char* chemin, Erreur& erreur);
+
+// Un flux de lecture sur `octets`, qui doivent vivre autant que lui : un contenu
+// déjà lu se relit comme un fichier. nullptr sans mémoire, errno disant pourquoi.
+std::FILE* ouvrirOctets(const std::string& octets);
 
 // Ce qu'un chargement dit de son arrêt : `erreur` est rien s'il a lu le fichier
 // jusqu'à sa fin ; sinon, avant la fin du fichier, la ligne (à partir de 1) où
@@ -102,10 +108,65 @@ Erreur lireOctets(const char* chemin, std::string& octets);
 Erreur ecrireFichierNeuf(const std::string& chemin, const char* dit, const std::string& octets,
                          mode_t droits);
 
+// Les droits `droits` moins l'umask : ceux que donnerait une création ordinaire.
+mode_t sousMasque(mode_t droits);
+
 // Synchronise le dossier `dossier` : les noms qu'on vient d'y mettre survivent
 // alors à une coupure de courant. Rend rien, ouverture (il ne s'ouvre pas) ou
 // nonConfirme (le disque ne l'a pas confirmé) ; ne signale rien.
 Erreur synchroniserDossier(const std::string& dossier);
+
+// Crée le dossier `chemin` (0777 moins l'umask). Rend rien, ou ecriture (`detail`
+// la cause) ; ne signale rien.
+Erreur creerDossier(const std::string& chemin);
+
+// Fait de `dossier` le dossier courant. Rend rien, ou ouverture (`detail` la cause).
+Erreur changerDeDossier(const char* dossier);
+
+// Le dossier courant d'avant entrerDans, pour y revenir : un descripteur, que seul
+// fichier.cpp touche.
+struct DossierQuitte {
+    int descripteur = -1;
+};
+
+// Entre dans `dossier`, l'ancien dossier courant gardé dans `quitte`. Rend rien, ou
+// ouverture (`detail` la cause), le dossier courant restant alors le même.
+Erreur entrerDans(const std::string& dossier, DossierQuitte& quitte);
+
+// Revient au dossier que garde `quitte`, qui ne garde plus rien. Rend rien, ou
+// ouverture (`detail` la cause).
+Erreur revenir(DossierQuitte& quitte);
+
+// Range dans `mode` le type et les droits (st_mode) de ce que `chemin` désigne, au
+// bout de ses liens. Rend rien, absent, ou ouverture (`detail` la cause) ; `mode`
+// reste alors tel quel.
+Erreur modeDe(const char* chemin, mode_t& mode);
+
+// Essaie d'ouvrir `chemin` en lecture et écriture, sans le créer ni attendre, et le
+// referme aussitôt. Rend rien, ou ouverture (`detail` la cause) ; ne signale rien.
+Erreur essayerEnEcriture(const char* chemin);
+
+// Rend rien si le processus peut entrer dans le dossier `dossier` et y changer des
+// noms, sinon ouverture (`detail` la cause) ; ne signale rien.
+Erreur dossierModifiable(const char* dossier);
+
+// Ce qui porte le nom `nom`, un lien (même brisé) compris : rien s'il est pris,
+// absent s'il est libre, ouverture si on ne peut le savoir (`detail` la cause). Ne
+// suit aucun lien ; ne signale rien.
+Erreur chercherNom(const std::string& nom);
+
+// Crée un dossier neuf (0700) à côté de `cible`, « <cible>.XXXXXX », et range son
+// nom dans `dossier`. Rend rien, ou ecriture (`detail` la cause) ; ne signale rien.
+Erreur creerDossierVoisin(const std::string& cible, std::string& dossier);
+
+// Donne au dossier préparé `dossier` les droits d'un mkdir, puis le nom `cible`, qui
+// ne doit pas exister : le renommage refuse de remplacer même un dossier vide venu
+// entre-temps. Rend rien, ou ecriture (`detail` la cause) ; ne signale rien.
+Erreur mettreDossierEnPlace(const std::string& dossier, const std::string& cible);
+
+// Retire les seuls noms `noms` de `dossier`, puis le dossier s'il est alors vide :
+// un nom qu'on n'y a pas mis reste, et le dossier avec lui.
+void retirerDossier(const std::string& dossier, std::span<const char* const> noms);
 
 // Les noms temporaires qu'une sauvegarde crée à côté de `chemin` (de sa cible, pour
 // un lien), les seuls : « <fichier>.tmp » et « <fichier>.bak.tmp ».

@@ -1,11 +1,8 @@
 #include "interface_client.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <iterator>
-#include <limits>
 #include <string>
 
 #include "client.h"

@@ -9,7 +9,7 @@
 #include "types_communs.h"
 
 // Demande le mot de passe une fois et le compare à donnee/mdp.txt. Rend 0 s'il
-// est le bon, -1 si le fichier n'a pu être ouvert, -2 sinon.
+// est le bon, -1 si le fichier n'a pu être ouvert ou lu, -2 sinon.
 int32_t affichageConnexion();
 
 // La boucle responsable : charge les deux fichiers et sert le menu jusqu'au

@@ -1,15 +1,14 @@
 // magasin-admin : le second programme du patron, qui crée, vérifie, copie et
 // restaure le dossier donnee/ des caisses, et y change le mot de passe.
 // magasin-admin [-C DOSSIER] COMMANDE [ARGUMENT] ; magasin-admin --help | --version.
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "admin_commandes.h"
+#include "erreur.h"
+#include "fichier.h"
 #include "sortie.h"
 #include "types_communs.h"
 
@@ -141,8 +140,9 @@ Appel lireLigne(char** mots) {
 // Entre dans chaque dossier de -C, l'un après l'autre, comme git ou make.
 bool entrer(const std::vector<const char*>& dossiers) {
     for (const char* dossier : dossiers) {
-        if (chdir(dossier) == 0) continue;
-        signaler("-C %s : %s.\n", dossier, std::strerror(errno));
+        const Erreur entree = changerDeDossier(dossier);
+        if (reussi(entree)) continue;
+        signaler("-C %s : %s.\n", dossier, entree.detail);
         return false;
     }
     return true;

@@ -13,7 +13,7 @@
 // Rend le nombre de lignes lues, ou -1 quand le fichier n'a pu être ouvert ou lu
 // (colonnes alors sans valeur). garderCopie dit si la prochaine sauvegarde doit
 // garder une copie. Avec `bilan`, rien n'est signalé sur l'erreur standard :
-// l'arrêt y est décrit.
+// l'arrêt y est décrit ; sans, il est signalé.
 int32_t chargementArticles(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne<float>& volume,
                            Colonne<float>& prix, int32_t capacite, bool& garderCopie,
                            BilanChargement* bilan = nullptr);

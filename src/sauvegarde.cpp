@@ -174,9 +174,7 @@ int32_t avecClients(Colonne<int32_t>& numClient, Colonne<float>& cagnotte, Colon
 // chaque enregistrement rangé.
 int32_t chargerOctets(const std::string& octets, LireEnregistrement lireUn, RangerLigne ranger,
                       Colonne<int64_t>& lignes, bool& garderCopie, BilanChargement& bilan) {
-    // Ouvert en lecture seule, le flux n'écrit rien dans la chaîne (la glibc admet la
-    // taille nulle).
-    std::FILE* fichier = fmemopen(const_cast<char*>(octets.data()), octets.size(), "r");
+    std::FILE* fichier = ouvrirOctets(octets);
     if (fichier == nullptr) {
         bilan = {.erreur = erreurSysteme(Quoi::lecture)};
         return -1;
@@ -276,7 +274,7 @@ Erreur lireMotDePasse(std::string& chiffre, int32_t& decalage) {
 }
 
 Erreur lireMotDePasseDe(const std::string& octets, std::string& chiffre, int32_t& decalage) {
-    std::FILE* fichier = fmemopen(const_cast<char*>(octets.data()), octets.size(), "r");
+    std::FILE* fichier = ouvrirOctets(octets);
     if (fichier == nullptr) return erreurSysteme(Quoi::lecture);
     return lireEnregistrementMdp(fichier, chiffre, decalage);
 }

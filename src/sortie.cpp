@@ -54,9 +54,3 @@ void ecrireErreur(const char* texte) {
     viderSortie();
     std::fputs(texte, stderr);
 }
-
-void rapportErreurSysteme(const char* prefixe) {
-    int cause = errno;  // vider la sortie pourrait la changer
-    viderSortie();
-    (void)ecrireFormat(stderr, "%s: %s\n", prefixe, std::strerror(cause));
-}

@@ -40,6 +40,3 @@ void ecrireErreurFormat(FormatDe<Args...> format, const Args&... args) {
     viderSortie();
     (void)ecrireFormat(stderr, format, args...);
 }
-
-// « prefixe: <cause de la dernière erreur système> » et un retour à la ligne.
-void rapportErreurSysteme(const char* prefixe);

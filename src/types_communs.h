@@ -1,4 +1,4 @@
-// Types et constantes partagés par les deux interfaces.
+// Types et constantes partagés par les unités des deux programmes.
 #pragma once
 
 #include <array>

@@ -10,8 +10,8 @@
 
 #include "erreur.h"
 
-// Le verrou des sauvegardes, tant qu'il est tenu ; à rendre par rendreVerrou. Le
-// descripteur du fichier des verrous, que seul verrou.cpp touche.
+// Un verrou tenu, celui des sauvegardes ou celui d'une visite ; à rendre par
+// rendreVerrou. Le descripteur du fichier des verrous, que seul verrou.cpp touche.
 struct Verrou {
     int descripteur = -1;
 };
@@ -24,7 +24,8 @@ struct Verrou {
 // sauvegarde ne doit pas se faire.
 Erreur prendreVerrouSauvegarde(Verrou& verrou);
 
-// Rend le verrou pris par prendreVerrouSauvegarde ; `verrou` ne tient plus rien.
+// Rend le verrou pris par prendreVerrouSauvegarde ou prendreVerrouVisite ; `verrou`
+// ne tient plus rien.
 void rendreVerrou(Verrou& verrou);
 
 // Le verrou de la visite du client `numClient`, sans attendre. Rend rien, le verrou
