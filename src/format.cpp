@@ -1,9 +1,9 @@
 // Écrits à la main parce que make bench (binaire statique) les mesure plus sobres :
 // les chiffres d'un float ou d'un double (std::to_chars à deux décimales coûtait 12
 // à 25 % de temps CPU par tour de plus, 120 Ko de programme et 0,08 à 0,14 Mo de
-// mémoire maximale, encore 0,08 à 0,11 Mo gardé pour les seuls doubles de 2^128 ou
-// plus) ; le tampon d'une écriture vers un flux (un std::string par écriture
-// coûtait 8 à 15 % de temps CPU par tour).
+// mémoire maximale ; gardé pour les seuls doubles de 2^128 ou plus, jamais appelé
+// par un tour, encore 0,08 à 0,11 Mo) ; le tampon d'une écriture (un std::string
+// par écriture coûtait 8 à 15 % de temps CPU par tour).
 #include "format.h"
 
 #include <algorithm>
@@ -118,8 +118,9 @@ void ajouterOctets(Destination& vers, const char* octets, size_t longueur) {
     vers.utilise += longueur;
 }
 
+// Un nombre écrit par `formater`.
 template <typename Nombre>
-void ajouterNombre(Destination& vers, size_t (*formater)(Nombre, char*), Nombre valeur) {
+void ajouterPar(Destination& vers, size_t (*formater)(Nombre, char*), Nombre valeur) {
     char nombre[LONGUEUR_MAX_ECART];
     ajouterOctets(vers, nombre, formater(valeur, nombre));
 }
@@ -127,31 +128,21 @@ void ajouterNombre(Destination& vers, size_t (*formater)(Nombre, char*), Nombre 
 }  // namespace
 
 size_t ajouterJusquA(Destination& vers, std::string_view format, size_t debut) {
-    for (;;) {
-        const size_t pourcent = std::min(format.find('%', debut), format.size());
-        if (pourcent == format.size() || format[pourcent + 1] != '%') {
-            ajouterOctets(vers, format.data() + debut, pourcent - debut);
-            return pourcent;
-        }
-        ajouterOctets(vers, format.data() + debut, pourcent + 1 - debut);  // un seul %
-        debut = pourcent + 2;
-    }
+    const size_t pourcent = std::min(format.find('%', debut), format.size());
+    const bool pourcentDouble = pourcent < format.size() && format[pourcent + 1] == '%';
+    ajouterOctets(vers, format.data() + debut, pourcent + pourcentDouble - debut);
+    return pourcentDouble ? ajouterJusquA(vers, format, pourcent + 2) : pourcent;
 }
 
-void ajouter(Destination& vers, int32_t valeur) { ajouterNombre(vers, formaterEntier, valeur); }
-
-void ajouter(Destination& vers, float valeur) {
-    ajouterNombre(vers, formaterDeuxDecimales, valeur);
-}
-
-void ajouter(Destination& vers, double valeur) { ajouterNombre(vers, formaterEcart, valeur); }
+void ajouter(Destination& vers, int32_t valeur) { ajouterPar(vers, formaterEntier, valeur); }
+void ajouter(Destination& vers, float valeur) { ajouterPar(vers, formaterDeuxDecimales, valeur); }
+void ajouter(Destination& vers, double valeur) { ajouterPar(vers, formaterEcart, valeur); }
+void ajouter(Destination& vers, const std::string& texte) { ajouter(vers, texte.c_str()); }
 
 void ajouter(Destination& vers, const char* texte) {
     if (texte == nullptr) texte = "(null)";
     ajouterOctets(vers, texte, std::strlen(texte));
 }
-
-void ajouter(Destination& vers, const std::string& texte) { ajouter(vers, texte.c_str()); }
 
 bool finir(Destination& vers, std::string_view format, size_t debut) {
     ajouterJusquA(vers, format, debut);

@@ -15,10 +15,9 @@ inline constexpr size_t LONGUEUR_MAX_ENTIER = 11;
 inline constexpr size_t LONGUEUR_MAX_ECART = 313;
 
 // Écrit `valeur` comme printf("%.2f", (double)valeur) : la valeur binaire exacte
-// arrondie au centième le plus proche, au pair à égalité. Un seul écart : un
-// négatif arrondi à zéro s'écrit 0.00, là où printf écrit -0.00 ; -nan et -inf
-// gardent leur signe. Au plus LONGUEUR_MAX_DEUX_DECIMALES octets, sans zéro
-// final ; rend le nombre d'octets écrits.
+// arrondie au centième le plus proche, au pair à égalité ; mais un négatif arrondi
+// à zéro s'écrit 0.00, non -0.00 (-nan et -inf gardent leur signe). Au plus
+// LONGUEUR_MAX_DEUX_DECIMALES octets, sans zéro final ; rend leur nombre.
 size_t formaterDeuxDecimales(float valeur, char* sortie);
 
 // Le nombre que l'écran montre pour `valeur` : son écriture à deux décimales,
@@ -112,8 +111,8 @@ struct Destination {
 // Ajoute le format depuis `debut` jusqu'à la conversion suivante (%% s'écrit %) ;
 // rend la position de cette conversion, ou la fin du format.
 size_t ajouterJusquA(Destination& vers, std::string_view format, size_t debut);
-// Comme printf, un pointeur nul s'écrit « (null) », un std::string jusqu'à son
-// premier octet nul.
+// Comme printf : un pointeur nul s'écrit « (null) », un std::string jusqu'à son
+// premier octet nul, comme son c_str().
 void ajouter(Destination& vers, int32_t valeur);
 void ajouter(Destination& vers, float valeur);
 void ajouter(Destination& vers, double valeur);
