@@ -62,7 +62,7 @@ enum class FauteDeFormat {
 
 // Rend `faute`, mais pas constexpr : appelée pendant la vérification d'un format,
 // elle arrête la compilation sur la ligne qui nomme la faute.
-inline FauteDeFormat signaler(FauteDeFormat faute) { return faute; }
+inline FauteDeFormat signalerFaute(FauteDeFormat faute) { return faute; }
 
 template <typename... Args>
 constexpr FauteDeFormat fauteDeFormat(std::string_view format) {
@@ -72,15 +72,15 @@ constexpr FauteDeFormat fauteDeFormat(std::string_view format) {
         std::string_view conversion;
         for (std::string_view connue : {"%d", "%.2f", "%+.2f", "%s", "%%"})
             if (format.substr(i).starts_with(connue)) conversion = connue;
-        if (conversion.empty()) return signaler(FauteDeFormat::conversionInconnue);
+        if (conversion.empty()) return signalerFaute(FauteDeFormat::conversionInconnue);
         i += conversion.size();
         if (conversion == "%%") continue;
-        if (prises == sizeof...(Args)) return signaler(FauteDeFormat::conversionSansArgument);
+        if (prises == sizeof...(Args)) return signalerFaute(FauteDeFormat::conversionSansArgument);
         if (attendues[prises++] != conversion)
-            return signaler(FauteDeFormat::argumentDuMauvaisType);
+            return signalerFaute(FauteDeFormat::argumentDuMauvaisType);
     }
     return prises == sizeof...(Args) ? FauteDeFormat::aucune
-                                     : signaler(FauteDeFormat::argumentSansConversion);
+                                     : signalerFaute(FauteDeFormat::argumentSansConversion);
 }
 
 // Un format vérifié à la compilation contre les types des arguments, comme
