@@ -1,101 +1,78 @@
 // Écrits à la main parce que make bench (binaire statique) les mesure plus sobres :
-// les chiffres d'un float ou d'un double, en un seul chemin exact (std::to_chars à
-// deux décimales coûtait 12 à 25 % de temps CPU par tour de plus, 120 Ko de
-// programme et 0,08 à 0,14 Mo de mémoire maximale) ; le tampon d'une écriture vers
-// un flux (un std::string par écriture coûtait 8 à 15 % de temps CPU par tour).
+// les chiffres d'un float ou d'un double (std::to_chars à deux décimales coûtait 12
+// à 25 % de temps CPU par tour de plus, 120 Ko de programme et 0,08 à 0,14 Mo de
+// mémoire maximale ; gardé pour les seuls doubles de 2^128 ou plus, jamais appelé
+// par un tour, encore 0,08 à 0,11 Mo) ; le tampon d'une écriture (un std::string
+// par écriture coûtait 8 à 15 % de temps CPU par tour).
 #include "format.h"
 
 #include <algorithm>
 #include <bit>
-#include <cassert>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
 
 namespace {
 
-// Entier de 128 bits de gcc et clang ; __extension__ le tait à -Wpedantic.
-__extension__ typedef unsigned __int128 Naturel128;
-
-// produit / 2^decalage arrondi au plus proche, au pair à égalité ; decalage ≥ 1.
-// Le produit, mantisse × 100, tient sur 60 bits : au-delà de 60 bits de décalage,
-// il est sous la moitié et le quotient vaut 0.
+// produit / 2^decalage (decalage ≥ 1) arrondi au plus proche, au pair à égalité :
+// la moitié moins un, plus le bit de parité du quotient, ne fait monter que ce qui
+// doit l'être. produit < 2^60 : au-delà de 60 bits de décalage, le quotient vaut 0.
 uint64_t diviserArrondi(uint64_t produit, int decalage) {
     if (decalage > 60) return 0;
-    const uint64_t quotient = produit >> decalage;
-    const uint64_t reste = produit & ((uint64_t{1} << decalage) - 1);
     const uint64_t moitie = uint64_t{1} << (decalage - 1);
-    return quotient + (reste > moitie || (reste == moitie && (quotient & 1) != 0));
+    return (produit + moitie - 1 + (produit >> decalage & 1)) >> decalage;
 }
 
-// Écrit en décimal l'entier des mots `mots[0..haut]` (le plus bas d'abord), au
-// moins un chiffre, en finissant à `fin` ; rend le début. Les mots sont perdus.
-char* ecrireEntier(uint32_t* mots, int haut, char* fin) {
-    do {
-        uint64_t reste = 0;
-        for (int i = haut; i >= 0; --i) {
-            const uint64_t courant = reste << 32 | mots[i];
-            mots[i] = static_cast<uint32_t>(courant / 10);
-            reste = courant % 10;
-        }
-        *--fin = static_cast<char>('0' + reste);
-        while (haut >= 0 && mots[haut] == 0) --haut;
-    } while (haut >= 0);
+// Écrit `n` en décimal, au moins un chiffre, en finissant à `fin` ; rend le début.
+char* ecrireEntier(uint64_t n, char* fin) {
+    do *--fin = static_cast<char>('0' + n % 10);
+    while ((n /= 10) != 0);
     return fin;
 }
 
-// Écrit, en finissant à `fin`, mantisse × 2^exposant (mantisse < 2^53) arrondi au
-// centième le plus proche, au pair à égalité ; rend le début. Un seul chemin, exact
-// jusqu'à DBL_MAX : la partie entière en mots de 32 bits.
-char* ecrireCentiemes(uint64_t mantisse, int exposant, char* fin) {
-    uint32_t mots[33];  // 2^53 × 2^971 = 2^1024 : 32 mots, et un de marge
-    int haut = 1;
-    uint64_t fraction = 0;
-    if (exposant < 0) {
-        // En centièmes : mantisse × 100 / 2^-exposant, arrondi une seule fois.
-        const uint64_t centiemes = diviserArrondi(mantisse * 100, -exposant);
-        fraction = centiemes % 100;
-        mots[0] = static_cast<uint32_t>(centiemes / 100);
-        mots[1] = static_cast<uint32_t>(centiemes / 100 >> 32);
-    } else {
-        // Un entier : la mantisse décalée de `exposant` bits, sur trois mots.
-        const int premier = exposant / 32;
-        std::fill_n(mots, premier, 0u);
-        const Naturel128 decale = Naturel128{mantisse} << (exposant % 32);
-        for (int i = 0; i < 3; ++i) mots[premier + i] = static_cast<uint32_t>(decale >> (32 * i));
-        haut = premier + 2;
+// Multiplie par 2^decalage l'entier des chiffres décimaux [debut, fin) ; rend le
+// nouveau début. decalage ≤ 59 : un chiffre × 2^59 plus la retenue tient sur 64 bits.
+char* doubler(char* debut, char* fin, int decalage) {
+    uint64_t retenue = 0;
+    for (char* chiffre = fin; chiffre-- != debut; retenue /= 10) {
+        retenue += static_cast<uint64_t>(*chiffre - '0') << decalage;
+        *chiffre = static_cast<char>('0' + retenue % 10);
     }
-    *--fin = static_cast<char>('0' + fraction % 10);
-    *--fin = static_cast<char>('0' + fraction / 10);
-    *--fin = '.';
-    return ecrireEntier(mots, haut, fin);
+    return retenue != 0 ? ecrireEntier(retenue, debut) : debut;
 }
 
 // Écrit `valeur` avec deux décimales, le signe `plus` (s'il n'est pas '\0') devant
-// ce qui n'est pas négatif ; rend le nombre d'octets écrits. Un négatif arrondi à zéro s'écrit sans
-// signe moins : le « -0.00 » de printf, à l'écran ou dans un fichier, ne voudrait rien dire.
+// ce qui n'est pas négatif ; rend le nombre d'octets écrits. Un négatif arrondi à
+// zéro s'écrit sans signe moins : le « -0.00 » de printf ne voudrait rien dire.
 size_t ecrireDeuxDecimales(double valeur, char plus, char* sortie) {
     const uint64_t bits = std::bit_cast<uint64_t>(valeur);
     const int champExposant = static_cast<int>(bits >> 52 & 0x7ff);
     const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
+    // valeur = ±mantisse × 2^exposant, exactement ; les sous-normaux ont l'exposant
+    // du plus petit normal, sans le bit implicite.
+    const uint64_t mantisse = champExposant != 0 ? fraction | uint64_t{1} << 52 : fraction;
+    const int exposant = std::max(champExposant, 1) - 1075;
+    // En centièmes, mantisse × 100 / 2^-exposant, arrondi une seule fois.
+    const uint64_t centiemes = exposant < 0 ? diviserArrondi(mantisse * 100, -exposant) : 0;
     char texte[LONGUEUR_MAX_ECART];
     char* const fin = texte + sizeof texte;
     char* debut = fin - 3;
     if (champExposant == 0x7ff) {
         std::memcpy(debut, fraction != 0 ? "nan" : "inf", 3);
     } else {
-        // valeur = ±mantisse × 2^exposant, exactement ; les sous-normaux ont
-        // l'exposant du plus petit normal, sans le bit implicite.
-        const uint64_t mantisse = champExposant != 0 ? fraction | uint64_t{1} << 52 : fraction;
-        debut = ecrireCentiemes(mantisse, std::max(champExposant, 1) - 1075, fin);
+        debut[0] = '.';
+        debut[1] = static_cast<char>('0' + centiemes / 10 % 10);
+        debut[2] = static_cast<char>('0' + centiemes % 10);
+        // Un entier (exposant ≥ 0) : la mantisse en décimal, doublée ensuite.
+        debut = ecrireEntier(exposant < 0 ? centiemes / 100 : mantisse, debut);
+        for (int reste = exposant; reste > 0; reste -= 59)
+            debut = doubler(debut, fin - 3, std::min(reste, 59));
     }
     // Comme la glibc, le signe des NaN et des infinis.
     const char signe = bits >> 63 != 0 && std::string_view(debut, fin) != "0.00" ? '-' : plus;
     if (signe != '\0') *--debut = signe;
-    const size_t longueur = static_cast<size_t>(fin - debut);
-    std::memcpy(sortie, debut, longueur);
-    return longueur;
+    std::memcpy(sortie, debut, static_cast<size_t>(fin - debut));
+    return static_cast<size_t>(fin - debut);
 }
 
 }  // namespace
@@ -122,105 +99,55 @@ size_t formaterEntier(int32_t valeur, char* sortie) {
 
 namespace format_interne {
 
-Argument argument(int32_t valeur) { return {valeur, 0, 0, nullptr, 0}; }
-
-Argument argument(float valeur) { return {0, valeur, 0, nullptr, 0}; }
-
-Argument argument(double valeur) { return {0, 0, valeur, nullptr, 0}; }
-
-Argument argument(const char* texte) {
-    if (texte == nullptr) texte = "(null)";
-    return {0, 0, 0, texte, std::strlen(texte)};
-}
-
-Argument argument(const std::string& texte) { return argument(texte.c_str()); }
-
 namespace {
 
-// Une écriture vers un flux, réunie dans un tampon : un seul fwrite pour presque
-// toutes les lignes, comme fprintf (l'erreur standard, sans tampon, ne reçoit pas
-// une ligne en morceaux). Un morceau plus long que le tampon y va directement.
-struct Tampon {
-    std::FILE* flux;
-    size_t utilise = 0;
-    bool reussi = true;
-    char octets[256];
-};
-
 // Sans verrou : le programme n'a qu'un fil.
-void envoyer(Tampon& tampon, const char* octets, size_t longueur) {
-    if (fwrite_unlocked(octets, 1, longueur, tampon.flux) != longueur) tampon.reussi = false;
+void envoyer(Destination& vers, const char* octets, size_t longueur) {
+    if (vers.texte != nullptr) return (void)vers.texte->append(octets, longueur);
+    if (fwrite_unlocked(octets, 1, longueur, vers.flux) != longueur) vers.reussi = false;
 }
 
-void vider(Tampon& tampon) {
-    envoyer(tampon, tampon.octets, tampon.utilise);
-    tampon.utilise = 0;
+// Un morceau plus long que le tampon va directement au flux.
+void ajouterOctets(Destination& vers, const char* octets, size_t longueur) {
+    if (longueur > sizeof vers.octets - vers.utilise) {
+        envoyer(vers, vers.octets, vers.utilise);
+        vers.utilise = 0;
+    }
+    if (longueur > sizeof vers.octets) return envoyer(vers, octets, longueur);
+    std::memcpy(vers.octets + vers.utilise, octets, longueur);
+    vers.utilise += longueur;
 }
 
-void ajouterOctets(Tampon& tampon, const char* octets, size_t longueur) {
-    if (longueur > sizeof tampon.octets - tampon.utilise) vider(tampon);
-    if (longueur > sizeof tampon.octets) return envoyer(tampon, octets, longueur);
-    std::memcpy(tampon.octets + tampon.utilise, octets, longueur);
-    tampon.utilise += longueur;
-}
-
-void ajouterOctets(std::string& texte, const char* octets, size_t longueur) {
-    texte.append(octets, longueur);
-}
-
-template <typename Destination>
-void ajouterConversion(Destination& destination, Conversion conversion, const Argument& argument) {
-    if (conversion == Conversion::texte)
-        return ajouterOctets(destination, argument.texte, argument.longueur);
+// Un nombre écrit par `formater`.
+template <typename Nombre>
+void ajouterPar(Destination& vers, size_t (*formater)(Nombre, char*), Nombre valeur) {
     char nombre[LONGUEUR_MAX_ECART];
-    size_t longueur = 0;
-    if (conversion == Conversion::entier) {
-        longueur = formaterEntier(argument.entier, nombre);
-    } else if (conversion == Conversion::ecart) {
-        longueur = formaterEcart(argument.ecart, nombre);
-    } else {
-        longueur = formaterDeuxDecimales(argument.decimal, nombre);
-    }
-    ajouterOctets(destination, nombre, longueur);
-}
-
-// Ajoute le format à `destination`, un Tampon ou un texte qui reçoit les morceaux
-// directement. Le format a été vérifié à la compilation : chaque conversion est
-// connue et a son argument, du bon genre.
-template <typename Destination>
-void ajouterFormate(Destination& destination, std::string_view format, const Argument* arguments,
-                    [[maybe_unused]] size_t nombre) {
-    size_t pris = 0;
-    for (size_t debut = 0;;) {
-        const size_t pourcent = std::min(format.find('%', debut), format.size());
-        ajouterOctets(destination, format.data() + debut, pourcent - debut);
-        if (pourcent == format.size()) break;
-        const Conversion conversion = conversionAuDebut(format.substr(pourcent));
-        debut = pourcent + TEXTES_CONVERSIONS[static_cast<int>(conversion)].size();
-        if (conversion == Conversion::pourcent) {
-            ajouterOctets(destination, "%", 1);
-            continue;
-        }
-        assert(conversion != Conversion::inconnue && pris < nombre);
-        ajouterConversion(destination, conversion, arguments[pris++]);
-    }
-    assert(pris == nombre);
+    ajouterOctets(vers, nombre, formater(valeur, nombre));
 }
 
 }  // namespace
 
-bool ecrire(std::FILE* flux, std::string_view format, const Argument* arguments, size_t nombre) {
-    // Pas de Tampon{flux} : il mettrait à zéro les octets à chaque écriture.
-    Tampon tampon;
-    tampon.flux = flux;
-    ajouterFormate(tampon, format, arguments, nombre);
-    vider(tampon);
-    return tampon.reussi;
+size_t ajouterJusquA(Destination& vers, std::string_view format, size_t debut) {
+    const size_t pourcent = std::min(format.find('%', debut), format.size());
+    const bool pourcentDouble = pourcent < format.size() && format[pourcent + 1] == '%';
+    ajouterOctets(vers, format.data() + debut, pourcent + pourcentDouble - debut);
+    return pourcentDouble ? ajouterJusquA(vers, format, pourcent + 2) : pourcent;
 }
 
-void ajouter(std::string& texte, std::string_view format, const Argument* arguments,
-             size_t nombre) {
-    ajouterFormate(texte, format, arguments, nombre);
+void ajouter(Destination& vers, int32_t valeur) { ajouterPar(vers, formaterEntier, valeur); }
+void ajouter(Destination& vers, float valeur) { ajouterPar(vers, formaterDeuxDecimales, valeur); }
+void ajouter(Destination& vers, double valeur) { ajouterPar(vers, formaterEcart, valeur); }
+void ajouter(Destination& vers, const std::string& texte) { ajouter(vers, texte.c_str()); }
+
+void ajouter(Destination& vers, const char* texte) {
+    if (texte == nullptr) texte = "(null)";
+    ajouterOctets(vers, texte, std::strlen(texte));
+}
+
+bool finir(Destination& vers, std::string_view format, size_t debut) {
+    ajouterJusquA(vers, format, debut);
+    envoyer(vers, vers.octets, vers.utilise);
+    return vers.reussi;
 }
 
 }  // namespace format_interne

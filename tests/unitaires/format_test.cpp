@@ -348,6 +348,8 @@ TEST(Format, CommeSnprintfSurLesFormatsDuProgramme) {
     verifierCommeSnprintf("Attention : %s", avertissements);
     verifierCommeSnprintf("Le client %s (%d) : %s.\n", nom, ref, "supprimé");
     verifierCommeSnprintf("Remise de 10%% sur %.2f : %.2f%%\n", prix, -INFINITY);
+    // Des %% collés aux conversions et l'un à l'autre.
+    verifierCommeSnprintf("%%%d%%%%%s%%%.2f", ref, nom, prix);
     verifierCommeSnprintf("Référence inconnue.\n");
     verifierCommeSnprintf("");
     verifierCommeSnprintf("%s%s", "avant\0apr\xc3\xa8s"s, std::string());
