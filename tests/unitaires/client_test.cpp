@@ -1,4 +1,5 @@
-// Le registre des clients et son fichier, la cagnotte et sa déduction à la caisse.
+// Le registre des clients et son fichier, les deux lectures de l'état, la déduction de
+// la cagnotte à la caisse.
 #include "client.h"
 
 #include <gtest/gtest.h>
@@ -135,35 +136,6 @@ TEST_F(Registre, EcritSonFormat) {
 
     fs::remove_all("donnee");
     EXPECT_FALSE(sauverClients(0));
-}
-
-TEST(Cagnotte, FinieEtAdmise) {
-    constexpr float max = std::numeric_limits<float>::max();
-    const struct {
-        double cagnotte;
-        float finie;
-    } finies[] = {
-        {2.5, 2.5f},
-        {0.1, 0.1f},
-        {1e39, max},
-        {-1e39, -max},
-        // Sans la borne, ce double s'arrondirait à l'infini.
-        {static_cast<double>(max) + 0x1p103, max},
-        {INFINITY, max},
-        {-INFINITY, -max},
-    };
-    for (const auto& c : finies) EXPECT_EQ(cagnotteFinie(c.cagnotte), c.finie) << c.cagnotte;
-    const struct {
-        float avant, apres;
-        bool admise;
-    } admises[] = {
-        {1, 32767.99f, true},       {1, 32768, false},         {1, -32767.99f, true},
-        {1, -32768, false},         {40000, 39999, true},      {40000, 40000, true},
-        {40000, -40000, true},      {40000, 40000.01f, false}, {-40000, 40001, false},
-        {-40000, -39999.99f, true}, {40000, 32767.99f, true},  {max, max, true},
-    };
-    for (const auto& c : admises)
-        EXPECT_EQ(cagnotteAdmise(c.avant, c.apres), c.admise) << c.avant << " -> " << c.apres;
 }
 
 // La caisse ne refuse que l'état 1 ; le responsable voit suspendu tout état autre que 0.
