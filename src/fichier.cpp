@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "sortie.h"
 #include "table.h"
@@ -159,15 +160,26 @@ Erreur copierOctets(const std::string& source, const char* nomSource,
 // d'abord retiré (sous le verrou, personne d'autre ne s'en sert).
 void libererNom(const std::string& nom) { unlink(nom.c_str()); }
 
-// Une copie « .bak » qui est déjà un autre nom du fichier (laissée par une
-// sauvegarde ratée après un chargement partiel) garde déjà son contenu actuel :
-// le renommage du nouveau fichier ne la touchera pas.
-bool dejaGarde(const std::string& cible) {
+// Le `rang`-ième nom de copie de `chemin` : « .bak », puis « .bak.1 », « .bak.2 »...
+std::string nomDeCopie(const std::string& chemin, uint64_t rang) {
+    std::string nom = voisin(chemin, Voisin::copie);
+    if (rang > 0) nom += "." + std::to_string(rang);
+    return nom;
+}
+
+// Une copie qui est déjà un autre nom du fichier (laissée par une sauvegarde ratée
+// après un chargement partiel) garde déjà son contenu actuel : le renommage du
+// nouveau fichier ne la touchera pas. Rend son nom, ou vide. Cherchée parmi les
+// noms pris jusqu'au premier libre : ceux où copieLibre a pu la mettre.
+std::string copieDejaFaite(const std::string& cible) {
     struct stat fichier {
     }, copie{};
-    return stat(cible.c_str(), &fichier) == 0 &&
-           lstat(voisin(cible, Voisin::copie).c_str(), &copie) == 0 &&
-           fichier.st_dev == copie.st_dev && fichier.st_ino == copie.st_ino;
+    if (stat(cible.c_str(), &fichier) != 0) return {};
+    for (uint64_t rang = 0;; ++rang) {
+        std::string nom = nomDeCopie(cible, rang);
+        if (lstat(nom.c_str(), &copie) != 0) return {};
+        if (fichier.st_dev == copie.st_dev && fichier.st_ino == copie.st_ino) return nom;
+    }
 }
 
 // Donne à `temporaire` le premier nom de copie libre de `cible`, rangé dans
@@ -198,8 +210,8 @@ struct Garde {
 // ou « .bak.1 », « .bak.2 »... si elle existe ; à aucun moment le fichier de
 // données ni une copie complète ne manquent.
 Erreur garderAncien(const std::string& cible, const char* chemin, Garde& garde) {
-    if (dejaGarde(cible)) {
-        garde.nom = voisin(cible, Voisin::copie);
+    if (std::string faite = copieDejaFaite(cible); !faite.empty()) {
+        garde.nom = std::move(faite);
         return {};
     }
     const std::string temporaire = voisin(cible, Voisin::copieTemporaire);
@@ -415,15 +427,10 @@ void signalerChargement(const char* chemin, const BilanChargement& bilan) {
 }
 
 std::string copieLibre(const std::string& chemin) {
-    std::string nom = voisin(chemin, Voisin::copie);
-    const size_t base = nom.size();
+    uint64_t rang = 0;
     // Un lien, même brisé, est un nom pris.
-    for (uint64_t n = 1; reussi(chercherNom(nom)); ++n) {
-        nom.resize(base);
-        nom += '.';
-        nom += std::to_string(n);
-    }
-    return nom;
+    while (reussi(chercherNom(nomDeCopie(chemin, rang)))) ++rang;
+    return nomDeCopie(chemin, rang);
 }
 
 Erreur reecrireFichier(const char* chemin, bool garderCopie, const char* messageOuverture,

@@ -301,9 +301,11 @@ Erreur ecrireMotDePasse(const std::string& chiffre, int32_t decalage) {
 namespace {
 
 // Une relecture arrêtée plus tôt que le chargement perdrait les lignes d'après : la
-// visite garde alors ce qu'elle a.
+// visite garde alors ce qu'elle a. Un chargement qui n'a rien lu (fichier absent ou
+// illisible) n'a rien à perdre : toute relecture vaut mieux.
 bool luAussiLoin(const ClientTable& relu, const ClientTable& charge) {
     if (relu.nb < 0) return false;
+    if (charge.nb < 0) return true;
     return !relu.garderCopie || (charge.garderCopie && relu.nb >= charge.nb);
 }
 

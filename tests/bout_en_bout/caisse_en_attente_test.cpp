@@ -103,6 +103,7 @@ TEST(CaisseEnAttente, RelectureQuiNeVaPasAussiLoin) {
         Visite visite;
         std::optional<std::string> ailleurs;  // le registre pendant l'attente ; sans : supprimé
         std::string erreur;                   // du chargement, avant la fin de l'entrée
+        bool absent = false;                  // pas de registre au chargement
     };
     const Cas tables[] = {
         // Même plus long : le chargement l'avait lu jusqu'au bout.
@@ -116,6 +117,10 @@ TEST(CaisseEnAttente, RelectureQuiNeVaPasAussiLoin) {
          "2 0.00 0\nabîmé\n", illisible(CLIENTS, 4)},
         {regarde("registre disparu pendant l'attente : le chargé est gardé", REGISTRE, "20.00"),
          std::nullopt, ""},
+        // Rien de chargé, rien à perdre : le client 2 est servi.
+        {regarde("registre absent au chargement, relu en partie : le fichier l'emporte", "",
+                 "20.00"),
+         abime, "fopen: No such file or directory\n", true},
     };
     std::vector<CasBoutEnBout> cas;
     for (const Cas& t : tables) {
@@ -127,6 +132,8 @@ TEST(CaisseEnAttente, RelectureQuiNeVaPasAussiLoin) {
             }
         });
         c.erreur = t.erreur + c.erreur;
+        for (Fichier& f : c.fichiers)
+            if (t.absent && f.nom == CLIENTS) f.contenu = std::nullopt;
         c.apres = {{CLIENTS, t.ailleurs}};  // la visite s'arrête avant la sauvegarde
         cas.push_back(c);
     }

@@ -366,7 +366,7 @@ TEST_F(FichierDeDonnees, CopieDeLAncienFichier) {
     const struct {
         const char* nom;
         std::optional<std::string> ancienneCopie;
-        bool copieLiee;  // l'ancienne copie est un autre nom du fichier
+        const char* copieLiee;  // un nom de copie qui est déjà un autre nom du fichier
         bool garderCopie;
         bool lienRefuse;
         Noms apres;         // donnee/ après la sauvegarde
@@ -374,22 +374,26 @@ TEST_F(FichierDeDonnees, CopieDeLAncienFichier) {
         std::optional<Noms> synchronises{};
         const char* concurrent = nullptr;  // un nom créé juste avant que la copie le prenne
     } cas[] = {
-        {"lu en partie : l'ancienne copie reste", "plus ancien\n", false, true, false,
+        {"lu en partie : l'ancienne copie reste", "plus ancien\n", nullptr, true, false,
          Noms{"client.txt", "client.txt.bak", "client.txt.bak.1"}, "7 2.5 0\n8"},
-        {"lu en entier : la copie n'est pas touchée", "plus ancien\n", false, false, false,
+        {"lu en entier : la copie n'est pas touchée", "plus ancien\n", nullptr, false, false,
          Noms{"client.txt", "client.txt.bak"}, "plus ancien\n"},
         // Laissée par une sauvegarde ratée après un chargement partiel : elle garde
         // déjà l'ancien contenu, sans nom de plus.
         {"une copie qui était un lien vers le fichier",
          {},
-         true,
+         "donnee/client.txt.bak",
          true,
          false,
          Noms{"client.txt", "client.txt.bak"},
          "7 2.5 0\n8"},
+        // Même laissée sous un numéro, « .bak » étant pris : pas de deuxième copie.
+        {"une copie numérotée qui était un lien vers le fichier", "plus ancien\n",
+         "donnee/client.txt.bak.1", true, false,
+         Noms{"client.txt", "client.txt.bak", "client.txt.bak.1"}, "7 2.5 0\n8"},
         {"sans liens physiques, par les octets",
          {},
-         false,
+         nullptr,
          true,
          true,
          Noms{"client.txt", "client.txt.bak"},
@@ -397,7 +401,7 @@ TEST_F(FichierDeDonnees, CopieDeLAncienFichier) {
          Noms{"client.txt.bak.tmp : 7 2.5 0\n8", "client.txt.tmp : 7 2.50 0\n"}},
         {"un nom pris au dernier moment",
          {},
-         false,
+         nullptr,
          true,
          false,
          Noms{"client.txt", "client.txt.bak", "client.txt.bak.1"},
@@ -406,7 +410,7 @@ TEST_F(FichierDeDonnees, CopieDeLAncienFichier) {
          "donnee/client.txt.bak"},
         {"sans liens physiques, un nom pris au dernier moment",
          "plus ancien\n",
-         false,
+         nullptr,
          true,
          true,
          Noms{"client.txt", "client.txt.bak", "client.txt.bak.1", "client.txt.bak.2"},
@@ -420,8 +424,8 @@ TEST_F(FichierDeDonnees, CopieDeLAncienFichier) {
         dossier_.ecrire(CHEMIN_CLIENTS, "7 2.5 0\n8");
         ASSERT_EQ(chmod(CHEMIN_CLIENTS, 0640), 0);
         if (c.ancienneCopie) dossier_.ecrire("donnee/client.txt.bak", *c.ancienneCopie);
-        if (c.copieLiee) {
-            ASSERT_EQ(link(CHEMIN_CLIENTS, "donnee/client.txt.bak"), 0) << c.nom;
+        if (c.copieLiee != nullptr) {
+            ASSERT_EQ(link(CHEMIN_CLIENTS, c.copieLiee), 0) << c.nom;
         }
         interception().lienRefuse = c.lienRefuse;
         interception().concurrent = c.concurrent != nullptr ? c.concurrent : "";
