@@ -334,6 +334,14 @@ TEST(AdminVerifier, Dommages) {
                          "enregistrement 2 illisible, l'état « 0.5 » n'est pas un entier" + SUITE),
          .statut = 1,
          .options = admin({"verifier"})},
+        {.nom = "octets de contrôle dans un numéro",
+         .fichiers = exemplaire({{CLIENTS, "1 0.00 0\n" + std::string("\0\x1b[2J 0.00 0\n", 14)}}),
+         .sortie = ligne(CLIENTS, 2,
+                         "enregistrement 2 illisible, le numéro de client « \\x00\\x1b[2J » n'est "
+                         "pas un entier" +
+                             SUITE),
+         .statut = 1,
+         .options = admin({"verifier"})},
         {.nom = "numéro au-delà des 32 bits",
          .fichiers = exemplaire({{CLIENTS, "1 0.00 0\n2147483648 0.00 0\n"}}),
          .sortie = ligne(CLIENTS, 2,
