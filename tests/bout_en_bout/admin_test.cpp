@@ -99,6 +99,7 @@ TEST(AdminLigneDeCommande, ErreursDUsage) {
         {{"creer", "--exempel"}, "option inconnue : « --exempel »"},
         {{"copier"}, "argument manquant pour « copier »"},
         {{"restaurer"}, "argument manquant pour « restaurer »"},
+        {{"restaurer", ""}, "argument manquant pour « restaurer »"},
         {{"verifier", "-C"}, "option inconnue : « -C »"},
         {{"-C"}, "argument manquant pour « -C »"},
         {{"verifier", "donnee"}, "argument en trop : « donnee »"},
