@@ -190,6 +190,11 @@ int copier(const std::string& destinationDonnee) {
 
 int restaurer(const std::string& sourceDonnee) {
     const std::string source = sansBarreFinale(sourceDonnee);
+    // Lu hors du verrou, donnee/ pourrait rendre l'état d'avant une sauvegarde en cours.
+    if (memeObjet(source, CHEMIN_DONNEE)) {
+        signaler("%s est le dossier des données lui-même : rien n'est restauré.\n", source);
+        return STATUT_ECHEC;
+    }
     const Donnees lues = lireDonnees(source);
     const int32_t points = examinerFichiers(lues);
     if (points > 0) {

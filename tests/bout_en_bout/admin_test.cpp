@@ -675,6 +675,24 @@ TEST(AdminRestaurer, CopieAbimee) {
     EXPECT_FALSE(d.existe("donnee/.verrou"));
 }
 
+// donnee/ lui-même, sous quelque nom que ce soit, n'est pas une copie : rien ne change.
+TEST(AdminRestaurer, DepuisDonnee) {
+    const auto cas = [](const char* nom, const std::string& source) {
+        return CasBoutEnBout{
+            .nom = nom,
+            .fichiers = exemplaire(),
+            .erreur = "magasin-admin: " + source +
+                      " est le dossier des données lui-même : rien n'est restauré.\n",
+            .statut = 3,
+            .options = admin({"restaurer", source + "/"}),
+            .preparer = [](const DossierTemporaire& d) {
+                fs::create_directory_symlink("donnee", d.chemin / "lien");
+            }};
+    };
+    jouer(
+        {cas("donnee", "donnee"), cas("./donnee", "./donnee"), cas("un lien vers donnee", "lien")});
+}
+
 // Un fichier qui ne peut être écrit arrête la restauration : il reste tel quel,
 // sans copie « .bak » de plus, et les suivants aussi ; ceux d'avant sont dits.
 TEST(AdminRestaurer, EcritureRefusee) {
