@@ -575,6 +575,13 @@ TEST(AdminCopier, Refus) {
          .statut = 3,
          .options = adminLimite({"copier", "copie/"}, 100),
          .verifier = sansCopie},
+        {.nom = "destination dans donnee/",
+         .fichiers = exemplaire(),
+         .erreur = "magasin-admin: ./donnee/client.txt.tmp est dans le dossier des données "
+                   "lui-même : rien n'est copié.\n",
+         .statut = 3,
+         .options = admin({"copier", "./donnee/client.txt.tmp/"}),
+         .verifier = sansCopie},
         {.nom = "sans donnee/",
          .erreur = "magasin-admin: pas de verrou des sauvegardes (donnee/.verrou : No such file "
                    "or directory) : rien n'est copié.\n",
