@@ -173,6 +173,12 @@ int verifier() {
 int copier(const std::string& destinationDonnee) {
     constexpr const char* REFUS = "rien n'est copié";
     const std::string destination = sansBarreFinale(destinationDonnee);
+    // Un nom de plus dans donnee/ peut être celui d'un temporaire des sauvegardes :
+    // un dossier à ce nom les ferait toutes échouer.
+    if (memeObjet(dossierDe(destination), CHEMIN_DONNEE)) {
+        signaler("%s est dans le dossier des données lui-même : %s.\n", destination, REFUS);
+        return STATUT_ECHEC;
+    }
     if (!nomLibre(destination, REFUS)) return STATUT_ECHEC;
     Donnees lues{};
     if (!lireSousVerrou(lues)) return STATUT_ECHEC;
@@ -190,6 +196,11 @@ int copier(const std::string& destinationDonnee) {
 
 int restaurer(const std::string& sourceDonnee) {
     const std::string source = sansBarreFinale(sourceDonnee);
+    // Lu hors du verrou, donnee/ pourrait rendre l'état d'avant une sauvegarde en cours.
+    if (memeObjet(source, CHEMIN_DONNEE)) {
+        signaler("%s est le dossier des données lui-même : rien n'est restauré.\n", source);
+        return STATUT_ECHEC;
+    }
     const Donnees lues = lireDonnees(source);
     const int32_t points = examinerFichiers(lues);
     if (points > 0) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "entree.h"
 #include "fichier.h"
@@ -53,9 +54,21 @@ bool horsLimites(const std::string& mot, bool entier) {
     return entier ? prisEntier<int32_t>(mot, false) : prisEntier<double>(mot, true);
 }
 
+// Le mot tel quel, sauf ses octets de contrôle, écrits \xHH : un fichier abîmé
+// peut en contenir, et un octet nul couperait le message, un échappement agirait
+// sur le terminal.
 std::string cite(const std::string& mot) {
-    if (mot.size() <= LONGUEUR_CITEE) return "« " + mot + " »";
-    return "« " + mot.substr(0, LONGUEUR_CITEE) + "... »";
+    constexpr char CHIFFRES[] = "0123456789abcdef";
+    std::string texte = "« ";
+    for (const char octet : std::string_view(mot).substr(0, LONGUEUR_CITEE)) {
+        const auto code = static_cast<unsigned char>(octet);
+        if (code >= 0x20 && code != 0x7F) {
+            texte += octet;
+        } else {
+            texte += {'\\', 'x', CHIFFRES[code >> 4], CHIFFRES[code & 0xF]};
+        }
+    }
+    return texte + (mot.size() > LONGUEUR_CITEE ? "... »" : " »");
 }
 
 // Pourquoi l'enregistrement s'est arrêté sur `champ`.

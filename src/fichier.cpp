@@ -530,6 +530,13 @@ Erreur modeDe(const char* chemin, mode_t& mode) {
     return {};
 }
 
+bool memeObjet(const std::string& a, const std::string& b) {
+    struct stat etatA {
+    }, etatB{};
+    return stat(a.c_str(), &etatA) == 0 && stat(b.c_str(), &etatB) == 0 &&
+           etatA.st_dev == etatB.st_dev && etatA.st_ino == etatB.st_ino;
+}
+
 Erreur essayerEnEcriture(const char* chemin) {
     const int fd = open(chemin, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return erreurSysteme(Quoi::ouverture);

@@ -142,6 +142,10 @@ Erreur revenir(DossierQuitte& quitte);
 // reste alors tel quel.
 Erreur modeDe(const char* chemin, mode_t& mode);
 
+// Vrai si `a` et `b` désignent, au bout de leurs liens, le même fichier ou dossier ;
+// faux aussi quand l'un des deux ne se trouve pas. Ne signale rien.
+bool memeObjet(const std::string& a, const std::string& b);
+
 // Essaie d'ouvrir `chemin` en lecture et écriture, sans le créer ni attendre, et le
 // referme aussitôt. Rend rien, ou ouverture (`detail` la cause) ; ne signale rien.
 Erreur essayerEnEcriture(const char* chemin);

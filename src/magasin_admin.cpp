@@ -90,7 +90,8 @@ const Commande* commandeNommee(const char* nom) {
 int lireArgument(Appel& appel, char** mots) {
     const Argument attendu = appel.commande->argument;
     if (attendu == Argument::chemin) {
-        if (mots[0] == nullptr)
+        // Un mot vide ne nomme aucun dossier : ses fichiers seraient pris à la racine.
+        if (mots[0] == nullptr || mots[0][0] == '\0')
             return erreurUsage("argument manquant pour " + cite(appel.commande->nom));
         appel.argument = *mots++;
     } else if (attendu == Argument::exemple && mots[0] != nullptr &&

@@ -99,6 +99,7 @@ TEST(AdminLigneDeCommande, ErreursDUsage) {
         {{"creer", "--exempel"}, "option inconnue : « --exempel »"},
         {{"copier"}, "argument manquant pour « copier »"},
         {{"restaurer"}, "argument manquant pour « restaurer »"},
+        {{"restaurer", ""}, "argument manquant pour « restaurer »"},
         {{"verifier", "-C"}, "option inconnue : « -C »"},
         {{"-C"}, "argument manquant pour « -C »"},
         {{"verifier", "donnee"}, "argument en trop : « donnee »"},
@@ -334,6 +335,14 @@ TEST(AdminVerifier, Dommages) {
                          "enregistrement 2 illisible, l'état « 0.5 » n'est pas un entier" + SUITE),
          .statut = 1,
          .options = admin({"verifier"})},
+        {.nom = "octets de contrôle dans un numéro",
+         .fichiers = exemplaire({{CLIENTS, "1 0.00 0\n" + std::string("\0\x1b[2J 0.00 0\n", 14)}}),
+         .sortie = ligne(CLIENTS, 2,
+                         "enregistrement 2 illisible, le numéro de client « \\x00\\x1b[2J » n'est "
+                         "pas un entier" +
+                             SUITE),
+         .statut = 1,
+         .options = admin({"verifier"})},
         {.nom = "numéro au-delà des 32 bits",
          .fichiers = exemplaire({{CLIENTS, "1 0.00 0\n2147483648 0.00 0\n"}}),
          .sortie = ligne(CLIENTS, 2,
@@ -566,6 +575,13 @@ TEST(AdminCopier, Refus) {
          .statut = 3,
          .options = adminLimite({"copier", "copie/"}, 100),
          .verifier = sansCopie},
+        {.nom = "destination dans donnee/",
+         .fichiers = exemplaire(),
+         .erreur = "magasin-admin: ./donnee/client.txt.tmp est dans le dossier des données "
+                   "lui-même : rien n'est copié.\n",
+         .statut = 3,
+         .options = admin({"copier", "./donnee/client.txt.tmp/"}),
+         .verifier = sansCopie},
         {.nom = "sans donnee/",
          .erreur = "magasin-admin: pas de verrou des sauvegardes (donnee/.verrou : No such file "
                    "or directory) : rien n'est copié.\n",
@@ -664,6 +680,24 @@ TEST(AdminRestaurer, CopieAbimee) {
     EXPECT_EQ(d.contenuDonnee(),
               (std::vector<std::string>{"articles.txt", "client.txt", "mdp.txt"}));
     EXPECT_FALSE(d.existe("donnee/.verrou"));
+}
+
+// donnee/ lui-même, sous quelque nom que ce soit, n'est pas une copie : rien ne change.
+TEST(AdminRestaurer, DepuisDonnee) {
+    const auto cas = [](const char* nom, const std::string& source) {
+        return CasBoutEnBout{
+            .nom = nom,
+            .fichiers = exemplaire(),
+            .erreur = "magasin-admin: " + source +
+                      " est le dossier des données lui-même : rien n'est restauré.\n",
+            .statut = 3,
+            .options = admin({"restaurer", source + "/"}),
+            .preparer = [](const DossierTemporaire& d) {
+                fs::create_directory_symlink("donnee", d.chemin / "lien");
+            }};
+    };
+    jouer(
+        {cas("donnee", "donnee"), cas("./donnee", "./donnee"), cas("un lien vers donnee", "lien")});
 }
 
 // Un fichier qui ne peut être écrit arrête la restauration : il reste tel quel,
