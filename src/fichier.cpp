@@ -163,7 +163,9 @@ void libererNom(const std::string& nom) { unlink(nom.c_str()); }
 // Le `rang`-ième nom de copie de `chemin` : « .bak », puis « .bak.1 », « .bak.2 »...
 std::string nomDeCopie(const std::string& chemin, uint64_t rang) {
     std::string nom = voisin(chemin, Voisin::copie);
-    if (rang > 0) nom += "." + std::to_string(rang);
+    // Ajouté en deux fois : « "." + std::to_string » fait voir à g++ 12 -O3 un
+    // chevauchement qui n'existe pas (-Wrestrict).
+    if (rang > 0) nom.append(".").append(std::to_string(rang));
     return nom;
 }
 
