@@ -21,7 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string ESSAYEZ = "Essayez « magasin-admin --help ».\n";
-const std::string ATTENTE = "Enregistrement en attente d'un autre terminal...\n";
 const std::string SAIN = "Tout est sain : rien ne demande le responsable.\n";
 const std::string UN_POINT = "1 point demande le responsable.\n";
 const std::string CREE_VIDE =

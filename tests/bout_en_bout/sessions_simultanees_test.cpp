@@ -367,7 +367,6 @@ TEST(SessionsSimultanees, UneSauvegardeAttendLeVerrou) {
     d.ecrire(ARTICLES, CATALOGUE);
     d.ecrire(CLIENTS, REGISTRE);
     int verrou = tenirVerrou(d.chemin, OCTET_SAUVEGARDE);
-    const std::string ATTENTE = "Enregistrement en attente d'un autre terminal...\n";
     OptionsExecution options;
     const std::string caisse = INVITE_MENU + "Prix total à payer: 8.90 euros\n";
     options.etapes = {{.attendu = caisse, .pasEncore = ATTENTE},
