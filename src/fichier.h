@@ -181,3 +181,6 @@ std::array<std::string, 2> nomsTemporaires(const char* chemin);
 // les seuls que le programme crée. Rien d'autre, pas même un nom qui leur
 // ressemble : il peut être la copie de quelqu'un. Sous le verrou des sauvegardes.
 void supprimerTemporairesRestes(const char* chemin);
+
+// Le chemin absolu du dossier courant ; vide s'il ne se dit pas (effacé...).
+std::string dossierCourant();

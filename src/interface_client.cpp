@@ -39,6 +39,7 @@ bool visiteAdmise(const Erreur& prise, int32_t numClient) {
         return false;
     }
     ecrireErreurFormat(
+        Gravite::attention,
         "Attention : %s ; rien n'empêche une autre visite du client %d en même temps.\n",
         prise.detail.c_str(), numClient);
     return true;
@@ -74,6 +75,10 @@ int32_t configurer_session_client(ClientTable& clients, double& budget, float& v
     const int32_t client = identifierClient(clients, numClient);
     if (refuseEnCaisse(clients.etat[client])) {
         std::puts("Le client est suspendu et ne peut pas utiliser l'application.");
+        std::string ligne;
+        ajouterFormat(ligne, "Visite du client %d refusée : client suspendu, statut %d.", numClient,
+                      SORTIE_CLIENT_SUSPENDU);
+        journaliser(Gravite::avis, ligne);
         terminer(SORTIE_CLIENT_SUSPENDU);
     }
     int32_t avecBudget = saisieRelance<int32_t>(
@@ -475,15 +480,44 @@ constexpr Operation OPERATIONS[] = {
 };
 static_assert(std::size(OPERATIONS) == 6);
 
+// Le prix total du panier, tel que la caisse le fait payer.
+float totalPanier(const VisiteClient& v) {
+    const Panier& p = v.panier;
+    float total = 0;
+    for (int32_t i = 0; i < bornerLignes(p.nb); ++i) {
+        const int32_t article = trouver_index_article(p.ref[i], v.articles.ref, CAPACITE_TABLE);
+        if (article >= 0) total += prixLigne(p.quantite[i], v.articles.prix[article]);
+    }
+    return total;
+}
+
+// La trace de l'argent d'une visite, au journal : une ligne. `avantCaisse` : la
+// cagnotte avant la déduction ; le crédit est ce que le panier y a mis depuis
+// l'identification.
+void journaliserVisite(const VisiteClient& v, float avantCaisse, int statut) {
+    const float depart = v.clientsCharges.cagnotte[v.client];
+    const float apres = v.clients.cagnotte[v.client];
+    std::string ligne;
+    ajouterFormat(ligne,
+                  "Visite du client %d : %d ligne(s), total %.2f, cagnotte créditée %.2f, "
+                  "déduite %.2f, cagnotte après %.2f, statut %d.",
+                  v.session.numClient, bornerLignes(v.panier.nb), totalPanier(v),
+                  avantCaisse - depart, avantCaisse - apres, apres, statut);
+    journaliser(statut == SORTIE_NORMALE ? Gravite::avis : Gravite::erreur, ligne);
+}
+
 // Le passage en caisse, puis la sauvegarde, où une déduction doit figurer. Rend le
 // statut de fin du processus.
 int quitter(VisiteClient& v) {
     const Panier& p = v.panier;
+    const float avantCaisse = v.clients.cagnotte[v.client];
     quitter_application(p.ref, p.quantite, p.nb, v.articles.ref, v.articles.prix, budgetReduit(v),
                         v.clients.cagnotte, v.client);
     const Erreur fait = sauvegarderVisiteClient(v.clientsCharges, v.clients);
     std::puts("Au revoir !");
-    return reussi(fait) ? SORTIE_NORMALE : SORTIE_ECHEC_SAUVEGARDE;
+    const int statut = reussi(fait) ? SORTIE_NORMALE : SORTIE_ECHEC_SAUVEGARDE;
+    journaliserVisite(v, avantCaisse, statut);
+    return statut;
 }
 
 }  // namespace

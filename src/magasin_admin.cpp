@@ -9,6 +9,8 @@
 #include "admin_commandes.h"
 #include "erreur.h"
 #include "fichier.h"
+#include "format.h"
+#include "journal.h"
 #include "sortie.h"
 #include "types_communs.h"
 
@@ -72,8 +74,11 @@ struct Appel {
     int statut;  // -1 : la commande est à lancer ; sinon le statut de fin
 };
 
+// Une réponse à qui tape la commande : le journal n'en garde rien.
 int erreurUsage(const std::string& quoi) {
-    signaler("%s\nEssayez « magasin-admin --help ».\n", quoi);
+    std::string texte = "magasin-admin: ";
+    ajouterFormat(texte, "%s\nEssayez « magasin-admin --help ».\n", quoi);
+    ecrireErreur(texte.c_str(), Gravite::dialogue);
     return STATUT_USAGE;
 }
 
@@ -149,6 +154,37 @@ bool entrer(const std::vector<const char*>& dossiers) {
     return true;
 }
 
+// Ce que dit un statut de fin, pour le journal.
+const char* sens(int statut) {
+    switch (statut) {
+        case SORTIE_NORMALE:
+            return "fait";
+        case STATUT_A_VOIR:
+            return "un point à corriger";
+        case SORTIE_FIN_ENTREE:
+            return "fin de l'entrée avant la fin du dialogue";
+        case SORTIE_ECHEC_ECRITURE:
+            return "écriture impossible sur la sortie standard";
+        default:
+            return "non fait";
+    }
+}
+
+// La ligne du journal d'une opération : la commande, son argument, le dossier
+// où elle a travaillé et son statut.
+void journaliserOperation(const Appel& appel, int statut) {
+    std::string texte = "magasin-admin ";
+    texte += appel.commande->nom;
+    if (appel.argument != nullptr) ajouterFormat(texte, " %s", appel.argument);
+    const std::string dossier = dossierCourant();
+    ajouterFormat(texte, " (dans %s) : %s, statut %d.", dossier.empty() ? "?" : dossier,
+                  sens(statut), statut);
+    const Gravite gravite = statut == SORTIE_NORMALE  ? Gravite::avis
+                            : statut == STATUT_A_VOIR ? Gravite::attention
+                                                      : Gravite::erreur;
+    journaliser(gravite, texte);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,5 +193,7 @@ int main(int argc, char** argv) {
     const Appel appel = lireLigne(argc > 0 ? argv + 1 : argv);
     if (appel.statut >= 0) return statutDeFin(appel.statut);
     if (!entrer(appel.dossiers)) return statutDeFin(STATUT_ECHEC);
-    return statutDeFin(appel.commande->lancer(appel.argument));
+    const int statut = statutDeFin(appel.commande->lancer(appel.argument));
+    journaliserOperation(appel, statut);
+    return statut;
 }

@@ -107,7 +107,9 @@ Erreur enregistrer(const char* chemin, const Table& chargee, const Table& memoir
     Table resultat{};
     std::string rapport;
     const bool complet = fusionner(chargee, memoire, disque, resultat, rapport) && !disparu;
-    if (!rapport.empty()) ecrireErreur(rapport.c_str());
+    // Un avis de fusion ; une erreur s'il dit un changement non enregistré.
+    if (!rapport.empty())
+        ecrireErreur(rapport.c_str(), complet ? Gravite::attention : Gravite::erreur);
     Erreur ecriture = ecrire(resultat, garderCopie);
     if (!ecrit(ecriture)) signalerPerdu(chargee, memoire);
     if (reussi(ecriture) && !complet) ecriture.quoi = Quoi::incomplet;

@@ -50,7 +50,8 @@ int statutDeFin(int statut) {
 
 void terminer(int statut) { std::exit(statutDeFin(statut)); }
 
-void ecrireErreur(const char* texte) {
+void ecrireErreur(const char* texte, Gravite gravite) {
     viderSortie();
     std::fputs(texte, stderr);
+    journaliser(gravite, texte);
 }

@@ -78,13 +78,15 @@ TEST(ServiceCaisse, SystemdLaccepte) {
 TEST(ServiceCaisse, SystemdRefuseUneCleInconnue) {
     DossierTemporaire racine;
     preparerRacine(racine.chemin, contenuDe(MAGASIN_REGLAGES_SOURCE) + "Utilisateur=caisse\n");
-    const Execution r = analyser({"verify", "--man=no", "--recursive-errors=no",
-                                  "--root=" + racine.chemin.string(), "magasin-caisse@tty2.service"});
+    const Execution r =
+        analyser({"verify", "--man=no", "--recursive-errors=no", "--root=" + racine.chemin.string(),
+                  "magasin-caisse@tty2.service"});
     EXPECT_NE(r.statut, 0);
     EXPECT_NE(r.sortie.find("Utilisateur"), std::string::npos) << r.sortie;
 }
 
-// Le durcissement, tel que systemd le mesure (de 0, tout fermé, à 10, rien ; les options disent 0 à 100).
+// Le durcissement, tel que systemd le mesure (de 0, tout fermé, à 10, rien ; les options disent 0 à
+// 100).
 TEST(ServiceCaisse, Durcie) {
     DossierTemporaire racine;
     preparerRacine(racine.chemin, contenuDe(MAGASIN_REGLAGES_SOURCE));
