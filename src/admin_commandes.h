@@ -42,3 +42,14 @@ int restaurer(const std::string& source);
 
 // Remplace le mot de passe responsable sans demander l'ancien.
 int changerMotDePasse();
+
+// Dit, des fichiers lus sous le verrou des sauvegardes, la taille du catalogue,
+// les clients par état et la cagnotte que le magasin leur doit : à tous, et aux
+// clients actifs ; chaque cagnotte comptée au centime, telle que le registre
+// l'écrit.
+int rapport();
+
+// Écrit le catalogue et le registre, lus sous le verrou des sauvegardes, dans le
+// nouveau dossier `destination` : articles.csv et clients.csv, tels qu'un
+// tableur français les ouvre (UTF-8, point-virgule, virgule décimale, en-tête).
+int exporter(const std::string& destination);

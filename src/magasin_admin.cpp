@@ -1,5 +1,6 @@
 // magasin-admin : le second programme du patron, qui crée, vérifie, copie et
-// restaure le dossier donnee/ des caisses, et y change le mot de passe.
+// restaure le dossier donnee/ des caisses, y change le mot de passe, en fait le
+// rapport et l'exporte pour un tableur.
 // magasin-admin [-C DOSSIER] COMMANDE [ARGUMENT] ; magasin-admin --help | --version.
 #include <cstdio>
 #include <cstring>
@@ -36,11 +37,15 @@ constexpr const char* AIDE =
     "                      remplace chaque fichier de données, l'ancien gardé sous le\n"
     "                      premier nom libre : <fichier>.bak, .bak.1, .bak.2...\n"
     "  mot-de-passe        change le mot de passe responsable sans l'ancien\n"
+    "  rapport             la taille du catalogue, les clients par état, la cagnotte\n"
+    "                      due aux clients (à tous, et aux clients actifs)\n"
+    "  exporter DOSSIER    écrit articles.csv et clients.csv dans le nouveau dossier\n"
+    "                      DOSSIER, pour un tableur (UTF-8, « ; », virgule décimale)\n"
     "\n"
     "Statuts de sortie :\n"
     "  0   fait ; verifier : tout est sain\n"
     "  1   verifier (ou la vérification de restaurer) : un point demande le\n"
-    "      responsable\n"
+    "      responsable ; rapport : une cagnotte trop grande pour un total\n"
     "  2   fin de l'entrée avant la fin du dialogue\n"
     "  3   l'opération n'a pu se faire (dit sur l'erreur standard)\n"
     "  4   écriture impossible sur la sortie standard\n"
@@ -63,6 +68,8 @@ constexpr Commande COMMANDES[] = {
     {"copier", Argument::chemin, [](const char* destination) { return copier(destination); }},
     {"restaurer", Argument::chemin, [](const char* source) { return restaurer(source); }},
     {"mot-de-passe", Argument::aucun, [](const char*) { return changerMotDePasse(); }},
+    {"rapport", Argument::aucun, [](const char*) { return rapport(); }},
+    {"exporter", Argument::chemin, [](const char* dossier) { return exporter(dossier); }},
 };
 
 // Ce que dit la ligne de commande : les dossiers de -C, dans l'ordre, la commande

@@ -805,3 +805,163 @@ TEST(AdminMotDePasse, Refus) {
 }
 
 }  // namespace
+
+// Le rapport de l'exemple ; puis une table de registres : chaque cagnotte compte
+// au centime qu'écrit le fichier, là où une somme en float en perdrait.
+TEST(AdminRapport, Cagnottes) {
+    const auto rapport = [](const std::string& nom, const std::string& registre,
+                            const std::string& sortie) {
+        return CasBoutEnBout{.nom = nom,
+                             .fichiers = exemplaire({{CLIENTS, registre}}),
+                             .sortie = "Catalogue : 8 article(s).\n" + sortie,
+                             .options = admin({"rapport"})};
+    };
+    std::string cent;
+    for (int i = 1; i <= 100; ++i)
+        cent += std::to_string(i) + " 30000.01 " + (i > 99 ? "1" : "0") + "\n";
+    jouer({
+        rapport("exemple", exemple(CLIENTS),
+                "Clients : 5, dont 3 actif(s), 2 suspendu(s).\n"
+                "Cagnotte due à tous les clients : 54.50 euros.\n"
+                "Cagnotte due aux clients actifs : 50.30 euros.\n"),
+        rapport("cent cagnottes de 30000.01", cent,
+                "Clients : 100, dont 99 actif(s), 1 suspendu(s).\n"
+                "Cagnotte due à tous les clients : 3000001.00 euros.\n"
+                "Cagnotte due aux clients actifs : 2970000.99 euros.\n"),
+        rapport("négatives, un autre état", "1 -0.01 0\n2 0.01 2\n3 -12.30 1\n4 0.10 0\n",
+                "Clients : 4, dont 2 actif(s), 1 suspendu(s), 1 à un autre état.\n"
+                "Cagnotte due à tous les clients : -12.20 euros.\n"
+                "Cagnotte due aux clients actifs : 0.09 euros.\n"),
+        // 0.005, 0.015 et 2.675 en float s'écrivent 0.00, 0.01 et 2.67.
+        rapport("arrondies comme le fichier les écrit", "1 0.005 0\n2 0.015 0\n3 2.675 0\n",
+                "Clients : 3, dont 3 actif(s), 0 suspendu(s).\n"
+                "Cagnotte due à tous les clients : 2.68 euros.\n"
+                "Cagnotte due aux clients actifs : 2.68 euros.\n"),
+        rapport("registre vide", "",
+                "Clients : 0, dont 0 actif(s), 0 suspendu(s).\n"
+                "Cagnotte due à tous les clients : 0.00 euros.\n"
+                "Cagnotte due aux clients actifs : 0.00 euros.\n"),
+        {.nom = "cagnotte trop grande pour un total",
+         .fichiers = exemplaire({{CLIENTS, "1 1e20 0\n"}}),
+         .sortie = "Catalogue : 8 article(s).\nClients : 1, dont 1 actif(s), 0 suspendu(s).\n",
+         .erreur = "magasin-admin: une cagnotte de donnee/client.txt dépasse ce qu'un rapport "
+                   "additionne : aucun total.\n",
+         .statut = 1,
+         .options = admin({"rapport"})},
+        {.nom = "registre abîmé",
+         .fichiers = exemplaire({{CLIENTS, "1 0.00 0\n2 x 0\n"}}),
+         .erreur = "magasin-admin: donnee/client.txt ne se lit pas en entier (magasin-admin "
+                   "verifier dit pourquoi) : aucun rapport.\n",
+         .statut = 3,
+         .options = admin({"rapport"})},
+        {.nom = "catalogue absent",
+         .fichiers = exemplaire({{ARTICLES, std::nullopt}}),
+         .erreur = "magasin-admin: donnee/articles.txt ne se lit pas (No such file or directory) "
+                   ": aucun rapport.\n",
+         .statut = 3,
+         .options = admin({"rapport"})},
+        // Le mot de passe ne compte pas dans un rapport.
+        {.nom = "sans mot de passe",
+         .fichiers = exemplaire({{MDP, std::nullopt}}),
+         .sortie = "Catalogue : 8 article(s).\nClients : 5, dont 3 actif(s), 2 suspendu(s).\n"
+                   "Cagnotte due à tous les clients : 54.50 euros.\n"
+                   "Cagnotte due aux clients actifs : 50.30 euros.\n",
+         .options = admin({"rapport"})},
+    });
+}
+
+// Le rapport lit sous le verrou des sauvegardes : il attend celle qui est en
+// cours, et compte ce qu'elle a écrit.
+TEST(AdminRapport, AttendLaSauvegardeEnCours) {
+    DossierTemporaire d;
+    copierExemple(d);
+    const int verrou = tenirVerrou(d.chemin);
+    OptionsExecution options = admin({"rapport"});
+    options.etapes = {{.attendu = ATTENTE, .agir = [&](const fs::path&) {
+                           d.ecrire(CLIENTS, "1 0.99 0\n");
+                           close(verrou);
+                       }}};
+    const Execution r = executer(d.chemin, "", options);
+    EXPECT_EQ(r.statut, 0);
+    EXPECT_EQ(r.sortie, ATTENTE +
+                            "Catalogue : 8 article(s).\n"
+                            "Clients : 1, dont 1 actif(s), 0 suspendu(s).\n"
+                            "Cagnotte due à tous les clients : 0.99 euros.\n"
+                            "Cagnotte due aux clients actifs : 0.99 euros.\n");
+}
+
+// L'export relu par le lecteur CSV de Python, comme un tableur le lit : le
+// point-virgule, l'UTF-8 et sa marque, CRLF, la virgule décimale, l'en-tête.
+TEST(AdminExporter, ReluParUnLecteurCsv) {
+    DossierTemporaire d;
+    copierExemple(d);
+    d.ecrire(CLIENTS, "1 0.00 0\n2 -12.50 1\n3 4.20 7\n");
+    const Execution r = executer(d.chemin, "", admin({"exporter", "tableur/"}));
+    EXPECT_EQ(r.statut, 0);
+    EXPECT_EQ(r.sortie,
+              "Catalogue et registre des clients exportés dans tableur : articles.csv, "
+              "clients.csv.\n");
+    EXPECT_EQ(r.erreur, "");
+    EXPECT_EQ(noms(d.chemin / "tableur"),
+              (std::vector<std::string>{"articles.csv", "clients.csv"}));
+    EXPECT_EQ(droits(d.chemin / "tableur/clients.csv"), 0666u & ~masque());
+    EXPECT_EQ(d.lire("tableur/clients.csv"),
+              "\xEF\xBB\xBFNuméro;Cagnotte (euros);État\r\n1;0,00;actif\r\n2;-12,50;suspendu\r\n"
+              "3;4,20;7\r\n");
+    OptionsExecution lecteur;
+    lecteur.programme = "python3";
+    lecteur.arguments = {"-c",
+                         "import csv, sys\n"
+                         "for nom in sys.argv[1:]:\n"
+                         "    with open(nom, newline='', encoding='utf-8-sig') as f:\n"
+                         "        for ligne in csv.reader(f, delimiter=';', strict=True):\n"
+                         "            print('|'.join(ligne))\n",
+                         "tableur/articles.csv", "tableur/clients.csv"};
+    const Execution lu = executer(d.chemin, "", lecteur);
+    EXPECT_EQ(lu.erreur, "");
+    EXPECT_EQ(lu.sortie,
+              "Référence|Poids (kg)|Volume (litres)|Prix (euros)\n"
+              "101|35,00|25,00|8,90\n102|25,00|40,00|6,50\n103|12,00|45,00|29,90\n"
+              "104|2,50|3,00|12,99\n105|18,00|60,00|89,00\n106|0,80|1,20|3,49\n"
+              "107|45,00|120,00|249,00\n108|5,00|10,00|15,00\n"
+              "Numéro|Cagnotte (euros)|État\n1|0,00|actif\n2|-12,50|suspendu\n3|4,20|7\n");
+}
+
+TEST(AdminExporter, Refus) {
+    const auto sansExport = [](const DossierTemporaire& d) {
+        EXPECT_EQ(noms(d.chemin), (std::vector<std::string>{"donnee"}));
+    };
+    jouer({
+        {.nom = "destination existante",
+         .fichiers = exemplaire({{"tableur", ""}}),
+         .erreur = "magasin-admin: tableur existe déjà : rien n'est exporté.\n",
+         .statut = 3,
+         .options = admin({"exporter", "tableur"})},
+        {.nom = "destination dans donnee/",
+         .fichiers = exemplaire(),
+         .erreur = "magasin-admin: donnee/articles.txt.tmp est dans le dossier des données "
+                   "lui-même : rien n'est exporté.\n",
+         .statut = 3,
+         .options = admin({"exporter", "donnee/articles.txt.tmp"}),
+         .verifier = sansExport},
+        {.nom = "catalogue abîmé",
+         .fichiers = exemplaire({{ARTICLES, "101 1 1 x\n"}}),
+         .erreur = "magasin-admin: donnee/articles.txt ne se lit pas en entier (magasin-admin "
+                   "verifier dit pourquoi) : rien n'est exporté.\n",
+         .statut = 3,
+         .options = admin({"exporter", "tableur"}),
+         .verifier = sansExport},
+        {.nom = "écriture refusée au-delà de 100 octets",
+         .fichiers = exemplaire(),
+         .erreur = "tableur/articles.csv: File too large\n",
+         .statut = 3,
+         .options = adminLimite({"exporter", "tableur"}, 100),
+         .verifier = sansExport},
+        {.nom = "sans dossier",
+         .fichiers = exemplaire(),
+         .erreur = "magasin-admin: argument manquant pour « exporter »\n" + ESSAYEZ,
+         .statut = 64,
+         .options = admin({"exporter"}),
+         .verifier = sansExport},
+    });
+}

@@ -42,7 +42,8 @@ struct JournalDeTest {
 
     JournalDeTest() {
         const sockaddr_un adresse = adresseDe(chemin);
-        if (bind(fd, reinterpret_cast<const sockaddr*>(&adresse), sizeof adresse) != 0) std::abort();
+        if (bind(fd, reinterpret_cast<const sockaddr*>(&adresse), sizeof adresse) != 0)
+            std::abort();
     }
     ~JournalDeTest() { close(fd); }
     JournalDeTest(const JournalDeTest&) = delete;
@@ -63,7 +64,8 @@ struct JournalDeTest {
                                 terminal != std::string::npos;
             EXPECT_TRUE(enTete) << brut;
             if (!enTete) continue;
-            messages.push_back({brut.substr(0, fin + 1), brut.substr(apres + 3, terminal - apres - 3),
+            messages.push_back({brut.substr(0, fin + 1),
+                                brut.substr(apres + 3, terminal - apres - 3),
                                 brut.substr(terminal + 2)});
         }
         return messages;
@@ -197,8 +199,7 @@ TEST(Journal, RapportsDesSauvegardes) {
         // Le prix de l'article 101 changé ici et sur un autre terminal : un avis.
         {"avis de fusion",
          "1\npatron\n7\n101\n35\n25\n9.90\n",
-         {{INVITE_MENU, "", {}, 0, ecrireAilleurs(ARTICLES, prixChange)},
-          {INVITE_MENU, "12\n"}},
+         {{INVITE_MENU, "", {}, 0, ecrireAilleurs(ARTICLES, prixChange)}, {INVITE_MENU, "12\n"}},
          0,
          {"<12> Article 101 : prix changé aussi depuis un autre terminal ; 9.90 (ce terminal) "
           "remplace 7.00. Le responsable vérifie l'article 101 (choix 2).",
@@ -242,10 +243,10 @@ TEST(Journal, OperationsDeMagasinAdmin) {
     DossierTemporaire d;
     exemple(d);
     const std::string ici = std::filesystem::canonical(d.chemin).string();
-    EXPECT_EQ(executer(d.chemin, "", avecJournal(journal.chemin, admin({"copier", "copie"}))).statut,
-              0);
-    EXPECT_EQ(executer(d.chemin, "", avecJournal(journal.chemin, admin({"copier", "copie"}))).statut,
-              3);
+    EXPECT_EQ(
+        executer(d.chemin, "", avecJournal(journal.chemin, admin({"copier", "copie"}))).statut, 0);
+    EXPECT_EQ(
+        executer(d.chemin, "", avecJournal(journal.chemin, admin({"copier", "copie"}))).statut, 3);
     EXPECT_EQ(executer(d.chemin, "", avecJournal(journal.chemin, admin({"copie"}))).statut, 64);
     EXPECT_EQ(executer(d.chemin, "", avecJournal(journal.chemin, admin({"--help"}))).statut, 0);
     OptionsExecution aide = avecJournal(journal.chemin);
