@@ -108,62 +108,32 @@ bool remplirAtelier(const std::string& atelier, NouveauMotDePasse& saisie, bool 
 }
 
 // Lit les trois fichiers sous le verrou des sauvegardes : aucune sauvegarde
-// n'est à moitié faite dans ce qu'ils ont. Faux, après l'avoir dit, suivi de
-// `refus`, si l'un ne se lit pas (le mot de passe seulement avec `avecMdp`).
-bool lireSousVerrou(Donnees& lues, const char* refus, bool avecMdp) {
+// n'est à moitié faite dans ce qu'ils ont. Faux, après l'avoir dit, si l'un ne se
+// lit pas.
+bool lireSousVerrou(Donnees& lues) {
     const Erreur prise = lireDonneesSousVerrou(lues);
     if (!reussi(prise)) {
-        signaler("pas de verrou des sauvegardes (%s) : %s.\n", prise.detail, refus);
+        signaler("pas de verrou des sauvegardes (%s) : rien n'est copié.\n", prise.detail);
         return false;
     }
     for (const OctetsLus* lu : {&lues.articles, &lues.clients, &lues.mdp}) {
-        if (reussi(lu->erreur) || (lu == &lues.mdp && !avecMdp)) continue;
-        signaler("%s ne se lit pas (%s) : %s.\n", lu->chemin, lu->erreur.detail, refus);
+        if (reussi(lu->erreur)) continue;
+        signaler("%s ne se lit pas (%s) : rien n'est copié.\n", lu->chemin, lu->erreur.detail);
         return false;
     }
     return true;
 }
 
-// Vrai si `destination` peut recevoir un dossier neuf : hors de donnee/ et libre ;
-// sinon le dit, suivi de `refus`.
-bool destinationPossible(const std::string& destination, const char* refus) {
-    // Un nom de plus dans donnee/ peut être celui d'un temporaire des sauvegardes :
-    // un dossier à ce nom les ferait toutes échouer.
-    if (memeObjet(dossierDe(destination), CHEMIN_DONNEE)) {
-        signaler("%s est dans le dossier des données lui-même : %s.\n", destination, refus);
-        return false;
-    }
-    return nomLibre(destination, refus);
-}
-
-// Un fichier d'un dossier neuf : son nom, son contenu, ses droits.
-struct FichierNeuf {
-    const char* nom;
-    const std::string& octets;
-    mode_t droits;
-};
-
-// Écrit `fichiers` dans un dossier préparé à côté de `destination`, chacun et le
-// dossier synchronisés, puis le renomme : la destination paraît entière ou pas du
-// tout. Un échec est dit au nom de la destination, celui que l'utilisateur
-// connaît. Faux, après l'avoir dit et sans rien laisser, si elle n'est pas en
-// place ; `confirme` dit si le disque a confirmé son nom.
-bool ecrireDossierNeuf(const std::string& destination, std::span<const FichierNeuf> fichiers,
-                       const char* refus, bool& confirme) {
-    const std::string atelier = dossierVoisin(destination, refus);
-    if (atelier.empty()) return false;
-    bool ecrits = true;
-    for (const FichierNeuf& f : fichiers) {
-        const std::string nom = std::string("/") + f.nom;
-        ecrits = ecrits && reussi(ecrireFichierNeuf(atelier + nom, (destination + nom).c_str(),
-                                                    f.octets, f.droits));
-    }
-    if (ecrits && synchroniser(atelier) && mettreEnPlace(atelier, destination, refus, confirme))
-        return true;
-    std::vector<const char*> noms;
-    for (const FichierNeuf& f : fichiers) noms.push_back(f.nom);
-    retirerDossier(atelier, noms);
-    return false;
+// Écrit la copie dans le dossier en préparation `dossier` ; un échec est dit au
+// nom `dit` de la destination, celui que l'utilisateur connaît.
+bool ecrireCopie(const std::string& dossier, const std::string& dit, const Donnees& lues) {
+    const mode_t droits = sousMasque(0666);
+    const auto ecrire = [&](const OctetsLus& lu, mode_t mode) {
+        const std::string nom = lu.chemin.substr(lu.chemin.rfind('/'));
+        return reussi(ecrireFichierNeuf(dossier + nom, (dit + nom).c_str(), lu.octets, mode));
+    };
+    return ecrire(lues.articles, droits) && ecrire(lues.clients, droits) &&
+           ecrire(lues.mdp, 0600) && synchroniser(dossier);
 }
 
 constexpr auto direRestaure = [](const char* chemin, const std::string& copie) {
@@ -209,15 +179,23 @@ int verifier() {
 int copier(const std::string& destinationDonnee) {
     constexpr const char* REFUS = "rien n'est copié";
     const std::string destination = sansBarreFinale(destinationDonnee);
-    if (!destinationPossible(destination, REFUS)) return STATUT_ECHEC;
+    // Un nom de plus dans donnee/ peut être celui d'un temporaire des sauvegardes :
+    // un dossier à ce nom les ferait toutes échouer.
+    if (memeObjet(dossierDe(destination), CHEMIN_DONNEE)) {
+        signaler("%s est dans le dossier des données lui-même : %s.\n", destination, REFUS);
+        return STATUT_ECHEC;
+    }
+    if (!nomLibre(destination, REFUS)) return STATUT_ECHEC;
     Donnees lues{};
-    if (!lireSousVerrou(lues, REFUS, true)) return STATUT_ECHEC;
-    const mode_t droits = sousMasque(0666);
-    const FichierNeuf fichiers[] = {{"articles.txt", lues.articles.octets, droits},
-                                    {"client.txt", lues.clients.octets, droits},
-                                    {"mdp.txt", lues.mdp.octets, 0600}};
+    if (!lireSousVerrou(lues)) return STATUT_ECHEC;
+    const std::string atelier = dossierVoisin(destination, REFUS);
+    if (atelier.empty()) return STATUT_ECHEC;
     bool confirme = false;
-    if (!ecrireDossierNeuf(destination, fichiers, REFUS, confirme)) return STATUT_ECHEC;
+    if (!ecrireCopie(atelier, destination, lues) ||
+        !mettreEnPlace(atelier, destination, REFUS, confirme)) {
+        retirerDossier(atelier, NOMS_DONNEE);
+        return STATUT_ECHEC;
+    }
     afficher("Copie de %s faite dans %s.\n", CHEMIN_DONNEE, destination);
     return confirme ? SORTIE_NORMALE : STATUT_ECHEC;
 }
@@ -264,6 +242,48 @@ int changerMotDePasse() {
 
 namespace {
 
+// Vrai si `destination` peut recevoir un dossier neuf : hors de donnee/ et libre ;
+// sinon le dit, suivi de `refus`.
+bool destinationPossible(const std::string& destination, const char* refus) {
+    // Un nom de plus dans donnee/ peut être celui d'un temporaire des sauvegardes :
+    // un dossier à ce nom les ferait toutes échouer.
+    if (memeObjet(dossierDe(destination), CHEMIN_DONNEE)) {
+        signaler("%s est dans le dossier des données lui-même : %s.\n", destination, refus);
+        return false;
+    }
+    return nomLibre(destination, refus);
+}
+
+// Un fichier d'un dossier neuf : son nom, son contenu, ses droits.
+struct FichierNeuf {
+    const char* nom;
+    const std::string& octets;
+    mode_t droits;
+};
+
+// Écrit `fichiers` dans un dossier préparé à côté de `destination`, chacun et le
+// dossier synchronisés, puis le renomme : la destination paraît entière ou pas du
+// tout. Un échec est dit au nom de la destination, celui que l'utilisateur
+// connaît. Faux, après l'avoir dit et sans rien laisser, si elle n'est pas en
+// place ; `confirme` dit si le disque a confirmé son nom.
+bool ecrireDossierNeuf(const std::string& destination, std::span<const FichierNeuf> fichiers,
+                       const char* refus, bool& confirme) {
+    const std::string atelier = dossierVoisin(destination, refus);
+    if (atelier.empty()) return false;
+    bool ecrits = true;
+    for (const FichierNeuf& f : fichiers) {
+        const std::string nom = std::string("/") + f.nom;
+        ecrits = ecrits && reussi(ecrireFichierNeuf(atelier + nom, (destination + nom).c_str(),
+                                                    f.octets, f.droits));
+    }
+    if (ecrits && synchroniser(atelier) && mettreEnPlace(atelier, destination, refus, confirme))
+        return true;
+    std::vector<const char*> noms;
+    for (const FichierNeuf& f : fichiers) noms.push_back(f.nom);
+    retirerDossier(atelier, noms);
+    return false;
+}
+
 // Un montant tel que « %.2f » l'écrit, en centimes : la somme de ces montants est
 // celle des chiffres que le registre montre, sans un centime perdu. Faux pour un
 // montant dont cent ne s'additionneraient plus en 64 bits.
@@ -291,7 +311,17 @@ std::string enEuros(int64_t centimes) {
 // lit pas en entier : un rapport ou un export n'en donnerait qu'une partie.
 bool chargerTables(ArticleTable& articles, ClientTable& clients, const char* refus) {
     Donnees lues{};
-    if (!lireSousVerrou(lues, refus, false)) return false;
+    const Erreur prise = lireDonneesSousVerrou(lues);
+    if (!reussi(prise)) {
+        signaler("pas de verrou des sauvegardes (%s) : %s.\n", prise.detail, refus);
+        return false;
+    }
+    // Le mot de passe n'y compte pas.
+    for (const OctetsLus* lu : {&lues.articles, &lues.clients}) {
+        if (reussi(lu->erreur)) continue;
+        signaler("%s ne se lit pas (%s) : %s.\n", lu->chemin, lu->erreur.detail, refus);
+        return false;
+    }
     Colonne<int64_t> lignes{};
     BilanChargement bilanArticles;
     BilanChargement bilanClients;
