@@ -508,6 +508,11 @@ Erreur changerDeDossier(const char* dossier) {
     return {};
 }
 
+std::string dossierCourant() {
+    char chemin[4096];
+    return getcwd(chemin, sizeof chemin) != nullptr ? std::string(chemin) : std::string();
+}
+
 Erreur entrerDans(const std::string& dossier, DossierQuitte& quitte) {
     const int courant = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (courant < 0) return erreurSysteme(Quoi::ouverture);
@@ -584,9 +589,4 @@ std::array<std::string, 2> nomsTemporaires(const char* chemin) {
 
 void supprimerTemporairesRestes(const char* chemin) {
     for (const std::string& reste : nomsTemporaires(chemin)) unlink(reste.c_str());
-}
-
-std::string dossierCourant() {
-    char chemin[4096];
-    return getcwd(chemin, sizeof chemin) != nullptr ? std::string(chemin) : std::string();
 }

@@ -123,6 +123,9 @@ Erreur creerDossier(const std::string& chemin);
 // Fait de `dossier` le dossier courant. Rend rien, ou ouverture (`detail` la cause).
 Erreur changerDeDossier(const char* dossier);
 
+// Le chemin absolu du dossier courant ; vide s'il ne se dit pas (effacé...).
+std::string dossierCourant();
+
 // Le dossier courant d'avant entrerDans, pour y revenir : un descripteur, que seul
 // fichier.cpp touche.
 struct DossierQuitte {
@@ -181,6 +184,3 @@ std::array<std::string, 2> nomsTemporaires(const char* chemin);
 // les seuls que le programme crée. Rien d'autre, pas même un nom qui leur
 // ressemble : il peut être la copie de quelqu'un. Sous le verrou des sauvegardes.
 void supprimerTemporairesRestes(const char* chemin);
-
-// Le chemin absolu du dossier courant ; vide s'il ne se dit pas (effacé...).
-std::string dossierCourant();
