@@ -97,6 +97,37 @@ const Commande* commandeNommee(const char* nom) {
     return nullptr;
 }
 
+// Ce que dit un statut de fin, pour le journal.
+const char* sens(int statut) {
+    switch (statut) {
+        case SORTIE_NORMALE:
+            return "fait";
+        case STATUT_A_VOIR:
+            return "un point à corriger";
+        case SORTIE_FIN_ENTREE:
+            return "fin de l'entrée avant la fin du dialogue";
+        case SORTIE_ECHEC_ECRITURE:
+            return "écriture impossible sur la sortie standard";
+        default:
+            return "non fait";
+    }
+}
+
+// La ligne du journal d'une opération : la commande, son argument, le dossier
+// où elle a travaillé et son statut.
+void journaliserOperation(const Appel& appel, int statut) {
+    std::string texte = "magasin-admin ";
+    texte += appel.commande->nom;
+    if (appel.argument != nullptr) ajouterFormat(texte, " %s", appel.argument);
+    const std::string dossier = dossierCourant();
+    ajouterFormat(texte, " (dans %s) : %s, statut %d.", dossier.empty() ? "?" : dossier,
+                  sens(statut), statut);
+    const Gravite gravite = statut == SORTIE_NORMALE  ? Gravite::avis
+                            : statut == STATUT_A_VOIR ? Gravite::attention
+                                                      : Gravite::erreur;
+    journaliser(gravite, texte);
+}
+
 // L'argument qui suit le nom de la commande, s'il en faut un ; la fin de `mots`
 // est marquée par nullptr.
 int lireArgument(Appel& appel, char** mots) {
@@ -160,38 +191,6 @@ bool entrer(const std::vector<const char*>& dossiers) {
     }
     return true;
 }
-
-// Ce que dit un statut de fin, pour le journal.
-const char* sens(int statut) {
-    switch (statut) {
-        case SORTIE_NORMALE:
-            return "fait";
-        case STATUT_A_VOIR:
-            return "un point à corriger";
-        case SORTIE_FIN_ENTREE:
-            return "fin de l'entrée avant la fin du dialogue";
-        case SORTIE_ECHEC_ECRITURE:
-            return "écriture impossible sur la sortie standard";
-        default:
-            return "non fait";
-    }
-}
-
-// La ligne du journal d'une opération : la commande, son argument, le dossier
-// où elle a travaillé et son statut.
-void journaliserOperation(const Appel& appel, int statut) {
-    std::string texte = "magasin-admin ";
-    texte += appel.commande->nom;
-    if (appel.argument != nullptr) ajouterFormat(texte, " %s", appel.argument);
-    const std::string dossier = dossierCourant();
-    ajouterFormat(texte, " (dans %s) : %s, statut %d.", dossier.empty() ? "?" : dossier,
-                  sens(statut), statut);
-    const Gravite gravite = statut == SORTIE_NORMALE  ? Gravite::avis
-                            : statut == STATUT_A_VOIR ? Gravite::attention
-                                                      : Gravite::erreur;
-    journaliser(gravite, texte);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
