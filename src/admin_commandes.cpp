@@ -298,12 +298,16 @@ bool enCentimes(float montant, int64_t& centimes) {
     return true;
 }
 
+// Des centimes en euros, « -12.30 ». Écrit par ajouts : g++ 12 en -O3 voit à tort
+// un recouvrement dans « "-" + std::to_string(...) » (-Wrestrict).
 std::string enEuros(int64_t centimes) {
     const uint64_t valeur =
         centimes < 0 ? 0 - static_cast<uint64_t>(centimes) : static_cast<uint64_t>(centimes);
-    const std::string reste = std::to_string(valeur % 100);
-    return (centimes < 0 ? "-" : "") + std::to_string(valeur / 100) + "." +
-           (reste.size() < 2 ? "0" : "") + reste;
+    std::string texte = centimes < 0 ? "-" : "";
+    texte += std::to_string(valeur / 100);
+    texte += valeur % 100 < 10 ? ".0" : ".";
+    texte += std::to_string(valeur % 100);
+    return texte;
 }
 
 // Les deux tables de donnee/, lues sous le verrou des sauvegardes et chargées comme
@@ -364,8 +368,12 @@ std::string entier(int32_t valeur) {
 // Une ligne CSV des champs `champs`, terminée par CRLF (RFC 4180).
 std::string ligneCsv(std::initializer_list<std::string> champs) {
     std::string ligne;
-    for (const std::string& c : champs) ligne += (ligne.empty() ? "" : ";") + champ(c);
-    return ligne + "\r\n";
+    for (const std::string& c : champs) {
+        if (!ligne.empty()) ligne += ';';
+        ligne += champ(c);
+    }
+    ligne += "\r\n";
+    return ligne;
 }
 
 // La marque d'ordre UTF-8 : sans elle, un tableur lit le fichier dans le jeu de

@@ -46,8 +46,16 @@ std::string message(Gravite gravite, std::string_view texte) {
     std::tm local{};
     if (localtime_r(&maintenant, &local) != nullptr)
         std::strftime(date, sizeof date, "%b %e %H:%M:%S ", &local);
-    std::string ligne = "<" + std::to_string(priorite(gravite)) + ">" + date + "magasin[" +
-                        std::to_string(getpid()) + "]: " + terminal() + ": ";
+    // Par ajouts : g++ 12 en -O3 voit à tort un recouvrement dans « "<" + std::string ».
+    std::string ligne = "<";
+    ligne += std::to_string(priorite(gravite));
+    ligne += '>';
+    ligne += date;
+    ligne += "magasin[";
+    ligne += std::to_string(getpid());
+    ligne += "]: ";
+    ligne += terminal();
+    ligne += ": ";
     for (const char c : texte) {
         if (c == '\n') {
             ligne += " | ";
