@@ -21,7 +21,7 @@ Erreur commencerSauvegarde(Verrou& verrou) {
     const Erreur prise = prendreVerrouSauvegarde(verrou);
     if (!reussi(prise)) {
         ecrireErreurFormat(
-            "Rien n'est enregistré, le verrou des sauvegardes manque (%s) : les "
+            "Rien n'est enregistré : le verrou des sauvegardes n'a pu être pris (%s) ; les "
             "fichiers restent tels quels.\n",
             prise.detail.c_str());
         return prise;
@@ -97,7 +97,9 @@ Erreur enregistrer(const char* chemin, const Table& chargee, const Table& memoir
     if (!illisible.empty()) {
         signalerPerdu(chargee, memoire,
                       std::string(chemin) + " n'est pas enregistré : il ne se relit pas (" +
-                          illisible + ") et reste tel quel.\n");
+                          illisible +
+                          ") et reste tel quel. À faire par le propriétaire : magasin-admin "
+                          "verifier.\n");
         return bilan.erreur;
     }
     // La copie se décide sur le fichier tel qu'il est maintenant : lu en partie, il
@@ -271,7 +273,7 @@ Erreur lireMotDePasse(std::string& chiffre, int32_t& decalage) {
     }
     erreur = lireEnregistrementMdp(fichier, chiffre, decalage);
     if (erreur.quoi == Quoi::illisible)
-        ecrireErreurFormat("%s: enregistrement illisible\n", CHEMIN_MDP);
+        ecrireErreurFormat("%s : enregistrement illisible\n", CHEMIN_MDP);
     return erreur;
 }
 

@@ -202,7 +202,7 @@ TEST(Journal, RapportsDesSauvegardes) {
          {{INVITE_MENU, "", {}, 0, ecrireAilleurs(ARTICLES, prixChange)}, {INVITE_MENU, "12\n"}},
          0,
          {"<12> Article 101 : prix changé aussi depuis un autre terminal ; 9.90 (ce terminal) "
-          "remplace 7.00. Le responsable vérifie l'article 101 (choix 2).",
+          "remplace 7.00. À faire par le responsable : vérifier l'article 101 (choix 2).",
           "<13> Sauvegarde du responsable : articles : 0 ajouté, 1 changé, 0 supprimé ; clients : "
           "0 ajouté, 0 changé, 0 supprimé ; statut 0."}},
         // Le registre abîmé pendant la visite : rien n'est enregistré, une erreur.
@@ -211,7 +211,8 @@ TEST(Journal, RapportsDesSauvegardes) {
          {{INVITE_MENU, "9\n0\n", {}, 0, ecrireAilleurs(CLIENTS, "1 0.00 0\n2 x 0\n")}},
          3,
          {"<11> donnee/client.txt n'est pas enregistré : il ne se relit pas (ligne 2 : "
-          "enregistrement illisible) et reste tel quel. | Non enregistré : client 2, cagnotte "
+          "enregistrement illisible) et reste tel quel. À faire par le propriétaire : "
+          "magasin-admin verifier. | Non enregistré : client 2, cagnotte "
           "+1.78.",
           "<11> Visite du client 2 : 1 ligne(s), total 17.80, cagnotte créditée 1.78, déduite "
           "0.00, cagnotte après 14.28, statut 3."}},

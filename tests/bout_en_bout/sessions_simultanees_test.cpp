@@ -108,25 +108,28 @@ TEST(SessionsSimultanees, CeQuiNePeutSAppliquerEstSignale) {
         {"client supprimé pendant sa visite : statut 3", REGISTRE, achat(4, 103, 1),
          "Charge restante", "1 0.00 0\n2 12.50 0\n", "9\n",
          "Client 4 supprimé depuis un autre terminal ; non enregistré : cagnotte +2.99. Pour le "
-         "garder, le responsable recrée le client 4 (choix 8) et reporte ce changement dans "
+         "garder, à faire par le responsable : recréer le client 4 (choix 8) et reporter ce "
+         "changement dans "
          "donnee/client.txt.\n",
          3, "1 0.00 0\n2 12.50 0\n"},
         // Relu à 0 ligne, il n'est pas illisible : la visite ne le remplit pas des siennes.
         {"registre vidé pendant la visite", REGISTRE, achat(4, 103, 1), "Charge restante", "",
          "9\n",
          "Client 4 supprimé depuis un autre terminal ; non enregistré : cagnotte +2.99. Pour le "
-         "garder, le responsable recrée le client 4 (choix 8) et reporte ce changement dans "
+         "garder, à faire par le responsable : recréer le client 4 (choix 8) et reporter ce "
+         "changement dans "
          "donnee/client.txt.\n",
          3, ""},
         {"client ajouté des deux côtés : statut 3", REGISTRE, ENTRE + "8\n7\n", Q_NOUVEAU_CLIENT,
          REGISTRE + "7 3.00 1\n", "12\n",
          "Client 7 créé aussi depuis un autre terminal, dont la ligne est gardée ; non enregistré "
-         ": cagnotte 0.00, état 0. Le responsable vérifie le client 7 (choix 3).\n",
+         ": cagnotte 0.00, état 0. À faire par le responsable : vérifier le client 7 (choix 3).\n",
          3, REGISTRE + "7 3.00 1\n"},
         {"plus de 100 lignes : les premières, statut 3", REGISTRE, ENTRE + "8\n101\n",
          Q_NOUVEAU_CLIENT, cent, "12\n",
-         "Registre plein (100 clients) ; non enregistré : client 101, cagnotte 0.00, état 0. Le "
-         "responsable supprime un client (choix 10), puis recrée le client 101 (choix 8).\n",
+         "Registre plein (100 clients) ; non enregistré : client 101, cagnotte 0.00, état 0. À "
+         "faire par le responsable : supprimer un client (choix 10), puis recréer le client 101 "
+         "(choix 8).\n",
          3, cent},
         // Un abîme nouveau : écrire ce qui se relit perdrait les lignes d'après.
         {"registre abîmé pendant la visite : rien d'écrit", REGISTRE, achat(4, 103, 1),
@@ -181,8 +184,9 @@ TEST(SessionsSimultanees, CeQuiNePeutSAppliquerEstSignale) {
         {"client supprimé ici, changé ailleurs : la suppression l'emporte, statut 0", REGISTRE,
          ENTRE + "10\n4\n0\n", clientSupprime("4"), "1 0.00 0\n2 12.50 0\n4 40.79 1\n", "12\n",
          "Client 4 changé depuis un autre terminal, supprimé sur ce terminal ; la suppression "
-         "l'emporte, perdu : cagnotte +2.99, état 1. Pour le garder, le responsable recrée le "
-         "client 4 (choix 8) et reporte ce changement dans donnee/client.txt.\n",
+         "l'emporte ; non enregistré : cagnotte +2.99, état 1. Pour le garder, à faire par le "
+         "responsable : recréer le "
+         "client 4 (choix 8) et reporter ce changement dans donnee/client.txt.\n",
          0, "1 0.00 0\n2 12.50 0\n"},
         {"client supprimé des deux côtés : statut 0", REGISTRE, ENTRE + "10\n4\n0\n",
          clientSupprime("4"), "1 0.00 0\n2 12.50 0\n", "12\n", "", 0, "1 0.00 0\n2 12.50 0\n"},
@@ -285,7 +289,7 @@ TEST(SessionsSimultanees, UnChampChangeDesDeuxCotesEstSignale) {
     EXPECT_EQ(r.statut, 0);
     EXPECT_EQ(r.erreur,
               "Article 101 : prix changé aussi depuis un autre terminal ; 6.75 (ce terminal) "
-              "remplace 7.00. Le responsable vérifie l'article 101 (choix 2).\n");
+              "remplace 7.00. À faire par le responsable : vérifier l'article 101 (choix 2).\n");
     EXPECT_EQ(d.lire(ARTICLES),
               "\t 101\t  35.00\t 25.00\t 6.75\n" + CATALOGUE.substr(CATALOGUE.find("\t 102")));
 }
@@ -434,7 +438,8 @@ TEST(SessionsSimultanees, UnFichierEcritMalgreUnConflitEstAnnonce) {
     EXPECT_EQ(r.statut, 3);
     EXPECT_EQ(r.erreur,
               "Client 7 créé aussi depuis un autre terminal, dont la ligne est gardée ; non "
-              "enregistré : cagnotte 0.00, état 0. Le responsable vérifie le client 7 (choix "
+              "enregistré : cagnotte 0.00, état 0. À faire par le responsable : vérifier le client "
+              "7 (choix "
               "3).\n");
     const std::string fin = INVITE_MENU +
                             "Sauvegarde des articles effectuée.\nSauvegarde des clients "

@@ -69,8 +69,8 @@ inline const std::string ECHEC_CHANGEMENT =
 inline const std::string CREATION_IMPOSSIBLE = "Erreur lors de l'ouverture du fichier.\n";
 // Le verrou des sauvegardes ne peut être pris : rien n'est écrit.
 inline std::string sansVerrou(const std::string& cause) {
-    return "Rien n'est enregistré, le verrou des sauvegardes manque (donnee/.verrou : " + cause +
-           ") : les fichiers restent tels quels.\n";
+    return "Rien n'est enregistré : le verrou des sauvegardes n'a pu être pris (donnee/.verrou : " +
+           cause + ") ; les fichiers restent tels quels.\n";
 }
 inline const std::string MDP_NON_ENREGISTRE = "Non enregistré : le nouveau mot de passe.\n";
 inline const std::string QUESTIONS_MDP = INVITE_NOUVEAU + INVITE_CONFIRMATION + INVITE_DECALAGE;
@@ -256,7 +256,7 @@ inline const std::string FICHIER_ABSENT = "fopen: No such file or directory\n";
 // La sauvegarde d'un fichier présent qui ne se relit plus : rien n'y est écrit.
 inline std::string nonRelu(const std::string& chemin, const std::string& cause) {
     return chemin + " n'est pas enregistré : il ne se relit pas (" + cause +
-           ") et reste tel quel.\n";
+           ") et reste tel quel. À faire par le propriétaire : magasin-admin verifier.\n";
 }
 // La sauvegarde d'un fichier chargé qui a disparu depuis : réécrit de la visite seule.
 inline std::string disparu(const std::string& chemin) {
