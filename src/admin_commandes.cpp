@@ -63,7 +63,7 @@ std::string dossierVoisin(const std::string& cible, const char* refus) {
 bool synchroniser(const std::string& dossier) {
     const Erreur erreur = synchroniserDossier(dossier);
     if (!reussi(erreur))
-        signaler("%s : le disque n'a pas confirmé (%s).\n", dossier, erreur.detail);
+        signaler("%s : le disque n'a pas confirmé l'écriture (%s).\n", dossier, erreur.detail);
     return reussi(erreur);
 }
 
@@ -140,7 +140,7 @@ constexpr auto direRestaure = [](const char* chemin, const std::string& copie) {
     if (copie.empty()) {
         afficher("%s restauré.\n", chemin);
     } else {
-        afficher("%s restauré, l'ancien gardé en %s.\n", chemin, copie);
+        afficher("%s restauré, l'ancien gardé sous %s.\n", chemin, copie);
     }
 };
 
@@ -211,7 +211,7 @@ int restaurer(const std::string& sourceDonnee) {
     const int32_t points = examinerFichiers(lues);
     if (points > 0) {
         conclure(points);
-        signaler("la copie de %s demande le responsable : rien n'est restauré.\n", source);
+        signaler("la copie de %s a des points à corriger : rien n'est restauré.\n", source);
         return STATUT_A_VOIR;
     }
     // Les droits d'un fichier de données restent les siens ; le mot de passe est un secret.
@@ -221,8 +221,7 @@ int restaurer(const std::string& sourceDonnee) {
     const Erreur issue = remplacerDonnees(fichiers, direRestaure);
     // Sans verrou, rien n'est écrit, et la sauvegarde l'a dit.
     if (!ecrit(issue) && issue.quoi != Quoi::sansVerrou)
-        signaler(
-            "restauration interrompue : les fichiers dits restaurés le sont, pas les autres.\n");
+        signaler("restauration interrompue : seuls les fichiers dits restaurés le sont.\n");
     return reussi(issue) ? SORTIE_NORMALE : STATUT_ECHEC;
 }
 

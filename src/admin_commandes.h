@@ -10,7 +10,7 @@
 #include "types_communs.h"
 
 // Statuts propres à magasin-admin ; 0, 2, 3 et 4 sont ceux de la caisse.
-inline constexpr int STATUT_A_VOIR = 1;  // un point demande le responsable
+inline constexpr int STATUT_A_VOIR = 1;  // un point à corriger
 inline constexpr int STATUT_ECHEC = 3;   // l'opération n'a pu se faire
 inline constexpr int STATUT_USAGE = SORTIE_USAGE;
 

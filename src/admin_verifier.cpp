@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <span>
 #include <string>
 #include <string_view>
@@ -78,10 +80,16 @@ std::string raison(const BilanChargement& bilan, const Champ& champ) {
     const std::string debut = std::string(champ.nom) + " " + cite(bilan.jeton);
     if (horsLimites(bilan.jeton, champ.entier))
         return debut +
-               (champ.entier ? " dépasse les entiers de 32 bits"
+               (champ.entier ? " dépasse le plus grand entier accepté, 2147483647"
                              : " dépasse les nombres décimaux de 32 bits") +
                " (un nombre hors limites rend l'enregistrement illisible)";
-    return debut + (champ.entier ? " n'est pas un entier" : " n'est pas un nombre fini");
+    if (champ.entier) return debut + " n'est pas un entier";
+    // inf, nan : des nombres, mais que la caisse refuse ; un mot n'en est pas un.
+    char* fin = nullptr;
+    const double valeur = std::strtod(bilan.jeton.c_str(), &fin);
+    const bool nombre = fin != bilan.jeton.c_str();
+    return debut + (nombre && !std::isfinite(valeur) ? " n'est pas un nombre fini"
+                                                     : " n'est pas un nombre");
 }
 
 // Ce qui suit la dernière ligne chargée : un enregistrement illisible, ou plus
@@ -117,7 +125,7 @@ int32_t examinerDoublons(const std::string& chemin, const Colonne<int32_t>& cles
         const int32_t premiere = trouverIndex(cles[i], cles, i);
         if (premiere < 0) continue;
         afficher(
-            "%s, ligne %s : %s %d figure déjà ligne %s ; une caisse ne trouve que la "
+            "%s, ligne %s : %s %d figure déjà à la ligne %s ; une caisse ne trouve que la "
             "première.\n",
             chemin, std::to_string(lignes[i]), cle.nom, cles[i], std::to_string(lignes[premiere]));
         ++points;
@@ -256,10 +264,10 @@ int32_t examinerDossier() {
 
 void conclure(int32_t points) {
     if (points == 0) {
-        std::puts("Tout est sain : rien ne demande le responsable.");
+        std::puts("Tout est sain : rien à corriger.");
     } else if (points == 1) {
-        std::puts("1 point demande le responsable.");
+        std::puts("1 point à corriger.");
     } else {
-        afficher("%d points demandent le responsable.\n", points);
+        afficher("%d points à corriger.\n", points);
     }
 }

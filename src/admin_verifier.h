@@ -1,6 +1,6 @@
 // La vérification des fichiers de données : tout ce qu'un chargement de la
 // caisse ignorerait, refuserait ou signalerait, dit sur la sortie standard, une
-// ligne par point qui demande le responsable. Rien n'est écrit dans les fichiers.
+// ligne par point à corriger. Rien n'est écrit dans les fichiers.
 #pragma once
 
 #include <cstdint>
@@ -16,5 +16,5 @@ int32_t examinerFichiers(const Donnees& lues);
 // interrompue. Rend le nombre de points signalés ; ne crée ni ne change rien.
 int32_t examinerDossier();
 
-// La ligne finale : tout est sain, ou combien de points demandent le responsable.
+// La ligne finale : tout est sain, ou combien de points sont à corriger.
 void conclure(int32_t points);

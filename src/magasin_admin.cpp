@@ -44,10 +44,10 @@ constexpr const char* AIDE =
     "\n"
     "Statuts de sortie :\n"
     "  0   fait ; verifier : tout est sain\n"
-    "  1   verifier (ou la vérification de restaurer) : un point demande le\n"
-    "      responsable ; rapport : une cagnotte trop grande pour un total\n"
+    "  1   verifier (ou la vérification de restaurer) : un point à corriger ;\n"
+    "      rapport : une cagnotte trop grande pour un total\n"
     "  2   fin de l'entrée avant la fin du dialogue\n"
-    "  3   l'opération n'a pu se faire (dit sur l'erreur standard)\n"
+    "  3   l'opération n'a pu se faire (dit sur la sortie d'erreur)\n"
     "  4   écriture impossible sur la sortie standard\n"
     "  64  erreur d'usage\n";
 

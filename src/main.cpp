@@ -35,7 +35,7 @@ constexpr const char* AIDE =
     "  0   fin normale d'une interface, ou mot de passe refusé\n"
     "  1   client suspendu\n"
     "  2   fin de l'entrée avant la fin du dialogue : rien n'est sauvegardé\n"
-    "  3   une sauvegarde a échoué ou n'a pu tout garder (dit sur l'erreur standard)\n"
+    "  3   une sauvegarde a échoué ou n'a pu tout garder (dit sur la sortie d'erreur)\n"
     "  4   écriture impossible sur la sortie standard\n"
     "  64  erreur d'usage\n"
     "\n"

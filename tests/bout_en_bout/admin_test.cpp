@@ -21,8 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string ESSAYEZ = "Essayez « magasin-admin --help ».\n";
-const std::string SAIN = "Tout est sain : rien ne demande le responsable.\n";
-const std::string UN_POINT = "1 point demande le responsable.\n";
+const std::string SAIN = "Tout est sain : rien à corriger.\n";
+const std::string UN_POINT = "1 point à corriger.\n";
 const std::string CREE_VIDE =
     "Dossier donnee créé : catalogue et registre des clients vides, mot de passe responsable "
     "enregistré.\n";
@@ -309,21 +309,29 @@ TEST(AdminVerifier, Dommages) {
         {.nom = "référence deux fois",
          .fichiers = exemplaire({{ARTICLES, "1 1 1 1\n2 1 1 1\n\n1 2 2 2\n"}}),
          .sortie = ligne(ARTICLES, 4,
-                         "la référence 1 figure déjà ligne 1 ; une caisse ne trouve que la "
+                         "la référence 1 figure déjà à la ligne 1 ; une caisse ne trouve que la "
                          "première."),
          .statut = 1,
          .options = admin({"verifier"})},
         {.nom = "client deux fois",
          .fichiers = exemplaire({{CLIENTS, "7 1 0\n8 1 0 7\n2.5 1\n"}}),
-         .sortie = ligne(CLIENTS, 2,
-                         "le numéro de client 7 figure déjà ligne 1 ; une caisse ne trouve que "
-                         "la première."),
+         .sortie =
+             ligne(CLIENTS, 2,
+                   "le numéro de client 7 figure déjà à la ligne 1 ; une caisse ne trouve que "
+                   "la première."),
          .statut = 1,
          .options = admin({"verifier"})},
         {.nom = "poids qui n'est pas un nombre",
          .fichiers = exemplaire({{ARTICLES, "1 1 1 1\n2\n abc 1 1\n"}}),
-         .sortie = ligne(ARTICLES, 3,
-                         "enregistrement 2 illisible, le poids « abc » n'est pas un nombre "
+         .sortie =
+             ligne(ARTICLES, 3,
+                   "enregistrement 2 illisible, le poids « abc » n'est pas un nombre" + SUITE),
+         .statut = 1,
+         .options = admin({"verifier"})},
+        {.nom = "cagnotte infinie : un nombre, mais pas fini",
+         .fichiers = exemplaire({{CLIENTS, "1 0.00 0\n2 -inf 0\n"}}),
+         .sortie = ligne(CLIENTS, 2,
+                         "enregistrement 2 illisible, la cagnotte « -inf » n'est pas un nombre "
                          "fini" +
                              SUITE),
          .statut = 1,
@@ -346,15 +354,15 @@ TEST(AdminVerifier, Dommages) {
          .fichiers = exemplaire({{CLIENTS, "1 0.00 0\n2147483648 0.00 0\n"}}),
          .sortie = ligne(CLIENTS, 2,
                          "enregistrement 2 illisible, le numéro de client « 2147483648 » dépasse "
-                         "les entiers de 32 bits" +
+                         "le plus grand entier accepté, 2147483647" +
                              HORS + SUITE),
          .statut = 1,
          .options = admin({"verifier"})},
         {.nom = "référence en deçà des 32 bits",
          .fichiers = exemplaire({{ARTICLES, "-2147483649 1 1 1\n"}}),
          .sortie = ligne(ARTICLES, 1,
-                         "enregistrement 1 illisible, la référence « -2147483649 » dépasse les "
-                         "entiers de 32 bits" +
+                         "enregistrement 1 illisible, la référence « -2147483649 » dépasse le plus "
+                         "grand entier accepté, 2147483647" +
                              HORS + SUITE),
          .statut = 1,
          .options = admin({"verifier"})},
@@ -453,7 +461,7 @@ TEST(AdminVerifier, Dommages) {
                    "sauvegarde le supprime.\n" +
                    MDP +
                    ".bak.tmp : temporaire resté d'une sauvegarde interrompue ; la prochaine "
-                   "sauvegarde le supprime.\n2 points demandent le responsable.\n",
+                   "sauvegarde le supprime.\n2 points à corriger.\n",
          .statut = 1,
          .options = admin({"verifier"})},
     });
@@ -609,11 +617,11 @@ TEST(AdminRestaurer, PendantUneVisite) {
                           EXPECT_EQ(r.statut, 0);
                           EXPECT_EQ(r.erreur, "");
                           EXPECT_EQ(r.sortie,
-                                    "donnee/articles.txt restauré, l'ancien gardé en "
+                                    "donnee/articles.txt restauré, l'ancien gardé sous "
                                     "donnee/articles.txt.bak.1.\n"
-                                    "donnee/client.txt restauré, l'ancien gardé en "
+                                    "donnee/client.txt restauré, l'ancien gardé sous "
                                     "donnee/client.txt.bak.\n"
-                                    "donnee/mdp.txt restauré, l'ancien gardé en "
+                                    "donnee/mdp.txt restauré, l'ancien gardé sous "
                                     "donnee/mdp.txt.bak.\n");
                       }}};
     // Le client 1 achète 101 × 1 au prix chargé avant la restauration, 8.90 : 0.89 de crédit.
@@ -648,9 +656,9 @@ TEST(AdminRestaurer, LienSymbolique) {
     EXPECT_EQ(r.statut, 0);
     EXPECT_EQ(r.erreur, "");
     EXPECT_EQ(r.sortie,
-              "donnee/articles.txt restauré, l'ancien gardé en donnee/articles.txt.bak.\n"
-              "donnee/client.txt restauré, l'ancien gardé en donnee/../registre.txt.bak.\n"
-              "donnee/mdp.txt restauré, l'ancien gardé en donnee/mdp.txt.bak.\n");
+              "donnee/articles.txt restauré, l'ancien gardé sous donnee/articles.txt.bak.\n"
+              "donnee/client.txt restauré, l'ancien gardé sous donnee/../registre.txt.bak.\n"
+              "donnee/mdp.txt restauré, l'ancien gardé sous donnee/mdp.txt.bak.\n");
     EXPECT_TRUE(fs::is_symlink(d.chemin / CLIENTS));
     EXPECT_EQ(d.lire("registre.txt"), "3 1.00 0\n");
     EXPECT_FALSE(fs::is_symlink(d.chemin / "registre.txt.bak"));
@@ -658,7 +666,7 @@ TEST(AdminRestaurer, LienSymbolique) {
     EXPECT_FALSE(d.existe(CLIENTS + ".bak"));
 }
 
-// Une copie qui demande le responsable n'est pas restaurée : donnee/ reste tel quel.
+// Une copie qui a des points à corriger n'est pas restaurée : donnee/ reste tel quel.
 TEST(AdminRestaurer, CopieAbimee) {
     DossierTemporaire d;
     copierExemple(d);
@@ -668,12 +676,12 @@ TEST(AdminRestaurer, CopieAbimee) {
     const Execution r = executer(d.chemin, "", admin({"restaurer", "copie/"}));
     EXPECT_EQ(r.statut, 1);
     EXPECT_EQ(r.sortie,
-              "copie/client.txt, ligne 2 : le numéro de client 1 figure déjà ligne 1 ; une "
+              "copie/client.txt, ligne 2 : le numéro de client 1 figure déjà à la ligne 1 ; une "
               "caisse ne trouve que la première.\n"
               "copie/mdp.txt : absent ; le responsable ne peut pas se connecter.\n"
-              "2 points demandent le responsable.\n");
+              "2 points à corriger.\n");
     EXPECT_EQ(r.erreur,
-              "magasin-admin: la copie de copie demande le responsable : rien n'est restauré.\n");
+              "magasin-admin: la copie de copie a des points à corriger : rien n'est restauré.\n");
     EXPECT_EQ(d.lire(CLIENTS), exemple(CLIENTS));
     EXPECT_EQ(d.lire(MDP), MDP_EXEMPLE);
     EXPECT_EQ(d.contenuDonnee(),
@@ -714,11 +722,11 @@ TEST(AdminRestaurer, EcritureRefusee) {
     const Execution r = executer(d.chemin, "", adminLimite({"restaurer", "copie"}, 300));
     EXPECT_EQ(r.statut, 3);
     EXPECT_EQ(r.sortie,
-              "donnee/articles.txt restauré, l'ancien gardé en donnee/articles.txt.bak.\n");
-    EXPECT_EQ(r.erreur,
-              "donnee/client.txt: File too large\n"
-              "magasin-admin: restauration interrompue : les fichiers dits restaurés le sont, pas "
-              "les autres.\n");
+              "donnee/articles.txt restauré, l'ancien gardé sous donnee/articles.txt.bak.\n");
+    EXPECT_EQ(
+        r.erreur,
+        "donnee/client.txt: File too large\n"
+        "magasin-admin: restauration interrompue : seuls les fichiers dits restaurés le sont.\n");
     EXPECT_EQ(d.lire(ARTICLES), catalogue);
     EXPECT_EQ(d.lire(ARTICLES + ".bak"), exemple(ARTICLES));
     EXPECT_EQ(d.lire(CLIENTS), exemple(CLIENTS));
@@ -764,9 +772,9 @@ TEST(AdminVerrou, MotDePasseEtRestaurationLAttendent) {
         {{"restaurer", "copie"},
          "",
          "",
-         "donnee/articles.txt restauré, l'ancien gardé en donnee/articles.txt.bak.\n"
-         "donnee/client.txt restauré, l'ancien gardé en donnee/client.txt.bak.\n"
-         "donnee/mdp.txt restauré, l'ancien gardé en donnee/mdp.txt.bak.\n"},
+         "donnee/articles.txt restauré, l'ancien gardé sous donnee/articles.txt.bak.\n"
+         "donnee/client.txt restauré, l'ancien gardé sous donnee/client.txt.bak.\n"
+         "donnee/mdp.txt restauré, l'ancien gardé sous donnee/mdp.txt.bak.\n"},
     };
     for (const Cas& c : cas) {
         const std::string nom = c.arguments[0];

@@ -157,7 +157,7 @@ TEST(SessionsSimultanees, CeQuiNePeutSAppliquerEstSignale) {
          "Charge restante", centUn, "9\n",
          nonRelu(CLIENTS, "ligne 102 : plus de 100 enregistrements") + PERDU_4, 3, centUn},
         // Lu en partie au chargement : s'il se relit jusqu'au même endroit, il
-        // s'écrit de ce qui a été lu, l'ancien gardé en copie ; plus tôt, c'est un
+        // s'écrit de ce qui a été lu, l'ancien gardé sous copie ; plus tôt, c'est un
         // abîme nouveau.
         {"registre lu en partie, relu au même endroit : écrit, copié tel quel", abime,
          achat(4, 103, 1), "Charge restante", abime, "9\n", illisible(CLIENTS, 4), 0,
