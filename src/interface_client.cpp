@@ -30,6 +30,13 @@ constexpr int32_t CHOIX_QUITTER = 9;
 // 0 à 5, les opérations du menu, ou 9.
 bool choixMenuValide(int32_t v) { return (v >= 0 && v <= 5) || v == CHOIX_QUITTER; }
 
+// Un rapport qu'une caisse a écrit depuis `avant` (rapportsEcrits) est pour le
+// responsable, mais c'est le client qui le voit : une ligne lui dit quoi faire.
+// Le détail est aussi au journal.
+void prevenirDepuis(int avant) {
+    if (rapportsEcrits() != avant) ecrireErreur("Prévenez le responsable.\n", Gravite::dialogue);
+}
+
 // Un client n'a qu'une visite à la fois : faux si une autre est ouverte. Un verrou
 // qui ne peut être pris pour une autre raison est signalé, et la visite a lieu.
 bool visiteAdmise(const Erreur& prise, int32_t numClient) {
@@ -54,7 +61,10 @@ int32_t accueillirClient(ClientTable& clients, int32_t numClient) {
     Erreur prise;
     const int32_t index = ouvrirVisite(numClient, clients, prise);
     if (index < 0 && prise.quoi != Quoi::occupe) return -1;
-    return visiteAdmise(prise, numClient) ? index : -1;
+    const int avant = rapportsEcrits();
+    const bool admise = visiteAdmise(prise, numClient);
+    prevenirDepuis(avant);
+    return admise ? index : -1;
 }
 
 // Rend la ligne du registre du client, relu une fois sa visite ouverte ; un client
@@ -513,7 +523,9 @@ int quitter(VisiteClient& v) {
     const float avantCaisse = v.clients.cagnotte[v.client];
     quitter_application(p.ref, p.quantite, p.nb, v.articles.ref, v.articles.prix, budgetReduit(v),
                         v.clients.cagnotte, v.client);
+    const int avant = rapportsEcrits();
     const Erreur fait = sauvegarderVisiteClient(v.clientsCharges, v.clients);
+    prevenirDepuis(avant);
     std::puts("Au revoir !");
     const int statut = reussi(fait) ? SORTIE_NORMALE : SORTIE_ECHEC_SAUVEGARDE;
     journaliserVisite(v, avantCaisse, statut);

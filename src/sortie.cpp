@@ -18,6 +18,12 @@ int& causeEchecSortie() {
     return cause;
 }
 
+// Comme la cause ci-dessus, un compte du processus.
+int& compteRapports() {
+    static int n = 0;
+    return n;
+}
+
 void signalerEchecSortie() {
     const int cause = causeEchecSortie();
     (void)ecrireFormat(stderr, "Écriture impossible sur la sortie standard : %s\n",
@@ -54,4 +60,7 @@ void ecrireErreur(const char* texte, Gravite gravite) {
     viderSortie();
     std::fputs(texte, stderr);
     journaliser(gravite, texte);
+    if (gravite != Gravite::dialogue) ++compteRapports();
 }
+
+int rapportsEcrits() { return compteRapports(); }

@@ -38,6 +38,10 @@ int statutDeFin(int statut);
 // n'y va pas). Le seul endroit où un rapport rejoint le journal.
 void ecrireErreur(const char* texte, Gravite gravite = Gravite::erreur);
 
+// Le nombre de rapports (tout ce qui n'est pas du dialogue) que ecrireErreur a
+// écrits depuis le début du programme.
+int rapportsEcrits();
+
 // ecrireErreur d'un format vérifié à la compilation (format.h).
 template <ArgumentDeFormat... Args>
 void ecrireErreurFormat(Gravite gravite, FormatDe<Args...> format, const Args&... args) {

@@ -389,7 +389,7 @@ TEST(Sauvegarde, EchecsLaissentLAncienRegistre) {
          .fichiers = donnees("7 2.5 0\n8 1 1\n"),
          .entree = VISITE,
          .sortie = SORTIE_VISITE,
-         .erreur = "donnee/client.txt: File too large\n",
+         .erreur = "donnee/client.txt: File too large\n" + PREVENEZ,
          .statut = 3,
          .options = sansFichiers()},
         // Un dossier occupe la place de la copie : sans copie, pas de réécriture.
@@ -398,7 +398,7 @@ TEST(Sauvegarde, EchecsLaissentLAncienRegistre) {
          .fichiers = donnees("7 2.5 0\n8 1.5\n"),
          .entree = VISITE,
          .sortie = SORTIE_VISITE,
-         .erreur = illisible(CLIENTS, 2) + "donnee/client.txt.bak.tmp: File exists\n",
+         .erreur = illisible(CLIENTS, 2) + "donnee/client.txt.bak.tmp: File exists\n" + PREVENEZ,
          .statut = 3,
          .preparer =
              [](const DossierTemporaire& d) {
@@ -447,7 +447,8 @@ TEST(Console, SortieEtErreurDansLOrdre) {
         {.nom = "échec de la sauvegarde avant l'au revoir",
          .fichiers = donnees("7 2.5 0\n"),
          .entree = VISITE,
-         .sortie = AU_MENU + CAISSE_VIDE + "donnee/client.txt: File too large\n" + AU_REVOIR,
+         .sortie =
+             AU_MENU + CAISSE_VIDE + "donnee/client.txt: File too large\n" + PREVENEZ + AU_REVOIR,
          .statut = 3,
          .options = sansFichiers(fusionnee())},
     });

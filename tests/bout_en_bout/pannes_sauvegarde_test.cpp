@@ -113,7 +113,7 @@ TEST(PannesDeSauvegarde, UneVisiteNEcritJamaisSansVerrouNiRelecture) {
         const Execution r =
             pendantUneAutreSauvegarde(d, c.regle, ACHAT_2, "Charge restante", "9\n");
         EXPECT_EQ(r.statut, c.statut);
-        EXPECT_EQ(r.erreur, c.erreur);
+        EXPECT_EQ(r.erreur, aLaCaisse(c.erreur));
         EXPECT_EQ(d.lire(CLIENTS), c.registre);
         EXPECT_NE(r.sortie.find(AU_REVOIR), std::string::npos);
         EXPECT_EQ(temporairesRestes(d), std::vector<std::string>{});
@@ -202,7 +202,7 @@ TEST(PannesDeSauvegarde, UnDossierFermeALaLectureEstDitCommeTel) {
     const Execution r = executer(d.chemin, ACHAT_2 + "9\n", options);
     fs::permissions(d.chemin / "donnee", perms::owner_all, fs::perm_options::add);
     EXPECT_EQ(r.statut, 3);
-    EXPECT_EQ(r.erreur, dossierFerme(CLIENTS, "Permission denied"));
+    EXPECT_EQ(r.erreur, aLaCaisse(dossierFerme(CLIENTS, "Permission denied")));
     EXPECT_EQ(d.lire(CLIENTS), "1 0.00 0\n2 13.39 0\n3 4.20 1\n4 37.80 0\n5 0.00 1\n");
     EXPECT_EQ(temporairesRestes(d), std::vector<std::string>{});
 }
@@ -237,7 +237,7 @@ TEST(PannesDeSauvegarde, UneTailleDeFichierLimiteeEstUnEchecDEcriture) {
         long limite;
         std::string erreur, finSortie, catalogue, registre;
     } cas[] = {
-        {"visite client", ACHAT_2 + "9\n", 20, systeme(trop) + PERDU_2, AU_REVOIR,
+        {"visite client", ACHAT_2 + "9\n", 20, aLaCaisse(systeme(trop) + PERDU_2), AU_REVOIR,
          exemple(ARTICLES), exemple(CLIENTS)},
         {"choix 12 : le registre tient, pas le catalogue", gestion, 100,
          "donnee/articles.txt: " + trop + "\n" + article109,

@@ -105,6 +105,15 @@ TEST(SessionsSimultanees, CeQuiNePeutSAppliquerEstSignale) {
         std::optional<std::string> copie{};  // donnee/client.txt.bak
         std::optional<std::string> finSortie{};
     } cas[] = {
+        // Tout est enregistré, mais la caisse a un mot pour le responsable : le client,
+        // qui le voit à l'écran, est invité à le prévenir.
+        {"cagnotte dépensée ailleurs, sous zéro : statut 0, le client prévient", REGISTRE,
+         "2\n2\n1\n10\n1000\n1000\n2\n101\n2\n", "Charge restante",
+         "1 0.00 0\n2 0.00 0\n4 37.80 0\n", "9\n1\n7.80\n",
+         "Client 2 : la cagnotte, dépensée aussi depuis un autre terminal, passe à -6.02 et est "
+         "enregistrée ainsi. À faire par le responsable : voir avec le client.\n" +
+             PREVENEZ,
+         0, "1 0.00 0\n2 -6.02 0\n4 37.80 0\n"},
         {"client supprimé pendant sa visite : statut 3", REGISTRE, achat(4, 103, 1),
          "Charge restante", "1 0.00 0\n2 12.50 0\n", "9\n",
          "Client 4 supprimé depuis un autre terminal ; non enregistré : cagnotte +2.99. Pour le "
@@ -210,7 +219,9 @@ TEST(SessionsSimultanees, CeQuiNePeutSAppliquerEstSignale) {
                            }}};
         const Execution r = executer(d.chemin, c.entree, options);
         EXPECT_EQ(r.statut, c.statut);
-        EXPECT_EQ(r.erreur, c.erreur);
+        // À la caisse, une sauvegarde incomplète l'est devant le client.
+        const bool caisseIncomplete = c.entree.rfind("2\n", 0) == 0 && c.statut == 3;
+        EXPECT_EQ(r.erreur, caisseIncomplete ? aLaCaisse(c.erreur) : c.erreur);
         if (c.registre == TUBE) {
             EXPECT_TRUE(fs::is_fifo(d.chemin / CLIENTS));
         } else {

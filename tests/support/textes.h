@@ -251,6 +251,12 @@ inline std::string minimum(const std::string& x) {
 
 // Fin de l'entrée et fichiers de données.
 inline const std::string FIN_ENTREE = "\nFin de l'entrée standard : arrêt sans sauvegarde.\n";
+// Ce qu'une caisse ajoute, pour le client, à un rapport qu'il voit à l'écran.
+inline const std::string PREVENEZ = "Prévenez le responsable.\n";
+// Les rapports d'une sauvegarde de la caisse, suivis de cette ligne s'il y en a.
+inline std::string aLaCaisse(const std::string& rapports) {
+    return rapports.empty() ? rapports : rapports + PREVENEZ;
+}
 inline const std::string FICHIER_ABSENT = "fopen: No such file or directory\n";
 
 // La sauvegarde d'un fichier présent qui ne se relit plus : rien n'y est écrit.
