@@ -98,7 +98,7 @@ int32_t examinerArret(const std::string& chemin, const BilanChargement& bilan,
                       std::span<const Champ> champs) {
     if (bilan.erreur.quoi == Quoi::plein) {
         afficher(
-            "%s, ligne %s : plus de %d enregistrements ; une caisse ignore le suivant et la "
+            "%s, ligne %s : plus de %d enregistrements ; magasin ignore le suivant et la "
             "suite du fichier.\n",
             chemin, std::to_string(bilan.ligne), CAPACITE_TABLE);
         return 1;
@@ -108,8 +108,7 @@ int32_t examinerArret(const std::string& chemin, const BilanChargement& bilan,
     // Un mot en cause est dit à sa ligne ; un enregistrement coupé, là où il commence.
     const bool surUnMot = !bilan.jeton.empty() || bilan.tropLong;
     afficher(
-        "%s, ligne %s : enregistrement %d illisible, %s ; une caisse ignore la suite du "
-        "fichier.\n",
+        "%s, ligne %s : enregistrement %d illisible, %s ; magasin ignore la suite du fichier.\n",
         chemin, std::to_string(surUnMot ? bilan.ligneArret : bilan.ligne), bilan.enregistrement,
         raison(bilan, champ));
     return 1;
@@ -125,8 +124,7 @@ int32_t examinerDoublons(const std::string& chemin, const Colonne<int32_t>& cles
         const int32_t premiere = trouverIndex(cles[i], cles, i);
         if (premiere < 0) continue;
         afficher(
-            "%s, ligne %s : %s %d figure déjà à la ligne %s ; une caisse ne trouve que la "
-            "première.\n",
+            "%s, ligne %s : %s %d figure déjà à la ligne %s ; magasin ne trouve que la première.\n",
             chemin, std::to_string(lignes[i]), cle.nom, cles[i], std::to_string(lignes[premiere]));
         ++points;
     }
@@ -145,8 +143,8 @@ int32_t examinerOuverture(const OctetsLus& lu, const char* siAbsent, const char*
     return 1;
 }
 
-constexpr const char* TABLE_ABSENTE = "une caisse le lit comme vide";
-constexpr const char* TABLE_REFUSEE = "une caisse ne le charge pas et ne le sauvegarde pas";
+constexpr const char* TABLE_ABSENTE = "magasin le lit comme vide";
+constexpr const char* TABLE_REFUSEE = "magasin ne le charge pas et ne le sauvegarde pas";
 constexpr const char* SANS_CONNEXION = "le responsable ne peut pas se connecter";
 
 // `charger(octets, table, lignes, bilan)` : chargerCatalogueDe ou chargerRegistreDe.
@@ -188,20 +186,19 @@ int32_t examinerVerrou() {
     const Erreur etat = modeDe(CHEMIN_VERROU, verrou);
     if (etat.quoi == Quoi::absent) return 0;  // la première caisse qui sauvegarde le crée
     if (!reussi(etat)) {
-        afficher("%s : ne s'ouvre pas (%s) ; aucune caisse ne peut sauvegarder.\n", CHEMIN_VERROU,
+        afficher("%s : ne s'ouvre pas (%s) ; aucun terminal ne peut sauvegarder.\n", CHEMIN_VERROU,
                  etat.detail);
         return 1;
     }
     if (!S_ISREG(verrou)) {
-        afficher("%s : pas un fichier ordinaire ; aucune caisse ne peut sauvegarder.\n",
+        afficher("%s : pas un fichier ordinaire ; aucun terminal ne peut sauvegarder.\n",
                  CHEMIN_VERROU);
         return 1;
     }
     const Erreur ouvert = essayerEnEcriture(CHEMIN_VERROU);
     if (reussi(ouvert)) return 0;
     afficher(
-        "%s : ne s'ouvre pas en lecture et écriture (%s) ; aucune caisse ne peut "
-        "sauvegarder.\n",
+        "%s : ne s'ouvre pas en lecture et écriture (%s) ; aucun terminal ne peut sauvegarder.\n",
         CHEMIN_VERROU, ouvert.detail);
     return 1;
 }
@@ -216,14 +213,14 @@ int32_t examinerDroitsVerrou() {
     int32_t points = 0;
     if ((dossier & S_IWGRP) != 0 && (verrou & S_IWGRP) == 0) {
         afficher(
-            "%s : le groupe peut écrire dans %s, pas dans ce fichier ; ses caisses ne pourront "
+            "%s : le groupe peut écrire dans %s, pas dans ce fichier ; ses terminaux ne pourront "
             "pas sauvegarder.\n",
             CHEMIN_VERROU, CHEMIN_DONNEE);
         ++points;
     }
     if ((dossier & S_IWOTH) != 0 && (verrou & S_IWOTH) == 0) {
         afficher(
-            "%s : les autres peuvent écrire dans %s, pas dans ce fichier ; leurs caisses ne "
+            "%s : les autres peuvent écrire dans %s, pas dans ce fichier ; leurs terminaux ne "
             "pourront pas sauvegarder.\n",
             CHEMIN_VERROU, CHEMIN_DONNEE);
         ++points;

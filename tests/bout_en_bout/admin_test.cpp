@@ -295,7 +295,7 @@ TEST(AdminVerifier, Dommages) {
     const auto ligne = [](const std::string& fichier, int n, const std::string& texte) {
         return fichier + ", ligne " + std::to_string(n) + " : " + texte + "\n" + UN_POINT;
     };
-    const std::string SUITE = " ; une caisse ignore la suite du fichier.";
+    const std::string SUITE = " ; magasin ignore la suite du fichier.";
     const std::string HORS = " (un nombre hors limites rend l'enregistrement illisible)";
     const auto aucunVerrouCree = [](const DossierTemporaire& d) {
         EXPECT_FALSE(d.existe("donnee/.verrou"));
@@ -308,17 +308,16 @@ TEST(AdminVerifier, Dommages) {
          .verifier = aucunVerrouCree},
         {.nom = "référence deux fois",
          .fichiers = exemplaire({{ARTICLES, "1 1 1 1\n2 1 1 1\n\n1 2 2 2\n"}}),
-         .sortie = ligne(ARTICLES, 4,
-                         "la référence 1 figure déjà à la ligne 1 ; une caisse ne trouve que la "
-                         "première."),
+         .sortie =
+             ligne(ARTICLES, 4,
+                   "la référence 1 figure déjà à la ligne 1 ; magasin ne trouve que la première."),
          .statut = 1,
          .options = admin({"verifier"})},
         {.nom = "client deux fois",
          .fichiers = exemplaire({{CLIENTS, "7 1 0\n8 1 0 7\n2.5 1\n"}}),
-         .sortie =
-             ligne(CLIENTS, 2,
-                   "le numéro de client 7 figure déjà à la ligne 1 ; une caisse ne trouve que "
-                   "la première."),
+         .sortie = ligne(
+             CLIENTS, 2,
+             "le numéro de client 7 figure déjà à la ligne 1 ; magasin ne trouve que la première."),
          .statut = 1,
          .options = admin({"verifier"})},
         {.nom = "poids qui n'est pas un nombre",
@@ -383,13 +382,13 @@ TEST(AdminVerifier, Dommages) {
         {.nom = "plus de 100 clients",
          .fichiers = exemplaire({{CLIENTS, centUn}}),
          .sortie = ligne(CLIENTS, 101,
-                         "plus de 100 enregistrements ; une caisse ignore le suivant et la suite "
+                         "plus de 100 enregistrements ; magasin ignore le suivant et la suite "
                          "du fichier."),
          .statut = 1,
          .options = admin({"verifier"})},
         {.nom = "catalogue absent",
          .fichiers = exemplaire({{ARTICLES, std::nullopt}}),
-         .sortie = ARTICLES + " : absent ; une caisse le lit comme vide.\n" + UN_POINT,
+         .sortie = ARTICLES + " : absent ; magasin le lit comme vide.\n" + UN_POINT,
          .statut = 1,
          .options = admin({"verifier"})},
         {.nom = "mot de passe absent",
@@ -400,7 +399,7 @@ TEST(AdminVerifier, Dommages) {
         {.nom = "registre en dossier",
          .fichiers = exemplaire({{CLIENTS, std::nullopt}}),
          .sortie = CLIENTS +
-                   " : ne se lit pas (Is a directory) ; une caisse ne le charge pas et ne le "
+                   " : ne se lit pas (Is a directory) ; magasin ne le charge pas et ne le "
                    "sauvegarde pas.\n" +
                    UN_POINT,
          .statut = 1,
@@ -410,8 +409,8 @@ TEST(AdminVerifier, Dommages) {
         {.nom = "catalogue en tube nommé",
          .fichiers = exemplaire({{ARTICLES, std::nullopt}}),
          .sortie = ARTICLES +
-                   " : ne se lit pas (pas un fichier ordinaire) ; une caisse ne le charge pas "
-                   "et ne le sauvegarde pas.\n" +
+                   " : ne se lit pas (pas un fichier ordinaire) ; magasin ne le charge pas et ne "
+                   "le sauvegarde pas.\n" +
                    UN_POINT,
          .statut = 1,
          .options = admin({"verifier"}),
@@ -489,7 +488,7 @@ TEST(AdminVerifier, FichierDesVerrous) {
         {.nom = "dossier du groupe, verrou sans son écriture",
          .fichiers = exemplaire(),
          .sortie = VERROU +
-                   "le groupe peut écrire dans donnee, pas dans ce fichier ; ses caisses ne "
+                   "le groupe peut écrire dans donnee, pas dans ce fichier ; ses terminaux ne "
                    "pourront pas sauvegarder.\n" +
                    UN_POINT,
          .statut = 1,
@@ -498,7 +497,7 @@ TEST(AdminVerifier, FichierDesVerrous) {
         {.nom = "dossier de tous, verrou du groupe seul",
          .fichiers = exemplaire(),
          .sortie = VERROU +
-                   "les autres peuvent écrire dans donnee, pas dans ce fichier ; leurs caisses "
+                   "les autres peuvent écrire dans donnee, pas dans ce fichier ; leurs terminaux "
                    "ne pourront pas sauvegarder.\n" +
                    UN_POINT,
          .statut = 1,
@@ -507,7 +506,7 @@ TEST(AdminVerifier, FichierDesVerrous) {
         {.nom = "verrou en dossier",
          .fichiers = exemplaire(),
          .sortie =
-             VERROU + "pas un fichier ordinaire ; aucune caisse ne peut sauvegarder.\n" + UN_POINT,
+             VERROU + "pas un fichier ordinaire ; aucun terminal ne peut sauvegarder.\n" + UN_POINT,
          .statut = 1,
          .options = admin({"verifier"}),
          .preparer =
@@ -515,8 +514,8 @@ TEST(AdminVerifier, FichierDesVerrous) {
         {.nom = "verrou fermé en écriture à qui lance verifier",
          .fichiers = exemplaire(),
          .sortie = VERROU +
-                   "ne s'ouvre pas en lecture et écriture (Permission denied) ; aucune caisse "
-                   "ne peut sauvegarder.\n" +
+                   "ne s'ouvre pas en lecture et écriture (Permission denied) ; aucun terminal ne "
+                   "peut sauvegarder.\n" +
                    UN_POINT,
          .statut = 1,
          .options = nobody,
@@ -676,8 +675,8 @@ TEST(AdminRestaurer, CopieAbimee) {
     const Execution r = executer(d.chemin, "", admin({"restaurer", "copie/"}));
     EXPECT_EQ(r.statut, 1);
     EXPECT_EQ(r.sortie,
-              "copie/client.txt, ligne 2 : le numéro de client 1 figure déjà à la ligne 1 ; une "
-              "caisse ne trouve que la première.\n"
+              "copie/client.txt, ligne 2 : le numéro de client 1 figure déjà à la ligne 1 ; "
+              "magasin ne trouve que la première.\n"
               "copie/mdp.txt : absent ; le responsable ne peut pas se connecter.\n"
               "2 points à corriger.\n");
     EXPECT_EQ(r.erreur,

@@ -20,7 +20,7 @@ inline const std::string BONJOUR = "\n+-------------+\n|| Bonjour ! ||\n+-------
 inline const std::string INVITE_MENU = "Vous choisissez: ";
 inline const std::string AU_REVOIR = "Au revoir !\n";
 // Une sauvegarde qui attend depuis une seconde le verrou tenu par un autre terminal.
-inline const std::string ATTENTE = "Enregistrement en attente d'un autre terminal...\n";
+inline const std::string ATTENTE = "Sauvegarde en attente d'un autre terminal...\n";
 
 // L'interface responsable : connexion et menu.
 inline const std::string INVITE_MDP = "Entrer le mot de passe responsable : ";
