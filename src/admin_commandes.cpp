@@ -12,6 +12,7 @@
 
 #include "admin_exemple.h"
 #include "admin_verifier.h"
+#include "console.h"
 #include "erreur.h"
 #include "fichier.h"
 #include "format.h"
@@ -78,6 +79,33 @@ bool mettreEnPlace(const std::string& dossier, const std::string& cible, const c
         return false;
     }
     confirme = synchroniser(dossierDe(cible));
+    return true;
+}
+
+// Le nouveau mot de passe responsable, par les questions du propriétaire : le mot
+// (sans écho sur un terminal), le même encore, le décalage. Faux, après avoir dit
+// pourquoi, suivi de `refus`, pour un mot trop long ou deux mots différents.
+bool demanderMotDePasse(NouveauMotDePasse& saisie, const char* refus) {
+    constexpr const char* RECOMMENCER = "Recommencez : ";
+    saisie.mot =
+        saisieErreurTexte<MotSecret>("Nouveau mot de passe responsable (20 octets au plus) : ",
+                                     toutAccepter<MotSecret>, RECOMMENCER)
+            .mot;
+    // La longueur se compte en octets : un « é » en vaut deux.
+    if (saisie.mot.size() > static_cast<size_t>(LONGUEUR_MAX_MDP)) {
+        signaler("le mot de passe dépasse %d octets : %s.\n", LONGUEUR_MAX_MDP, refus);
+        return false;
+    }
+    saisie.confirmation =
+        saisieErreurTexte<MotSecret>("Le même mot, encore : ", toutAccepter<MotSecret>, RECOMMENCER)
+            .mot;
+    if (saisie.confirmation != saisie.mot) {
+        signaler("les deux mots diffèrent : %s.\n", refus);
+        return false;
+    }
+    saisie.decalage = saisieErreurTexte<int32_t>(
+        "Décalage (un entier de 0 ou plus) : ", [](int32_t v) { return v >= 0; },
+        "Un entier de 0 ou plus : ");
     return true;
 }
 
@@ -150,7 +178,7 @@ int creer(bool exemple) {
     constexpr const char* REFUS = "rien n'est créé";
     if (!nomLibre(CHEMIN_DONNEE, REFUS)) return STATUT_ECHEC;
     NouveauMotDePasse saisie{};
-    if (!demanderNouveauMDP(saisie)) return STATUT_ECHEC;
+    if (!demanderMotDePasse(saisie, REFUS)) return STATUT_ECHEC;
     // Préparé à côté puis renommé : donnee/ paraît entier ou pas du tout.
     const std::string atelier = dossierVoisin(CHEMIN_DONNEE, REFUS);
     if (atelier.empty()) return STATUT_ECHEC;
@@ -232,10 +260,10 @@ int changerMotDePasse() {
         return STATUT_ECHEC;
     }
     NouveauMotDePasse saisie{};
-    if (!demanderNouveauMDP(saisie)) return STATUT_ECHEC;
+    if (!demanderMotDePasse(saisie, "rien n'est changé")) return STATUT_ECHEC;
     Erreur ecriture;
     if (!enregistrerNouveauMDP(saisie, ecriture)) return STATUT_ECHEC;
-    std::puts("\t Mot de passe modifié !");
+    std::puts("Mot de passe responsable changé.");
     return reussi(ecriture) ? SORTIE_NORMALE : STATUT_ECHEC;
 }
 

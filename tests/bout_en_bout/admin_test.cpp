@@ -33,6 +33,13 @@ const std::string CREE_EXEMPLE =
 const std::string SECRET = "secret\nsecret\n5\n";
 const std::string MDP_SECRET = "xjhwjy 5";
 const std::string FIN_ENTREE = "\nFin de l'entrée standard : arrêt sans sauvegarde.\n";
+// Les questions du mot de passe, celles du propriétaire.
+const std::string Q_MOT = "Nouveau mot de passe responsable (20 octets au plus) : ";
+const std::string Q_ENCORE = "Le même mot, encore : ";
+const std::string Q_DECALAGE = "Décalage (un entier de 0 ou plus) : ";
+const std::string QUESTIONS = Q_MOT + Q_ENCORE + Q_DECALAGE;
+const std::string ENTIER_REDEMANDE = "Un entier de 0 ou plus : ";
+const std::string CHANGE = "Mot de passe responsable changé.\n";
 
 mode_t masque() {
     const mode_t m = umask(0);
@@ -169,7 +176,7 @@ TEST(AdminCreer, PuisConnexion) {
     sansDonnee(d);
     const Execution r = executer(d.chemin, SECRET, admin({"creer"}));
     EXPECT_EQ(r.statut, 0);
-    EXPECT_EQ(r.sortie, QUESTIONS_MDP + CREE_VIDE);
+    EXPECT_EQ(r.sortie, QUESTIONS + CREE_VIDE);
     EXPECT_EQ(r.erreur, "");
     EXPECT_EQ(d.lire(ARTICLES), "");
     EXPECT_EQ(d.lire(CLIENTS), "");
@@ -191,7 +198,7 @@ TEST(AdminCreer, Exemple) {
     sansDonnee(d);
     const Execution r = executer(d.chemin, SECRET, admin({"creer", "--exemple"}));
     EXPECT_EQ(r.statut, 0);
-    EXPECT_EQ(r.sortie, QUESTIONS_MDP + CREE_EXEMPLE);
+    EXPECT_EQ(r.sortie, QUESTIONS + CREE_EXEMPLE);
     EXPECT_EQ(d.lire(ARTICLES), exemple(ARTICLES));
     EXPECT_EQ(d.lire(CLIENTS), exemple(CLIENTS));
     EXPECT_EQ(d.lire(MDP), MDP_SECRET);
@@ -223,24 +230,25 @@ TEST(AdminCreer, Refus) {
                  fs::remove(d.chemin / "donnee");
                  d.ecrire("donnee", "");
              }},
-        {.nom = "mots différents",
+        {.nom = "mots différents : le décalage n'est pas demandé",
          .entree = "secret\nsecrte\n5\n",
-         .sortie = QUESTIONS_MDP + ECHEC_CHANGEMENT,
-         .erreur = DIFFERENTS,
+         .sortie = Q_MOT + Q_ENCORE,
+         .erreur = "magasin-admin: les deux mots diffèrent : rien n'est créé.\n",
          .statut = 3,
          .options = admin({"creer"}),
          .preparer = sansDonnee,
          .verifier = rien},
         {.nom = "mot trop long",
          .entree = trop + "\n" + trop + "\n5\n",
-         .sortie = INVITE_NOUVEAU + TROP_LONG,
+         .sortie = Q_MOT,
+         .erreur = "magasin-admin: le mot de passe dépasse 20 octets : rien n'est créé.\n",
          .statut = 3,
          .options = admin({"creer"}),
          .preparer = sansDonnee,
          .verifier = rien},
         {.nom = "fin de l'entrée au décalage",
          .entree = "secret\nsecret\n",
-         .sortie = QUESTIONS_MDP,
+         .sortie = QUESTIONS,
          .erreur = FIN_ENTREE,
          .statut = 2,
          .options = admin({"creer"}),
@@ -248,7 +256,7 @@ TEST(AdminCreer, Refus) {
          .verifier = rien},
         {.nom = "mot de passe non écrit",
          .entree = SECRET,
-         .sortie = QUESTIONS_MDP + ECHEC_CHANGEMENT,
+         .sortie = QUESTIONS + ECHEC_CHANGEMENT,
          .erreur = "donnee/mdp.txt: File too large\n",
          .statut = 3,
          .options = adminLimite({"creer"}, 0),
@@ -256,7 +264,7 @@ TEST(AdminCreer, Refus) {
          .verifier = rien},
         {.nom = "catalogue d'exemple non écrit",
          .entree = SECRET,
-         .sortie = QUESTIONS_MDP,
+         .sortie = QUESTIONS,
          .erreur = "donnee/articles.txt: File too large\n",
          .statut = 3,
          .options = adminLimite({"creer", "--exemple"}, 100),
@@ -264,7 +272,7 @@ TEST(AdminCreer, Refus) {
          .verifier = rien},
         {.nom = "décalage négatif redemandé",
          .entree = "secret\nsecret\n-1\n5\n",
-         .sortie = QUESTIONS_MDP + ERREUR_DECALAGE + CREE_VIDE,
+         .sortie = QUESTIONS + ENTIER_REDEMANDE + CREE_VIDE,
          .apres = {{ARTICLES, ""}, {CLIENTS, ""}, {MDP, MDP_SECRET}},
          .options = admin({"creer"}),
          .preparer = sansDonnee},
@@ -277,14 +285,13 @@ TEST(AdminCreer, AuTerminal) {
     sansDonnee(d);
     OptionsExecution options = admin({"creer"});
     options.terminal = true;
-    options.etapes = {{.attendu = INVITE_NOUVEAU, .envoi = "secret\n", .echo = false},
-                      {.attendu = INVITE_CONFIRMATION, .envoi = "secret\n", .echo = false},
-                      {.attendu = INVITE_DECALAGE, .envoi = "5\n", .echo = true},
+    options.etapes = {{.attendu = Q_MOT, .envoi = "secret\n", .echo = false},
+                      {.attendu = Q_ENCORE, .envoi = "secret\n", .echo = false},
+                      {.attendu = Q_DECALAGE, .envoi = "5\n", .echo = true},
                       {.attendu = CREE_VIDE}};
     const Execution r = executer(d.chemin, "", options);
     EXPECT_EQ(r.statut, 0);
-    EXPECT_EQ(r.sortie, INVITE_NOUVEAU + "\n" + INVITE_CONFIRMATION + "\n" + INVITE_DECALAGE +
-                            "5\n" + CREE_VIDE);
+    EXPECT_EQ(r.sortie, Q_MOT + "\n" + Q_ENCORE + "\n" + Q_DECALAGE + "5\n" + CREE_VIDE);
     EXPECT_EQ(d.lire(MDP), MDP_SECRET);
 }
 
@@ -740,7 +747,7 @@ TEST(AdminMotDePasse, PuisConnexion) {
     fs::permissions(d.chemin / MDP, static_cast<fs::perms>(0644));
     const Execution r = executer(d.chemin, SECRET, admin({"mot-de-passe"}));
     EXPECT_EQ(r.statut, 0);
-    EXPECT_EQ(r.sortie, QUESTIONS_MDP + MODIFIE);
+    EXPECT_EQ(r.sortie, QUESTIONS + CHANGE);
     EXPECT_EQ(r.erreur, "");
     EXPECT_EQ(d.lire(MDP), MDP_SECRET);
     EXPECT_EQ(droits(d.chemin / MDP), 0600u);
@@ -767,7 +774,7 @@ TEST(AdminVerrou, MotDePasseEtRestaurationLAttendent) {
         std::string apres;  // et après
     };
     const Cas cas[] = {
-        {{"mot-de-passe"}, SECRET, QUESTIONS_MDP, MODIFIE},
+        {{"mot-de-passe"}, SECRET, QUESTIONS, CHANGE},
         {{"restaurer", "copie"},
          "",
          "",
@@ -804,8 +811,8 @@ TEST(AdminMotDePasse, Refus) {
         {.nom = "mots différents",
          .fichiers = exemplaire(),
          .entree = "secret\nsecrte\n5\n",
-         .sortie = QUESTIONS_MDP + ECHEC_CHANGEMENT,
-         .erreur = DIFFERENTS,
+         .sortie = Q_MOT + Q_ENCORE,
+         .erreur = "magasin-admin: les deux mots diffèrent : rien n'est changé.\n",
          .statut = 3,
          .options = admin({"mot-de-passe"})},
     });
