@@ -45,7 +45,7 @@ bool nomLibre(const std::string& chemin, const char* refus) {
     if (reussi(nom)) {
         signaler("%s existe déjà : %s.\n", chemin, refus);
     } else {
-        signaler("%s : %s : %s.\n", chemin, nom.detail, refus);
+        signaler("%s: %s : %s.\n", chemin, nom.detail, refus);
     }
     return false;
 }
@@ -55,7 +55,7 @@ std::string dossierVoisin(const std::string& cible, const char* refus) {
     std::string dossier;
     const Erreur cree = creerDossierVoisin(cible, dossier);
     if (reussi(cree)) return dossier;
-    signaler("%s : %s : %s.\n", cible, cree.detail, refus);
+    signaler("%s: %s : %s.\n", cible, cree.detail, refus);
     return {};
 }
 
@@ -75,7 +75,7 @@ bool mettreEnPlace(const std::string& dossier, const std::string& cible, const c
                    bool& confirme) {
     const Erreur renomme = mettreDossierEnPlace(dossier, cible);
     if (!reussi(renomme)) {
-        signaler("%s : %s : %s.\n", cible, renomme.detail, refus);
+        signaler("%s: %s : %s.\n", cible, renomme.detail, refus);
         return false;
     }
     confirme = synchroniser(dossierDe(cible));
@@ -120,7 +120,7 @@ bool remplirAtelier(const std::string& atelier, NouveauMotDePasse& saisie, bool 
     Erreur entree = creerDossier(atelier + "/" + CHEMIN_DONNEE);
     if (reussi(entree)) entree = entrerDans(atelier, quitte);
     if (!reussi(entree)) {
-        signaler("%s : %s : rien n'est créé.\n", atelier, entree.detail);
+        signaler("%s: %s : rien n'est créé.\n", atelier, entree.detail);
         return false;
     }
     const Remplacement tables[] = {{CHEMIN_ARTICLES, exemple ? EXEMPLE_ARTICLES : "", {}},
@@ -256,7 +256,7 @@ int restaurer(const std::string& sourceDonnee) {
 int changerMotDePasse() {
     // Demandé seulement à qui peut écrire dans donnee/ : sinon rien ne serait enregistré.
     if (const Erreur acces = dossierModifiable(CHEMIN_DONNEE); !reussi(acces)) {
-        signaler("%s : %s : rien n'est changé.\n", CHEMIN_DONNEE, acces.detail);
+        signaler("%s: %s : rien n'est changé.\n", CHEMIN_DONNEE, acces.detail);
         return STATUT_ECHEC;
     }
     NouveauMotDePasse saisie{};

@@ -186,7 +186,7 @@ bool entrer(const std::vector<const char*>& dossiers) {
     for (const char* dossier : dossiers) {
         const Erreur entree = changerDeDossier(dossier);
         if (reussi(entree)) continue;
-        signaler("-C %s : %s.\n", dossier, entree.detail);
+        signaler("-C %s: %s.\n", dossier, entree.detail);
         return false;
     }
     return true;

@@ -167,7 +167,7 @@ TEST(AdminLigneDeCommande, DossierDeTravail) {
     const Execution absent = executer(d.chemin, "", admin({"-C", "c", "verifier"}));
     EXPECT_EQ(absent.statut, 3);
     EXPECT_EQ(absent.sortie, "");
-    EXPECT_EQ(absent.erreur, "magasin-admin: -C c : No such file or directory.\n");
+    EXPECT_EQ(absent.erreur, "magasin-admin: -C c: No such file or directory.\n");
 }
 
 // Le mot de passe de creer se relit par la connexion de la caisse.
@@ -804,7 +804,7 @@ TEST(AdminMotDePasse, Refus) {
     jouer({
         {.nom = "sans donnee/",
          .entree = SECRET,
-         .erreur = "magasin-admin: donnee : No such file or directory : rien n'est changé.\n",
+         .erreur = "magasin-admin: donnee: No such file or directory : rien n'est changé.\n",
          .statut = 3,
          .options = admin({"mot-de-passe"}),
          .preparer = sansDonnee},
