@@ -34,7 +34,10 @@ bool choixMenuValide(int32_t v) { return (v >= 0 && v <= 5) || v == CHOIX_QUITTE
 // responsable, mais c'est le client qui le voit : une ligne lui dit quoi faire.
 // Le détail est aussi au journal.
 void prevenirDepuis(int avant) {
-    if (rapportsEcrits() != avant) ecrireErreur("Prévenez le responsable.\n", Gravite::dialogue);
+    if (rapportsEcrits() == avant) return;
+    ecrireErreur(
+        erreurEnFinDeLigne() ? "Prévenez le responsable.\n" : "\nPrévenez le responsable.\n",
+        Gravite::dialogue);
 }
 
 // Un client n'a qu'une visite à la fois : faux si une autre est ouverte. Un verrou
@@ -540,8 +543,10 @@ int global_client() {
     ArticleTable& a = v.articles;
     ClientTable& c = v.clients;
     SessionClient& s = v.session;
+    const int avant = rapportsEcrits();
     a.nb = chargementArticles(a.ref, a.poids, a.volume, a.prix, CAPACITE_TABLE, a.garderCopie);
     c.nb = charger_clients(c.numClient, c.cagnotte, c.etat, CAPACITE_TABLE, c.garderCopie);
+    prevenirDepuis(avant);
     v.client = configurer_session_client(c, s.budget, s.volumeDisponible, s.chargeMax, s.numClient);
     // Le registre relu par l'identification, que rien n'a encore changé.
     v.clientsCharges = c;

@@ -18,10 +18,15 @@ int& causeEchecSortie() {
     return cause;
 }
 
-// Comme la cause ci-dessus, un compte du processus.
-int& compteRapports() {
-    static int n = 0;
-    return n;
+// Comme la cause ci-dessus, l'état du processus : le nombre de rapports écrits,
+// et si le dernier texte écrit sur l'erreur standard finit sa ligne.
+struct Rapports {
+    int nombre = 0;
+    bool finDeLigne = true;
+};
+Rapports& rapports() {
+    static Rapports etat;
+    return etat;
 }
 
 void signalerEchecSortie() {
@@ -60,7 +65,10 @@ void ecrireErreur(const char* texte, Gravite gravite) {
     viderSortie();
     std::fputs(texte, stderr);
     journaliser(gravite, texte);
-    if (gravite != Gravite::dialogue) ++compteRapports();
+    if (gravite != Gravite::dialogue) ++rapports().nombre;
+    if (texte[0] != '\0') rapports().finDeLigne = texte[std::strlen(texte) - 1] == '\n';
 }
 
-int rapportsEcrits() { return compteRapports(); }
+int rapportsEcrits() { return rapports().nombre; }
+
+bool erreurEnFinDeLigne() { return rapports().finDeLigne; }

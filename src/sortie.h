@@ -42,6 +42,10 @@ void ecrireErreur(const char* texte, Gravite gravite = Gravite::erreur);
 // écrits depuis le début du programme.
 int rapportsEcrits();
 
+// Faux si le dernier texte écrit sur l'erreur standard n'a pas fini sa ligne
+// (« Tableau plein ») : ce qui suit doit en commencer une.
+bool erreurEnFinDeLigne();
+
 // ecrireErreur d'un format vérifié à la compilation (format.h).
 template <ArgumentDeFormat... Args>
 void ecrireErreurFormat(Gravite gravite, FormatDe<Args...> format, const Args&... args) {

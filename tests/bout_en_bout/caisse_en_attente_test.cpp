@@ -131,7 +131,7 @@ TEST(CaisseEnAttente, RelectureQuiNeVaPasAussiLoin) {
                 fs::remove(dossier / CLIENTS);
             }
         });
-        c.erreur = t.erreur + c.erreur;
+        c.erreur = aLaCaisse(t.erreur) + c.erreur;
         for (Fichier& f : c.fichiers)
             if (t.absent && f.nom == CLIENTS) f.contenu = std::nullopt;
         c.apres = {{CLIENTS, t.ailleurs}};  // la visite s'arrête avant la sauvegarde

@@ -169,14 +169,15 @@ TEST(SessionsSimultanees, CeQuiNePeutSAppliquerEstSignale) {
         // s'écrit de ce qui a été lu, l'ancien gardé sous copie ; plus tôt, c'est un
         // abîme nouveau.
         {"registre lu en partie, relu au même endroit : écrit, copié tel quel", abime,
-         achat(4, 103, 1), "Charge restante", abime, "9\n", illisible(CLIENTS, 4), 0,
+         achat(4, 103, 1), "Charge restante", abime, "9\n", aLaCaisse(illisible(CLIENTS, 4)), 0,
          "1 0.00 0\n2 12.50 0\n4 40.79 0\n", abime},
         {"registre lu en partie, abîmé plus tôt pendant la visite : rien d'écrit", abime,
          achat(4, 103, 1), "Charge restante", nul, "9\n",
-         illisible(CLIENTS, 4) + nonRelu(CLIENTS, "ligne 2 : enregistrement illisible") + PERDU_4,
+         aLaCaisse(illisible(CLIENTS, 4)) + nonRelu(CLIENTS, "ligne 2 : enregistrement illisible") +
+             PERDU_4,
          3, nul},
         {"registre lu en partie, réparé pendant la visite : pas de copie", abime, achat(4, 103, 1),
-         "Charge restante", REGISTRE + "5 1.00 0\n", "9\n", illisible(CLIENTS, 4), 0,
+         "Charge restante", REGISTRE + "5 1.00 0\n", "9\n", aLaCaisse(illisible(CLIENTS, 4)), 0,
          "1 0.00 0\n2 12.50 0\n4 40.79 0\n5 1.00 0\n"},
         // Disparu, il est réécrit de la visite seule, et la sauvegarde le dit.
         {"registre supprimé pendant la visite : réécrit, statut 3", REGISTRE, achat(4, 103, 1),
@@ -184,7 +185,8 @@ TEST(SessionsSimultanees, CeQuiNePeutSAppliquerEstSignale) {
          "1 0.00 0\n2 12.50 0\n4 40.79 0\n"},
         {"registre lu en partie, supprimé pendant la visite : réécrit, statut 3", abime,
          achat(4, 103, 1), "Charge restante", SUPPRIME, "9\n",
-         illisible(CLIENTS, 4) + disparu(CLIENTS), 3, "1 0.00 0\n2 12.50 0\n4 40.79 0\n"},
+         aLaCaisse(illisible(CLIENTS, 4)) + disparu(CLIENTS), 3,
+         "1 0.00 0\n2 12.50 0\n4 40.79 0\n"},
         {"registre remplacé par un tube pendant la visite : rien d'écrit, ni copie", REGISTRE,
          achat(4, 103, 1), "Charge restante", TUBE, "9\n",
          nonRelu(CLIENTS, "pas un fichier ordinaire") +

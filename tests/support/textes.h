@@ -253,9 +253,11 @@ inline std::string minimum(const std::string& x) {
 inline const std::string FIN_ENTREE = "\nFin de l'entrée standard : arrêt sans sauvegarde.\n";
 // Ce qu'une caisse ajoute, pour le client, à un rapport qu'il voit à l'écran.
 inline const std::string PREVENEZ = "Prévenez le responsable.\n";
-// Les rapports d'une sauvegarde de la caisse, suivis de cette ligne s'il y en a.
+// Les rapports de la caisse, suivis de cette ligne s'il y en a, sur une ligne à
+// elle (« Tableau plein » ne finit pas la sienne).
 inline std::string aLaCaisse(const std::string& rapports) {
-    return rapports.empty() ? rapports : rapports + PREVENEZ;
+    if (rapports.empty()) return rapports;
+    return rapports + (rapports.back() == '\n' ? "" : "\n") + PREVENEZ;
 }
 inline const std::string FICHIER_ABSENT = "fopen: No such file or directory\n";
 
