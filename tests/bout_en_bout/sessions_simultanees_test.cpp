@@ -90,7 +90,9 @@ TEST(SessionsSimultanees, CeQuiNePeutSAppliquerEstSignale) {
     // Des lignes après l'abîme : relu, le registre en perdrait.
     const std::string virgule = "1 0.00 0\n2 12.50 0\n\n4 12,50 0\n5 1.00 0\n6 2.00 1\n";
     const std::string nul = std::string("1 0.00 0\n2 \0 0\n4 37.80 0\n", 25);
-    const std::string centUn = "\n" + lignesClients(1, 101);
+    // Par ajout : g++ 12 en -O3 voit à tort un recouvrement dans « "\n" + std::string ».
+    std::string centUn = "\n";
+    centUn += lignesClients(1, 101);
     const std::string PERDU_4 = "Non enregistré : client 4, cagnotte +2.99.\n";
     struct Cas {
         std::string nom;
