@@ -96,6 +96,58 @@ TEST(ServiceCaisse, Durcie) {
     EXPECT_EQ(r.statut, 0) << r.sortie;
 }
 
+// Le durcissement de l'unité, rejoué sans systemd : dans un espace de montage à
+// elle, sans réseau, tout le système en lecture seule sauf le dossier du magasin,
+// un /tmp privé, sous un compte sans droits et sans nouveaux privilèges, la caisse
+// sert une visite et l'enregistre ; le dossier lui-même en lecture seule (le
+// ReadWritePaths oublié), la sauvegarde échoue et le dit.
+TEST(ServiceCaisse, UneVisiteSousLeDurcissement) {
+    if (!journalPrive()) GTEST_SKIP() << "pas d'espace de montage à soi (root)";
+    const std::string script =
+        "set -e; mount --make-rprivate /; mount --bind \"$1\" /mnt; mount -t tmpfs tmpfs /tmp;"
+        " mkdir -p \"$1\"; mount --move /mnt \"$1\"; mount -o remount,bind,ro /;"
+        " if [ \"$3\" = lecture ]; then mount -o remount,bind,ro \"$1\"; fi; cd \"$1\";"
+        " exec setpriv --reuid=nobody --regid=nogroup --clear-groups --no-new-privs \"$2\"";
+    const std::string visite = "2\n2\n0\n1\n1\n2\n101\n1\n9\n";
+    for (const char* dossierDuMagasin : {"ecriture", "lecture"}) {
+        SCOPED_TRACE(dossierDuMagasin);
+        DossierTemporaire d;
+        const std::string clients = contenuDe(std::string(MAGASIN_EXEMPLE) + "/client.txt");
+        d.ecrire("donnee/articles.txt", contenuDe(std::string(MAGASIN_EXEMPLE) + "/articles.txt"));
+        d.ecrire("donnee/client.txt", clients);
+        for (const fs::path& p : {d.chemin, d.chemin / "donnee"})
+            fs::permissions(p, fs::perms::all);
+        for (const char* nom : {"articles.txt", "client.txt"})
+            fs::permissions(d.chemin / "donnee" / nom,
+                            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::group_write | fs::perms::others_read |
+                                fs::perms::others_write);
+        OptionsExecution options;
+        options.programme = "unshare";
+        options.arguments = {"-m",
+                             "-n",
+                             "sh",
+                             "-c",
+                             script,
+                             "sh",
+                             d.chemin.string(),
+                             MAGASIN_BINAIRE,
+                             dossierDuMagasin};
+        const Execution r = executer(d.chemin, visite, options);
+        EXPECT_NE(r.sortie.find(AU_REVOIR), std::string::npos) << r.sortie << r.erreur;
+        if (std::string(dossierDuMagasin) == "ecriture") {
+            EXPECT_EQ(r.statut, 0) << r.erreur;
+            EXPECT_EQ(r.erreur, "");
+            EXPECT_EQ(d.lire("donnee/client.txt"),
+                      "1 0.00 0\n2 13.39 0\n3 4.20 1\n4 37.80 0\n5 0.00 1\n");
+        } else {
+            EXPECT_EQ(r.statut, 3);
+            EXPECT_NE(r.erreur.find("Read-only file system"), std::string::npos) << r.erreur;
+            EXPECT_EQ(d.lire("donnee/client.txt"), clients);
+        }
+    }
+}
+
 // Sans shell entre systemd et la caisse : la ligne de commande est le programme
 // seul, que chaque fin de visite relance.
 TEST(ServiceCaisse, VisitesAuTerminal) {
