@@ -235,6 +235,12 @@ int restaurer(const std::string& sourceDonnee) {
         signaler("%s est le dossier des données lui-même : rien n'est restauré.\n", source);
         return STATUT_ECHEC;
     }
+    // Sans ce dossier, il n'y a pas de copie à vérifier : ses trois fichiers absents
+    // diraient mal ce qui manque.
+    if (chercherNom(source).quoi == Quoi::absent) {
+        signaler("%s n'existe pas : rien n'est restauré.\n", source);
+        return STATUT_ECHEC;
+    }
     const Donnees lues = lireDonnees(source);
     const int32_t points = examinerFichiers(lues);
     if (points > 0) {

@@ -696,6 +696,15 @@ TEST(AdminRestaurer, CopieAbimee) {
 }
 
 // donnee/ lui-même, sous quelque nom que ce soit, n'est pas une copie : rien ne change.
+// Une copie qui n'existe pas est nommée comme telle, rien n'est touché.
+TEST(AdminRestaurer, CopieAbsente) {
+    jouer({{.nom = "dossier absent",
+            .fichiers = exemplaire(),
+            .erreur = "magasin-admin: nulle n'existe pas : rien n'est restauré.\n",
+            .statut = 3,
+            .options = admin({"restaurer", "nulle"})}});
+}
+
 TEST(AdminRestaurer, DepuisDonnee) {
     const auto cas = [](const char* nom, const std::string& source) {
         return CasBoutEnBout{
