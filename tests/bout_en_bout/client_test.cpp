@@ -337,6 +337,20 @@ TEST(Sauvegarde, ChargementPuisReecriture) {
     jouer(cas);
 }
 
+// Une visite qui crédite le client 7 de 1.00 réécrit sa ligne et garde telle
+// quelle la suite que le chargement n'a pu lire.
+TEST(Sauvegarde, LaPartieNonLueSuitLaLigneCreditee) {
+    CasBoutEnBout c = casVisite(
+        {.nom = "client 7 crédité, enregistrement 2 abîmé",
+         .clients = "7 2.5 0\n8 x 0\n9 1 0\n",
+         .numero = "7",
+         .choix = {ajout({"10 ", A10, "1", "2.00", "3.00", "10.00", "3.50", "97.00", "98.00"})},
+         .fin = caisse(aPayer("10.00")),
+         .reecrit = "7 3.50 0\n8 x 0\n9 1 0\n"});
+    c.erreur = illisible(CLIENTS, 2);
+    jouer({c});
+}
+
 TEST(Sauvegarde, CagnottesArrondiesAuCentime) {
     // Une cagnotte lue en 32 bits puis écrite avec deux décimales, arrondi de printf.
     struct CasCagnotte {
