@@ -391,7 +391,7 @@ int32_t chargerTable(const char* chemin, int32_t capacite, bool& garderCopie,
     bilan = {};
     std::FILE* fichier = ouvrirEnLecture(chemin, bilan.erreur);
     if (fichier == nullptr) {
-        // Un fichier présent mais illisible ne doit pas être écrasé sans copie.
+        // Un fichier présent mais illisible n'a pas été lu en entier : rien ne l'écrase.
         garderCopie = bilan.erreur.quoi != Quoi::absent;
         return -1;
     }

@@ -58,7 +58,7 @@ struct BilanChargement {
 // Charge au plus `capacite` enregistrements de `chemin` : `lireUn` en lit un,
 // `ranger` le range à sa ligne. Rend le nombre de lignes, ou -1 quand le fichier
 // n'a pu être ouvert ou lu. garderCopie devient vrai quand un fichier présent n'a
-// pas été lu en entier : la prochaine sauvegarde doit en garder l'ancien contenu.
+// pas été lu en entier : la prochaine sauvegarde ne doit rien en perdre.
 // Ne signale rien : `bilan` décrit l'arrêt (signalerChargement le dit).
 int32_t chargerTable(const char* chemin, int32_t capacite, bool& garderCopie,
                      LireEnregistrement lireUn, RangerLigne ranger, BilanChargement& bilan);

@@ -150,62 +150,75 @@ bool autreCagnotte(const ClientTable& a, const ClientTable& b, int32_t cle) {
     return i >= 0 && j >= 0 && a.cagnotte[i] != b.cagnotte[j];
 }
 
-// Une ligne de client ne change pas de mains pendant sa visite. Le responsable qui
-// supprime un client en visite, ou le remplace par un nouveau du même numéro (seul
-// un client recréé a une autre cagnotte : le responsable n'en change aucune), laisse
-// sa ligne telle quelle dans le fichier. Une caisse dont le client a, dans le
-// fichier, une autre cagnotte qu'au début de sa visite, que nul autre ne pouvait
-// changer pendant qu'elle en tenait le verrou, y trouve un autre client : elle ne
-// lui donne pas ce que sa visite a changé. Chaque cas est signalé dans `rapport`.
+// Une ligne de client ne change pas de mains pendant sa visite, dont le verrou est
+// interrogé sous celui des sauvegardes (`verrou`). Le responsable qui supprime un
+// client en visite, ou le remplace par un nouveau du même numéro (seul un client
+// recréé a une autre cagnotte : le responsable n'en change aucune), laisse sa
+// ligne telle quelle ; un verrou qui ne peut le dire compte comme une visite
+// ouverte. Rend vrai pour une ligne à garder, le rapport écrit.
+bool gardeeParLeResponsable(const Verrou& verrou, const ClientTable& chargee,
+                            const ClientTable& memoire, int32_t cle, std::string& rapport) {
+    const bool supprime = compter(memoire, cle) < compter(chargee, cle);
+    if (!supprime && !autreCagnotte(chargee, memoire, cle)) return false;
+    bool enCours = false;
+    const Erreur sonde = visiteEnCours(verrou, cle, enCours);
+    if (reussi(sonde) && !enCours) return false;
+    if (enCours) {
+        ajouterFormat(rapport, "Client %d en visite sur un autre terminal : ", cle);
+    } else {
+        ajouterFormat(rapport, "Client %d peut-être en visite sur un autre terminal (%s) : ", cle,
+                      sonde.detail);
+    }
+    if (supprime) {
+        ajouterFormat(rapport,
+                      "sa suppression n'est pas enregistrée, sa ligne reste telle quelle. Le "
+                      "responsable supprime le client %d (choix 10) une fois sa visite finie.\n",
+                      cle);
+    } else {
+        ajouterFormat(rapport,
+                      "son remplacement par un nouveau client %d n'est pas enregistré, sa ligne "
+                      "reste telle quelle. Le responsable le supprime (choix 10) et le recrée "
+                      "(choix 8) une fois sa visite finie.\n",
+                      cle);
+    }
+    return true;
+}
+
+// Une caisse qui a changé la cagnotte de son client et la trouve, dans le fichier,
+// autre qu'au début de sa visite, alors que nul autre ne pouvait la changer tant
+// qu'elle en tenait le verrou, y trouve un autre client (recréé, restauré) : elle
+// ne lui donne pas ce que sa visite a changé. Sans ce verrou, d'autres caisses ont
+// pu la changer : la fusion ordinaire s'applique. Rend vrai pour une ligne à
+// garder, le rapport écrit.
+bool gardeeParLaCaisse(const Verrou& verrou, const ClientTable& chargee, const ClientTable& memoire,
+                       const ClientTable& disque, int32_t cle, std::string& rapport) {
+    if (!autreCagnotte(chargee, memoire, cle) || compter(disque, cle) != compter(chargee, cle) ||
+        !autreCagnotte(chargee, disque, cle))
+        return false;
+    bool enCours = false;
+    if (!reussi(visiteEnCours(verrou, cle, enCours)) || !enCours) return false;
+    ajouterFormat(rapport,
+                  "Client %d : sa ligne a été remplacée depuis un autre terminal pendant cette "
+                  "visite (cagnotte %.2f au lieu de %.2f) ; elle reste telle quelle. Le "
+                  "responsable voit avec le client.\n",
+                  cle, disque.cagnotte[trouverIndex(cle, disque.numClient, disque.nb)],
+                  chargee.cagnotte[trouverIndex(cle, chargee.numClient, chargee.nb)]);
+    listerChangements(chargee, memoire, rapport);  // une caisse ne change que son client
+    return true;
+}
+
+// Les clients chargés dont la ligne reste telle quelle dans le fichier, chacun
+// signalé dans `rapport`.
 Gardees lignesAGarder(Cote cote, const Verrou& verrou, const ClientTable& chargee,
                       const ClientTable& memoire, const ClientTable& disque, std::string& rapport) {
     Gardees g{};
     for (int32_t i = 0; i < bornerLignes(chargee.nb); ++i) {
         const int32_t cle = chargee.numClient[i];
         if (trouverIndex(cle, chargee.numClient, i) >= 0) continue;  // déjà vu
-        const bool supprime = compter(memoire, cle) < compter(chargee, cle);
-        const bool remplace = !supprime && autreCagnotte(chargee, memoire, cle);
-        const bool change = supprime || remplace || compter(memoire, cle) != compter(chargee, cle);
-        if (cote == Cote::responsable ? !supprime && !remplace
-                                      : !change || compter(disque, cle) != compter(chargee, cle) ||
-                                            !autreCagnotte(chargee, disque, cle))
-            continue;
-        bool enCours = false;
-        const Erreur sonde = visiteEnCours(verrou, cle, enCours);
-        if (cote == Cote::caisse) {
-            if (!enCours) continue;  // sans son verrou, d'autres ont pu la changer
-            const int32_t c = trouverIndex(cle, chargee.numClient, chargee.nb);
-            const int32_t d = trouverIndex(cle, disque.numClient, disque.nb);
-            ajouterFormat(rapport,
-                          "Client %d : sa ligne a été remplacée depuis un autre terminal pendant "
-                          "cette visite (cagnotte %.2f au lieu de %.2f) ; elle reste telle quelle. "
-                          "Le responsable voit avec le client.\n",
-                          cle, disque.cagnotte[d], chargee.cagnotte[c]);
-            listerChangements(chargee, memoire, rapport);  // une caisse ne change que son client
-        } else {
-            if (reussi(sonde) && !enCours) continue;
-            if (enCours) {
-                ajouterFormat(rapport, "Client %d en visite sur un autre terminal : ", cle);
-            } else {
-                ajouterFormat(rapport,
-                              "Client %d peut-être en visite sur un autre terminal (%s) : ", cle,
-                              sonde.detail);
-            }
-            if (supprime) {
-                ajouterFormat(rapport,
-                              "sa suppression n'est pas enregistrée, sa ligne reste telle quelle. "
-                              "Le responsable supprime le client %d (choix 10) une fois sa visite "
-                              "finie.\n",
-                              cle);
-            } else {
-                ajouterFormat(rapport,
-                              "son remplacement par un nouveau client %d n'est pas enregistré, sa "
-                              "ligne reste telle quelle. Le responsable le supprime (choix 10) et "
-                              "le recrée (choix 8) une fois sa visite finie.\n",
-                              cle);
-            }
-        }
-        g.cles[g.n++] = cle;
+        const bool gardee = cote == Cote::responsable
+                                ? gardeeParLeResponsable(verrou, chargee, memoire, cle, rapport)
+                                : gardeeParLaCaisse(verrou, chargee, memoire, disque, cle, rapport);
+        if (gardee) g.cles[g.n++] = cle;
     }
     return g;
 }
