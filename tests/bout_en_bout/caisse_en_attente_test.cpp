@@ -223,13 +223,13 @@ TEST(CaisseEnAttente, LeClientEnVisiteNeChangePasDeMains) {
         "son remplacement par un nouveau client 2 n'est pas enregistré, sa ligne reste telle "
         "quelle. Le responsable le supprime (choix 10) et le recrée (choix 8) une fois sa "
         "visite finie.\n";
-    // Le responsable joue `gestion` jusqu'au bout : statut 3, `erreur`, et le registre
-    // est alors `apres`.
+    // Le responsable joue `gestion` jusqu'au bout : statut 3 (0 sans `erreur`),
+    // `erreur`, et le registre est alors `apres`.
     const auto responsable = [](std::string gestion, std::string erreur,
                                 std::string apres) -> Pendant {
         return [=](const fs::path& dossier) {
             const Execution r = executer(dossier, ENTRE + gestion);
-            EXPECT_EQ(r.statut, 3) << gestion;
+            EXPECT_EQ(r.statut, erreur.empty() ? 0 : 3) << gestion;
             EXPECT_EQ(r.erreur, erreur) << gestion;
             std::ifstream flux(dossier / CLIENTS, std::ios::binary);
             EXPECT_EQ(std::string(std::istreambuf_iterator<char>(flux), {}), apres) << gestion;
@@ -252,6 +252,10 @@ TEST(CaisseEnAttente, LeClientEnVisiteNeChangePasDeMains) {
         {"recréé, un autre supprimé : seul le client en visite reste",
          responsable("10\n2\n0\n8\n2\n10\n3\n0\n12\n", remplacement, "1 0.00 0\n2 20.00 0\n"),
          "1 0.00 0\n2 21.00 0\n"},
+        // Suspendre n'est ni supprimer ni remplacer : enregistré, la visite finit.
+        {"suspendu par le responsable",
+         responsable("9\n2\n0\n12\n", "", "1 0.00 0\n2 20.00 1\n3 5.00 0\n"),
+         "1 0.00 0\n2 21.00 1\n3 5.00 0\n"},
         // Ce qu'un responsable sans cette règle, ou une main, aurait fait.
         {"remplacé dans le fichier : la caisse ne crédite pas le nouveau client",
          [](const fs::path& dossier) { ecrireRegistre(dossier, "1 0.00 0\n3 5.00 0\n2 0.00 0\n"); },
