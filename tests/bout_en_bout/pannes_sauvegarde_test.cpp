@@ -173,6 +173,8 @@ TEST(PannesDeSauvegarde, UnePartieNonLueQuiNeSeRecopiePasLaisseLeFichier) {
         // puis ouvert pour en recopier la partie non lue.
         {"partie non lue qui ne s'ouvre pas", "open:donnee/client.txt:EIO:4", 3,
          illisible(CLIENTS, 6) + systeme("Input/output error") + PERDU_2, abime},
+        {"partie non lue qui ne se lit pas", "read:donnee/client.txt:EIO:4", 3,
+         illisible(CLIENTS, 6) + systeme("Input/output error") + PERDU_2, abime},
         {"partie non lue recopiée", "open:donnee/client.txt:EIO:5", 0, illisible(CLIENTS, 6),
          "1 0.00 0\n2 13.39 0\n3 4.20 1\n4 37.80 0\n5 0.00 1\n6 x 0\n"},
     };
