@@ -298,10 +298,36 @@ int creerTemporaire(const char* chemin, const std::string& temporaire, const cha
     return -1;
 }
 
+// Ajoute à `fd` les octets de `source` à partir de l'octet `depuis`, jusqu'à sa fin
+// telle qu'elle est maintenant, par morceaux : la mémoire ne grandit pas avec le
+// fichier. Faux sur échec, errno disant pourquoi.
+bool recopierDepuis(const std::string& source, int64_t depuis, int fd) {
+    const int entree = open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (entree < 0) return false;
+    bool fait = lseek(entree, static_cast<off_t>(depuis), SEEK_SET) >= 0;
+    char tampon[65536];
+    while (fait) {
+        const ssize_t lus = read(entree, tampon, sizeof tampon);
+        if (lus < 0 && errno == EINTR) continue;
+        if (lus <= 0 || !ecrireTout(fd, tampon, static_cast<size_t>(lus))) {
+            fait = lus == 0;
+            break;
+        }
+    }
+    const int cause = errno;
+    close(entree);
+    errno = cause;
+    return fait;
+}
+
 // Écrit, synchronise et ferme le temporaire ; l'échec est signalé au nom `chemin`.
-Erreur remplirTemporaire(const char* chemin, int fd, const std::string& contenu) {
+// Avec `depuis` (0 ou plus), la fin de `source` à partir de cet octet suit `contenu`.
+Erreur remplirTemporaire(const char* chemin, int fd, const std::string& contenu,
+                         const std::string& source = {}, int64_t depuis = -1) {
     Erreur erreur;
-    if (!ecrireTout(fd, contenu.data(), contenu.size()) || fsync(fd) != 0) erreur = echec(chemin);
+    if (!ecrireTout(fd, contenu.data(), contenu.size()) ||
+        (depuis >= 0 && !recopierDepuis(source, depuis, fd)) || fsync(fd) != 0)
+        erreur = echec(chemin);
     // close peut signaler une erreur différée (un système de fichiers réseau).
     if (close(fd) != 0 && reussi(erreur)) erreur = echec(chemin);
     return erreur;
@@ -309,7 +335,8 @@ Erreur remplirTemporaire(const char* chemin, int fd, const std::string& contenu)
 
 // La réécriture sûre ; `garde` dit où l'ancien contenu a été gardé.
 Erreur reecrire(const char* chemin, bool garderCopie, const char* messageOuverture,
-                EcrireContenu ecrire, std::optional<mode_t> droits, Garde& garde) {
+                EcrireContenu ecrire, std::optional<mode_t> droits, int64_t debutNonLu,
+                Garde& garde) {
     const std::string cible = cheminReel(chemin);
     Erreur erreur;
     if (garderCopie && !reussi(erreur = garderAncien(cible, chemin, garde))) return erreur;
@@ -319,7 +346,7 @@ Erreur reecrire(const char* chemin, bool garderCopie, const char* messageOuvertu
     if (fd < 0) return erreur;
     std::string contenu;
     ecrire(contenu);
-    erreur = remplirTemporaire(chemin, fd, contenu);
+    erreur = remplirTemporaire(chemin, fd, contenu, cible, debutNonLu);
     if (reussi(erreur) && rename(temporaire.c_str(), cible.c_str()) != 0) erreur = echec(chemin);
     if (!reussi(erreur)) {
         unlink(temporaire.c_str());
@@ -364,7 +391,7 @@ int32_t chargerTable(const char* chemin, int32_t capacite, bool& garderCopie,
     bilan = {};
     std::FILE* fichier = ouvrirEnLecture(chemin, bilan.erreur);
     if (fichier == nullptr) {
-        // Un fichier présent mais illisible ne doit pas être écrasé sans copie.
+        // Un fichier présent mais illisible n'a pas été lu en entier : rien ne l'écrase.
         garderCopie = bilan.erreur.quoi != Quoi::absent;
         return -1;
     }
@@ -374,7 +401,7 @@ int32_t chargerTable(const char* chemin, int32_t capacite, bool& garderCopie,
 int32_t chargerDepuis(std::FILE* fichier, int32_t capacite, bool& garderCopie,
                       LireEnregistrement lireUn, RangerLigne ranger, BilanChargement& bilan) {
     capacite = bornerLignes(capacite);
-    Flux flux{.fichier = fichier, .reste = {}, .jetonsEntiers = true};
+    Flux flux{.fichier = fichier, .reste = {}, .jetonsEntiers = true, .sauterMarqueDOrdre = true};
     bilan = {};
     int32_t nb = 0;
     Lecture issue;
@@ -395,6 +422,7 @@ int32_t chargerDepuis(std::FILE* fichier, int32_t capacite, bool& garderCopie,
         bilan.erreur = arret == Quoi::lecture ? erreurSysteme(arret) : Erreur{.quoi = arret};
         bilan.ligne = flux.ligneMarquee;
         bilan.enregistrement = nb + 1;
+        if (arret != Quoi::lecture) bilan.debutNonLu = flux.octetMarque;
     }
     if (arret == Quoi::illisible) {
         // Un mot refusé reste à lire, entier, et la lecture en est à sa ligne.
@@ -436,15 +464,15 @@ std::string copieLibre(const std::string& chemin) {
 }
 
 Erreur reecrireFichier(const char* chemin, bool garderCopie, const char* messageOuverture,
-                       EcrireContenu ecrire, std::optional<mode_t> droits) {
+                       EcrireContenu ecrire, std::optional<mode_t> droits, int64_t debutNonLu) {
     Garde garde;
-    return reecrire(chemin, garderCopie, messageOuverture, ecrire, droits, garde);
+    return reecrire(chemin, garderCopie, messageOuverture, ecrire, droits, debutNonLu, garde);
 }
 
 Erreur remplacerEnGardant(const char* chemin, EcrireContenu ecrire, std::optional<mode_t> droits,
                           std::string& copie) {
     Garde garde;
-    const Erreur erreur = reecrire(chemin, true, nullptr, ecrire, droits, garde);
+    const Erreur erreur = reecrire(chemin, true, nullptr, ecrire, droits, -1, garde);
     // Rien n'est remplacé : la copie que cet appel a faite n'a plus lieu d'être.
     if (erreur.quoi == Quoi::ecriture && garde.faite) {
         unlink(garde.nom.c_str());

@@ -40,7 +40,10 @@ std::FILE* ouvrirOctets(const std::string& octets);
 // Un enregistrement illisible dit de plus le rang (à partir de 0) du champ qui
 // l'arrête, le mot refusé (vide quand le fichier s'arrête avant ce champ, ou pour
 // un mot de plus de LONGUEUR_MAX_JETON octets : `tropLong`) et la ligne où la
-// lecture s'est arrêtée, celle de ce mot.
+// lecture s'est arrêtée, celle de ce mot. Un enregistrement illisible ou au-delà de
+// la capacité dit où commence la partie non lue du fichier (`debutNonLu`, en
+// octets) : au début de la ligne de l'enregistrement qui a arrêté la lecture si
+// seuls des blancs l'y précèdent, sinon à son premier octet ; -1 sinon.
 struct BilanChargement {
     Erreur erreur;
     int64_t ligne = 0;
@@ -49,12 +52,13 @@ struct BilanChargement {
     std::string jeton{};
     int64_t ligneArret = 0;
     bool tropLong = false;
+    int64_t debutNonLu = -1;
 };
 
 // Charge au plus `capacite` enregistrements de `chemin` : `lireUn` en lit un,
 // `ranger` le range à sa ligne. Rend le nombre de lignes, ou -1 quand le fichier
 // n'a pu être ouvert ou lu. garderCopie devient vrai quand un fichier présent n'a
-// pas été lu en entier : la prochaine sauvegarde doit en garder l'ancien contenu.
+// pas été lu en entier : la prochaine sauvegarde ne doit rien en perdre.
 // Ne signale rien : `bilan` décrit l'arrêt (signalerChargement le dit).
 int32_t chargerTable(const char* chemin, int32_t capacite, bool& garderCopie,
                      LireEnregistrement lireUn, RangerLigne ranger, BilanChargement& bilan);
@@ -87,10 +91,13 @@ using EcrireContenu = Rappel<void(std::string& contenu)>;
 // cause en préfixe. Rend rien (le nouveau contenu en place et sûr), nonConfirme
 // (en place, mais le dossier ne s'est pas ouvert ou synchronisé : une coupure de
 // courant pourrait rendre l'ancien fichier), ou ecriture : `chemin` reste alors
-// tel qu'il était et aucun temporaire ne reste. À faire sous le verrou des
-// sauvegardes : les noms temporaires sont fixes.
+// tel qu'il était et aucun temporaire ne reste. Avec `debutNonLu` (0 ou plus), le
+// nouveau contenu est suivi, octet pour octet, de la fin du fichier actuel à partir
+// de cet octet : ce que son chargement n'a pu lire y reste. À faire sous le verrou
+// des sauvegardes : les noms temporaires sont fixes.
 Erreur reecrireFichier(const char* chemin, bool garderCopie, const char* messageOuverture,
-                       EcrireContenu ecrire, std::optional<mode_t> droits = {});
+                       EcrireContenu ecrire, std::optional<mode_t> droits = {},
+                       int64_t debutNonLu = -1);
 
 // reecrireFichier qui garde toujours l'ancien contenu, et range dans `copie` le nom
 // où il est gardé (vide quand `chemin` n'existait pas). Quand rien n'est remplacé

@@ -109,3 +109,16 @@ Erreur prendreVerrouVisite(int32_t numClient, Verrou& verrou) {
     close(fd);
     return erreur;
 }
+
+Erreur visiteEnCours(const Verrou& verrou, int32_t numClient, bool& enCours) {
+    enCours = false;
+    struct flock sonde {};
+    sonde.l_type = F_WRLCK;
+    sonde.l_whence = SEEK_SET;
+    sonde.l_start = octetDuClient(numClient);
+    sonde.l_len = 1;
+    sonde.l_pid = 0;  // exigé par les verrous de description
+    if (fcntl(verrou.descripteur, F_OFD_GETLK, &sonde) != 0) return sansVerrou();
+    enCours = sonde.l_type != F_UNLCK;
+    return {};
+}

@@ -33,3 +33,8 @@ void rendreVerrou(Verrou& verrou);
 // la fin du processus, c'est le noyau qui le rend ; occupe : un autre processus le
 // tient ; ou sansVerrou, `detail` disant pourquoi.
 Erreur prendreVerrouVisite(int32_t numClient, Verrou& verrou);
+
+// Dit dans `enCours` si la visite du client `numClient` est ouverte : si une autre
+// description de fichier que celle de `verrou`, un verrou tenu, en tient l'octet.
+// Rend rien, ou sansVerrou si le système ne peut le dire (`enCours` reste faux).
+Erreur visiteEnCours(const Verrou& verrou, int32_t numClient, bool& enCours);

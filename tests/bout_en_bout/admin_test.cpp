@@ -616,11 +616,16 @@ TEST(AdminRestaurer, PendantUneVisite) {
                                     "donnee/mdp.txt restauré, l'ancien gardé en "
                                     "donnee/mdp.txt.bak.\n");
                       }}};
-    // Le client 1 achète 101 × 1 au prix chargé avant la restauration, 8.90 : 0.89 de crédit.
+    // Le client 1 achète 101 × 1 au prix chargé avant la restauration, 8.90 : 0.89 de
+    // crédit, que la caisse ne donne pas au client 1 de la copie : ce n'est plus la
+    // ligne d'où sa visite est partie.
     const Execution r = executer(d.chemin, "2\n1\n0\n1000\n1000\n2\n101\n1\n", visite);
-    EXPECT_EQ(r.statut, 0);
-    EXPECT_EQ(r.erreur, "");
-    EXPECT_EQ(d.lire(CLIENTS), "9 1.00 0\n1 5.89 0\n");
+    EXPECT_EQ(r.statut, 3);
+    EXPECT_EQ(r.erreur,
+              "Client 1 : sa ligne a été remplacée depuis un autre terminal pendant cette visite "
+              "(cagnotte 5.00 au lieu de 0.00) ; elle reste telle quelle. Le responsable voit "
+              "avec le client.\nNon enregistré : client 1, cagnotte +0.89.\n");
+    EXPECT_EQ(d.lire(CLIENTS), "9 1.00 0\n1 5.00 0\n");
     EXPECT_EQ(d.lire(ARTICLES), catalogue);
     EXPECT_EQ(d.lire(MDP), MDP_SECRET);
     EXPECT_EQ(d.lire(ARTICLES + ".bak"), "ancienne copie");
