@@ -36,12 +36,12 @@ int ouvrirVerrou() { return open(CHEMIN_VERROU, O_RDWR | O_CREAT | O_CLOEXEC, 06
 
 // Pose le verrou de l'octet `octet` : rien (pris), occupe (essai seulement) ou
 // sansVerrou, errno disant pourquoi.
-Quoi verrouiller(int fd, off_t octet, bool attendre) {
+Quoi verrouiller(int fd, off_t octet, bool attendre, off_t longueur = 1) {
     struct flock verrou {};
     verrou.l_type = F_WRLCK;
     verrou.l_whence = SEEK_SET;
     verrou.l_start = octet;
-    verrou.l_len = 1;
+    verrou.l_len = longueur;
     verrou.l_pid = 0;  // exigé par les verrous de description
     int issue;
     do {
@@ -72,11 +72,9 @@ Quoi attendreVerrou(int fd) {
     return verrouiller(fd, OCTET_SAUVEGARDE, true);
 }
 
-}  // namespace
-
-Erreur prendreVerrouSauvegarde(Verrou& verrou) {
-    const int fd = ouvrirVerrou();
-    if (fd < 0) return sansVerrou();
+// Le verrou des sauvegardes sur le fichier des verrous ouvert `fd`, qu'il ferme
+// s'il ne le prend pas.
+Erreur verrouillerSauvegarde(int fd, Verrou& verrou) {
     Quoi prise = verrouiller(fd, OCTET_SAUVEGARDE, false);
     if (prise == Quoi::occupe) {
         viderSortie();  // ce qui est écrit reste visible pendant l'attente
@@ -89,6 +87,30 @@ Erreur prendreVerrouSauvegarde(Verrou& verrou) {
     const Erreur erreur = sansVerrou();
     close(fd);
     return erreur;
+}
+
+// Sans fichier des verrous, que seule une caisse doit créer (créé par root, il
+// serait fermé aux caisses), le système de fichiers est éprouvé sur donnee/ même :
+// un verrou partagé, que le dossier ouvert en lecture permet, puis rendu.
+Erreur eprouverSansFichier() {
+    const int fd = open(CHEMIN_DONNEE, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return sansVerrou();
+    struct flock essai {};
+    essai.l_type = F_RDLCK;
+    essai.l_whence = SEEK_SET;
+    essai.l_len = 1;
+    Erreur erreur;
+    if (fcntl(fd, F_OFD_SETLK, &essai) != 0) erreur = sansVerrou();
+    close(fd);
+    return erreur;
+}
+
+}  // namespace
+
+Erreur prendreVerrouSauvegarde(Verrou& verrou) {
+    const int fd = ouvrirVerrou();
+    if (fd < 0) return sansVerrou();
+    return verrouillerSauvegarde(fd, verrou);
 }
 
 void rendreVerrou(Verrou& verrou) {
@@ -108,4 +130,34 @@ Erreur prendreVerrouVisite(int32_t numClient, Verrou& verrou) {
     const Erreur erreur = prise == Quoi::occupe ? Erreur{.quoi = Quoi::occupe} : sansVerrou();
     close(fd);
     return erreur;
+}
+
+Erreur visiteEnCours(const Verrou& verrou, int32_t numClient, bool& enCours) {
+    struct flock essai {};
+    essai.l_type = F_WRLCK;
+    essai.l_whence = SEEK_SET;
+    essai.l_start = octetDuClient(numClient);
+    essai.l_len = 1;
+    essai.l_pid = 0;
+    // Les verrous de la description même ne comptent pas : seuls ceux des autres.
+    if (fcntl(verrou.descripteur, F_OFD_GETLK, &essai) != 0) return sansVerrou();
+    enCours = essai.l_type != F_UNLCK;
+    return {};
+}
+
+Erreur retenirVisites(const Verrou& verrou) {
+    // De l'octet 1 à la fin : tous les octets des clients, quel qu'en soit le plan.
+    const Quoi prise = verrouiller(verrou.descripteur, 1, false, 0);
+    if (prise == Quoi::rien) return {};
+    return prise == Quoi::occupe ? Erreur{.quoi = Quoi::occupe} : sansVerrou();
+}
+
+Erreur eprouverVerrouSauvegarde() {
+    const int fd = open(CHEMIN_VERROU, O_RDWR | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) return eprouverSansFichier();
+    if (fd < 0) return sansVerrou();
+    Verrou verrou;
+    const Erreur prise = verrouillerSauvegarde(fd, verrou);
+    rendreVerrou(verrou);
+    return prise;
 }

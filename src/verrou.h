@@ -33,3 +33,19 @@ void rendreVerrou(Verrou& verrou);
 // la fin du processus, c'est le noyau qui le rend ; occupe : un autre processus le
 // tient ; ou sansVerrou, `detail` disant pourquoi.
 Erreur prendreVerrouVisite(int32_t numClient, Verrou& verrou);
+
+// Vrai dans `enCours` si une autre description de fichier ouverte (une caisse)
+// tient le verrou de la visite du client `numClient` ; `verrou` est celui des
+// sauvegardes, tenu. Rend rien, ou sansVerrou si le système ne peut le dire.
+Erreur visiteEnCours(const Verrou& verrou, int32_t numClient, bool& enCours);
+
+// Prend, sur `verrou` (celui des sauvegardes, tenu), les verrous de toutes les
+// visites à la fois, sans attendre : tant qu'il est tenu, aucune visite ne s'ouvre,
+// et rendreVerrou les rend avec lui. Rend rien ; occupe si une visite est ouverte
+// (rien n'est pris) ; ou sansVerrou.
+Erreur retenirVisites(const Verrou& verrou);
+
+// Prend puis rend le verrou des sauvegardes, sans créer le fichier des verrous,
+// pour savoir si le système de fichiers l'accepte : rend rien, ou sansVerrou (la
+// cause, absent compris, dans `detail` et errnum). Attend comme une sauvegarde.
+Erreur eprouverVerrouSauvegarde();
