@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "entree.h"
 #include "erreur.h"
@@ -159,10 +160,6 @@ Erreur dossierModifiable(const char* dossier);
 // suit aucun lien ; ne signale rien.
 Erreur chercherNom(const std::string& nom);
 
-// Crée un dossier neuf (0700) à côté de `cible`, « <cible>.XXXXXX », et range son
-// nom dans `dossier`. Rend rien, ou ecriture (`detail` la cause) ; ne signale rien.
-Erreur creerDossierVoisin(const std::string& cible, std::string& dossier);
-
 // Donne au dossier préparé `dossier` les droits d'un mkdir, puis le nom `cible`, qui
 // ne doit pas exister : le renommage refuse de remplacer même un dossier vide venu
 // entre-temps. Rend rien, ou ecriture (`detail` la cause) ; ne signale rien.
@@ -181,3 +178,81 @@ std::array<std::string, 2> nomsTemporaires(const char* chemin);
 // les seuls que le programme crée. Rien d'autre, pas même un nom qui leur
 // ressemble : il peut être la copie de quelqu'un. Sous le verrou des sauvegardes.
 void supprimerTemporairesRestes(const char* chemin);
+
+// Un fichier ouvert en lecture : son descripteur, que seul fichier.cpp touche.
+struct FichierOuvert {
+    int descripteur = -1;
+};
+
+// Ouvre `chemin` comme ouvrirEnLecture, et range ses droits dans `droits`. Rend
+// rien, ou l'erreur d'ouvrirEnLecture (rien n'est alors ouvert).
+Erreur ouvrirFichier(const char* chemin, FichierOuvert& fichier, mode_t& droits);
+
+// Ferme `fichier`, qui n'est plus ouvert.
+void fermer(FichierOuvert& fichier);
+
+// Crée `destination`, qui ne doit pas exister, avec les droits `droits` (l'umask
+// n'y retire rien), et y copie `source` depuis son début, par morceaux : la
+// mémoire ne dépend pas de la taille. Synchronisé. Sur échec, signalé (« dit: » ou
+// « nomSource: » selon le côté en cause), rend ecriture (ou lecture) et ne laisse
+// rien.
+Erreur copierFichier(FichierOuvert& source, const char* nomSource, const std::string& destination,
+                     const char* dit, mode_t droits);
+
+// Le nom du fichier préparé qui remplacera `chemin` (sa cible, pour un lien) à une
+// restauration : « <fichier>.restaure », à côté de lui.
+std::string nomRestaure(const char* chemin);
+
+// Met `prepare` à la place de `chemin` (de sa cible, pour un lien), l'ancien
+// contenu gardé sous le premier nom de copie libre (`copie`, vide si `chemin`
+// n'existait pas ; une copie déjà faite de ce contenu sert), puis synchronise le
+// dossier. Rend rien, nonConfirme, ou ecriture (signalé : `prepare` reste alors).
+Erreur installerEnGardant(const char* chemin, const std::string& prepare, std::string& copie);
+
+// Retire le fichier `nom`, s'il existe. Rend rien (absent compris), ou ecriture.
+Erreur retirerFichier(const std::string& nom);
+
+// Ce que lstat (ou stat, `suivre`) dit de `nom` : son type et ses droits, son
+// propriétaire. Rend rien, absent, ou ouverture (`detail` la cause).
+struct EtatNom {
+    mode_t mode = 0;
+    uid_t proprietaire = 0;
+};
+Erreur etatDe(const std::string& nom, bool suivre, EtatNom& etat);
+
+// L'utilisateur effectif du processus.
+uid_t utilisateur();
+
+// Une copie gardée à côté d'un fichier de données : son nom et sa date.
+struct CopieGardee {
+    std::string nom;
+    int64_t date = 0;  // secondes depuis 1970
+};
+
+// Les copies gardées de `chemin` (de sa cible, pour un lien) : « .bak » et
+// « .bak.N », dans l'ordre de leur rang. Rien si son dossier ne se lit pas.
+std::vector<CopieGardee> copiesGardees(const char* chemin);
+
+// Un dossier de préparation (creerAtelier) : son nom, et le descripteur qui le
+// tient occupé tant que le processus y travaille.
+struct Atelier {
+    std::string nom;
+    int descripteur = -1;
+};
+
+// Crée un dossier neuf (0700) à côté de `cible`, « <cible>.XXXXXX », le nom de
+// `cible` raccourci s'il le faut pour que ce nom tienne dans un nom de fichier, et
+// le tient occupé (un verrou partagé, que le noyau rend à la fin du processus).
+// Rend rien, ou ecriture (`detail` la cause) ; ne signale rien.
+Erreur creerAtelier(const std::string& cible, Atelier& atelier);
+
+// Rend le verrou de `atelier` (le dossier reste).
+void quitterAtelier(Atelier& atelier);
+
+// Les ateliers de `cible` qu'un processus tué a laissés : chaque « <cible>.XXXXXX »
+// (nommé comme creerAtelier le nomme) que nul ne tient occupé est passé à
+// `retirer`, qui rend vrai s'il l'a retiré ; `dire(nom, retire)` est appelé pour
+// chacun, et pour ceux dont on ne peut savoir s'ils servent (retire faux).
+using RetirerAtelier = Rappel<bool(const std::string& atelier)>;
+using DireAtelier = Rappel<void(const std::string& atelier, bool retire)>;
+void retirerAteliersAbandonnes(const std::string& cible, RetirerAtelier retirer, DireAtelier dire);

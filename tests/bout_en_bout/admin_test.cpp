@@ -437,13 +437,9 @@ TEST(AdminVerifier, Dommages) {
                    UN_POINT,
          .statut = 1,
          .options = admin({"verifier"})},
+        // La connexion lit le mot enregistré entier : sa longueur ne compte pas.
         {.nom = "mot de passe de 24 octets",
          .fichiers = exemplaire({{MDP, std::string(24, 'a') + " 3"}}),
-         .sortie = MDP + " : le mot enregistré a 24 octets, plus que les 23 permis.\n" + UN_POINT,
-         .statut = 1,
-         .options = admin({"verifier"})},
-        {.nom = "mot de passe de 23 octets",
-         .fichiers = exemplaire({{MDP, std::string(23, 'a') + " 3"}}),
          .sortie = SAIN,
          .options = admin({"verifier"})},
         {.nom = "temporaires restés",
@@ -506,10 +502,11 @@ TEST(AdminVerifier, FichierDesVerrous) {
              [](const DossierTemporaire& d) { fs::create_directory(d.chemin / "donnee/.verrou"); }},
         {.nom = "verrou fermé en écriture à qui lance verifier",
          .fichiers = exemplaire(),
-         .sortie = VERROU +
+         .sortie = "donnee : ce compte ne peut y écrire ou y entrer (Permission denied) ; aucune "
+                   "de ses caisses ne peut sauvegarder.\n" +
+                   VERROU +
                    "ne s'ouvre pas en lecture et écriture (Permission denied) ; aucune caisse "
-                   "ne peut sauvegarder.\n" +
-                   UN_POINT,
+                   "ne peut sauvegarder.\n2 points demandent le responsable.\n",
          .statut = 1,
          .options = nobody,
          .preparer =
@@ -591,45 +588,68 @@ TEST(AdminCopier, Refus) {
     });
 }
 
-// Une visite ouverte pendant la restauration y fusionne son crédit à sa
-// sauvegarde, comme sur tout autre fichier sauvegardé entre-temps.
-TEST(AdminRestaurer, PendantUneVisite) {
+// Une visite ouverte sur les fichiers d'aujourd'hui, enregistrée sur ceux de la
+// copie, y reporterait une cagnotte qu'ils n'ont pas : la restauration la refuse,
+// nomme le client et ne change rien ; la visite finie, elle se fait.
+TEST(AdminRestaurer, RefuseePendantUneVisite) {
+    DossierTemporaire d;
+    copierExemple(d);
+    fs::create_directory(d.chemin / "copie");
+    const std::string catalogue = "\t 101\t  35.00\t 25.00\t 10.00\n";
+    d.ecrire("copie/articles.txt", catalogue);
+    d.ecrire("copie/client.txt", "9 1.00 0\n2 5.00 0\n");
+    d.ecrire("copie/mdp.txt", MDP_SECRET);
+    OptionsExecution visite;
+    visite.etapes = {{.attendu = INVITE_MENU, .envoi = "9\n", .agir = [](const fs::path& dossier) {
+                          const Execution r = executer(dossier, "", admin({"restaurer", "copie"}));
+                          EXPECT_EQ(r.statut, 3);
+                          EXPECT_EQ(r.sortie, "");
+                          EXPECT_EQ(r.erreur,
+                                    "magasin-admin: en visite sur une caisse : client 2 : rien "
+                                    "n'est restauré ; relancer restaurer une fois ces visites "
+                                    "finies.\n");
+                      }}};
+    // Le client 2 (12.50) achète 101 × 1 à 8.90 : 0.89 de crédit, sur le registre d'aujourd'hui.
+    const Execution r = executer(d.chemin, "2\n2\n0\n1000\n1000\n2\n101\n1\n", visite);
+    EXPECT_EQ(r.statut, 0);
+    EXPECT_EQ(r.erreur, "");
+    EXPECT_EQ(d.lire(CLIENTS), "1 0.00 0\n2 13.39 0\n3 4.20 1\n4 37.80 0\n5 0.00 1\n");
+    EXPECT_EQ(d.lire(ARTICLES), exemple(ARTICLES));
+    EXPECT_EQ(d.lire(MDP), MDP_EXEMPLE);
+    EXPECT_EQ(d.contenuDonnee(),
+              (std::vector<std::string>{"articles.txt", "client.txt", "mdp.txt"}));
+    const Execution apres = executer(d.chemin, "", admin({"restaurer", "copie"}));
+    EXPECT_EQ(apres.statut, 0);
+    EXPECT_EQ(apres.erreur, "");
+    EXPECT_EQ(d.lire(CLIENTS), "9 1.00 0\n2 5.00 0\n");
+}
+
+// Les droits d'un fichier restauré sont ceux du fichier qu'il remplace ; le mot de
+// passe reste au seul propriétaire. Une copie « .bak » existante n'est pas touchée.
+TEST(AdminRestaurer, DroitsEtCopiesGardes) {
     DossierTemporaire d;
     copierExemple(d);
     d.ecrire(ARTICLES + ".bak", "ancienne copie");
     fs::create_directory(d.chemin / "copie");
-    const std::string catalogue = "\t 101\t  35.00\t 25.00\t 10.00\n";
-    d.ecrire("copie/articles.txt", catalogue);
-    d.ecrire("copie/client.txt", "9 1.00 0\n1 5.00 0\n");
+    d.ecrire("copie/articles.txt", "");
+    d.ecrire("copie/client.txt", "1 5.00 0\n");
     d.ecrire("copie/mdp.txt", MDP_SECRET);
     fs::permissions(d.chemin / CLIENTS, static_cast<fs::perms>(0640));
-    OptionsExecution visite;
-    visite.etapes = {{.attendu = INVITE_MENU, .envoi = "9\n", .agir = [](const fs::path& dossier) {
-                          const Execution r = executer(dossier, "", admin({"restaurer", "copie"}));
-                          EXPECT_EQ(r.statut, 0);
-                          EXPECT_EQ(r.erreur, "");
-                          EXPECT_EQ(r.sortie,
-                                    "donnee/articles.txt restauré, l'ancien gardé en "
-                                    "donnee/articles.txt.bak.1.\n"
-                                    "donnee/client.txt restauré, l'ancien gardé en "
-                                    "donnee/client.txt.bak.\n"
-                                    "donnee/mdp.txt restauré, l'ancien gardé en "
-                                    "donnee/mdp.txt.bak.\n");
-                      }}};
-    // Le client 1 achète 101 × 1 au prix chargé avant la restauration, 8.90 : 0.89 de crédit.
-    const Execution r = executer(d.chemin, "2\n1\n0\n1000\n1000\n2\n101\n1\n", visite);
+    fs::permissions(d.chemin / "copie/client.txt", static_cast<fs::perms>(0666));
+    const Execution r = executer(d.chemin, "", admin({"restaurer", "copie"}));
     EXPECT_EQ(r.statut, 0);
     EXPECT_EQ(r.erreur, "");
-    EXPECT_EQ(d.lire(CLIENTS), "9 1.00 0\n1 5.89 0\n");
-    EXPECT_EQ(d.lire(ARTICLES), catalogue);
-    EXPECT_EQ(d.lire(MDP), MDP_SECRET);
+    EXPECT_EQ(r.sortie,
+              "donnee/articles.txt restauré, l'ancien gardé en donnee/articles.txt.bak.1.\n"
+              "donnee/client.txt restauré, l'ancien gardé en donnee/client.txt.bak.\n"
+              "donnee/mdp.txt restauré, l'ancien gardé en donnee/mdp.txt.bak.\n");
     EXPECT_EQ(d.lire(ARTICLES + ".bak"), "ancienne copie");
     EXPECT_EQ(d.lire(ARTICLES + ".bak.1"), exemple(ARTICLES));
     EXPECT_EQ(d.lire(CLIENTS + ".bak"), exemple(CLIENTS));
     EXPECT_EQ(d.lire(MDP + ".bak"), MDP_EXEMPLE);
     EXPECT_EQ(droits(d.chemin / CLIENTS), 0640u);
     EXPECT_EQ(droits(d.chemin / MDP), 0600u);
-    EXPECT_EQ(d.lire("copie/client.txt"), "9 1.00 0\n1 5.00 0\n");
+    EXPECT_EQ(d.lire("copie/client.txt"), "1 5.00 0\n");
 }
 
 // Un fichier de données qui est un lien reste un lien : la restauration remplace
@@ -699,8 +719,8 @@ TEST(AdminRestaurer, DepuisDonnee) {
         {cas("donnee", "donnee"), cas("./donnee", "./donnee"), cas("un lien vers donnee", "lien")});
 }
 
-// Un fichier qui ne peut être écrit arrête la restauration : il reste tel quel,
-// sans copie « .bak » de plus, et les suivants aussi ; ceux d'avant sont dits.
+// Un fichier qui ne peut être préparé arrête la restauration avant qu'elle ne
+// remplace rien : tout reste tel quel, sans copie « .bak » ni fichier préparé.
 TEST(AdminRestaurer, EcritureRefusee) {
     DossierTemporaire d;
     copierExemple(d);
@@ -713,18 +733,13 @@ TEST(AdminRestaurer, EcritureRefusee) {
     d.ecrire("copie/mdp.txt", MDP_SECRET);
     const Execution r = executer(d.chemin, "", adminLimite({"restaurer", "copie"}, 300));
     EXPECT_EQ(r.statut, 3);
-    EXPECT_EQ(r.sortie,
-              "donnee/articles.txt restauré, l'ancien gardé en donnee/articles.txt.bak.\n");
-    EXPECT_EQ(r.erreur,
-              "donnee/client.txt: File too large\n"
-              "magasin-admin: restauration interrompue : les fichiers dits restaurés le sont, pas "
-              "les autres.\n");
-    EXPECT_EQ(d.lire(ARTICLES), catalogue);
-    EXPECT_EQ(d.lire(ARTICLES + ".bak"), exemple(ARTICLES));
+    EXPECT_EQ(r.sortie, "");
+    EXPECT_EQ(r.erreur, "donnee/client.txt: File too large\nmagasin-admin: rien n'est restauré.\n");
+    EXPECT_EQ(d.lire(ARTICLES), exemple(ARTICLES));
     EXPECT_EQ(d.lire(CLIENTS), exemple(CLIENTS));
     EXPECT_EQ(d.lire(MDP), MDP_EXEMPLE);
-    EXPECT_EQ(d.contenuDonnee(), (std::vector<std::string>{"articles.txt", "articles.txt.bak",
-                                                           "client.txt", "mdp.txt"}));
+    EXPECT_EQ(d.contenuDonnee(),
+              (std::vector<std::string>{"articles.txt", "client.txt", "mdp.txt"}));
 }
 
 TEST(AdminMotDePasse, PuisConnexion) {
