@@ -281,6 +281,13 @@ bool preparer(const std::string& source) {
             signaler("%s ne se lit pas (%s) : rien n'est restauré.\n", depuis, ouvert.detail);
             return false;
         }
+        // Déjà le même : le remplacer ne ferait qu'une copie « .bak » de plus (une
+        // restauration relancée après une interruption le trouve ainsi).
+        if (memesOctets(depuis, chemin)) {
+            fermer(fichier);
+            afficher("%s est déjà celui de la copie : laissé tel quel.\n", chemin);
+            continue;
+        }
         const std::string prepare = nomRestaure(chemin);
         const Erreur copie =
             copierFichier(fichier, depuis.c_str(), prepare, chemin, droitsRestaures(chemin));

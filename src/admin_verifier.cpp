@@ -154,7 +154,8 @@ constexpr const char* SANS_CONNEXION = "le responsable ne peut pas se connecter"
 
 // Les valeurs qu'une caisse et le responsable lisent différemment : un état autre
 // que 0 ou 1 (la caisse ne refuse que 1, le responsable voit suspendu tout autre
-// que 0) ; une cagnotte déjà à la borne des crédits, qu'aucun achat ne crédite plus.
+// que 0) ; une cagnotte déjà à la borne des crédits : la caisse refuse la quantité
+// de tout article qui la créditerait.
 int32_t examinerValeurs(const std::string& chemin, const ClientTable& table,
                         const Colonne<int64_t>& lignes) {
     int32_t points = 0;
@@ -169,8 +170,8 @@ int32_t examinerValeurs(const std::string& chemin, const ClientTable& table,
         }
         if (table.cagnotte[i] >= CAGNOTTE_MAX) {
             afficher(
-                "%s : la cagnotte du client %d, %.2f, atteint la borne de %.2f ; une caisse ne "
-                "la crédite plus.\n",
+                "%s : la cagnotte du client %d, %.2f, atteint la borne de %.2f ; une caisse "
+                "refuse tout article qui la créditerait.\n",
                 ligne, table.numClient[i], table.cagnotte[i], CAGNOTTE_MAX);
             ++points;
         }

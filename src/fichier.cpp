@@ -776,3 +776,38 @@ void retirerAteliersAbandonnes(const std::string& cible, RetirerAtelier retirer,
         close(fd);
     }
 }
+
+namespace {
+
+// Lit jusqu'à `taille` octets, moins seulement à la fin du fichier ; -1 sur erreur.
+ssize_t lirePlein(int fd, char* tampon, size_t taille) {
+    size_t lus = 0;
+    while (lus < taille) {
+        const ssize_t n = read(fd, tampon + lus, taille - lus);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        lus += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(lus);
+}
+
+}  // namespace
+
+bool memesOctets(const std::string& a, const std::string& b) {
+    Erreur erreur;
+    mode_t droits = 0;
+    const int fa = ouvrirOrdinaire(a.c_str(), erreur, droits);
+    const int fb = fa < 0 ? -1 : ouvrirOrdinaire(b.c_str(), erreur, droits);
+    bool memes = fa >= 0 && fb >= 0;
+    char tamponA[32768], tamponB[32768];
+    while (memes) {
+        const ssize_t na = lirePlein(fa, tamponA, sizeof tamponA);
+        const ssize_t nb = lirePlein(fb, tamponB, sizeof tamponB);
+        memes = na >= 0 && na == nb && std::memcmp(tamponA, tamponB, static_cast<size_t>(na)) == 0;
+        if (na == 0) break;
+    }
+    if (fa >= 0) close(fa);
+    if (fb >= 0) close(fb);
+    return memes;
+}

@@ -256,3 +256,7 @@ void quitterAtelier(Atelier& atelier);
 using RetirerAtelier = Rappel<bool(const std::string& atelier)>;
 using DireAtelier = Rappel<void(const std::string& atelier, bool retire)>;
 void retirerAteliersAbandonnes(const std::string& cible, RetirerAtelier retirer, DireAtelier dire);
+
+// Vrai si `a` et `b` se lisent (comme ouvrirEnLecture les ouvre) et ont les mêmes
+// octets, comparés par morceaux ; faux sinon, ou sur une erreur.
+bool memesOctets(const std::string& a, const std::string& b);

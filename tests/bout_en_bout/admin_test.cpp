@@ -517,6 +517,214 @@ TEST(AdminVerifier, FichierDesVerrous) {
     });
 }
 
+// magasin-admin, ou la caisse (programme vide), lancé sous strace, qui applique à
+// ses appels système les règles `regles` (« inject=fcntl:error=ENOLCK »...).
+OptionsExecution sousStrace(OptionsExecution options, const std::vector<std::string>& regles) {
+    std::vector<std::string> arguments = {"-f", "-o", "/dev/null"};
+    for (const std::string& regle : regles) arguments.insert(arguments.end(), {"-e", regle});
+    arguments.push_back("--");
+    arguments.push_back(options.programme.empty() ? MAGASIN_BINAIRE : options.programme);
+    arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
+    options.programme = "strace";
+    options.arguments = std::move(arguments);
+    return options;
+}
+
+// donnee/ et ses fichiers à nobody, donnee/ aux droits `dossier` : le compte des
+// caisses, pour root qui lance verifier.
+std::function<void(const DossierTemporaire&)> aNobody(unsigned dossier) {
+    return [dossier](const DossierTemporaire& d) {
+        fs::permissions(d.chemin, static_cast<fs::perms>(0755));
+        for (const auto& entree : fs::directory_iterator(d.chemin / "donnee"))
+            ASSERT_EQ(chown(entree.path().c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chown((d.chemin / "donnee").c_str(), 65534, 65534), 0);
+        fs::permissions(d.chemin / "donnee", static_cast<fs::perms>(dossier));
+    };
+}
+
+// Chaque verdict de verifier face à ce qu'une caisse fait ensuite du même dossier :
+// le client 1 achète l'article 101 (0.89 de crédit) et s'en va. Sain, la visite
+// s'enregistre ; chaque point dit ce que la caisse y rencontre.
+TEST(AdminVerifier, CeQueLaCaisseRencontre) {
+    const std::string VISITE = "2\n1\n0\n1000\n1000\n2\n101\n1\n9\n";
+    const std::string SANS_VERROU = "Rien n'est enregistré, le verrou des sauvegardes manque";
+    const std::vector<std::string> VERROUS_REFUSES = {"trace=fcntl", "inject=fcntl:error=ENOLCK"};
+    struct Cas {
+        std::string nom;
+        std::vector<Fichier> changes{};
+        std::function<void(const DossierTemporaire&)> preparer{};
+        std::string verdict;  // la sortie de verifier
+        int statutVerifier = 1;
+        int statutCaisse = 0;
+        std::string caisseDit{};            // dans la sortie ou l'erreur de la caisse
+        std::string registreApres{};        // client.txt après la caisse ; vide : inchangé
+        bool enNobody = false;              // verifier et la caisse en nobody
+        bool caisseEnNobody = false;        // la caisse seule, sous le compte à qui est donnee/
+        std::vector<std::string> strace{};  // les deux sous strace, avec ces règles
+    };
+    const std::string VENDU = "1 0.89 0\n2 12.50 0\n3 4.20 1\n4 37.80 0\n5 0.00 1\n";
+    const Cas cas[] = {
+        {.nom = "exemple", .verdict = SAIN, .statutVerifier = 0, .registreApres = VENDU},
+        {.nom = "donnee/ fermé en écriture à son propriétaire, le compte des caisses",
+         .preparer = aNobody(0555),
+         .verdict = "donnee : son propriétaire, le compte des caisses, ne peut y écrire ou y "
+                    "entrer (droits 0555) ; aucune caisse ne peut sauvegarder.\n" +
+                    UN_POINT,
+         .statutCaisse = 3,
+         .caisseDit = SANS_VERROU + " (donnee/.verrou : Permission denied)",
+         .caisseEnNobody = true},
+        {.nom = "donnee/ où son propriétaire ne peut entrer",
+         .preparer = aNobody(0644),
+         .verdict = "donnee : son propriétaire, le compte des caisses, ne peut y écrire ou y "
+                    "entrer (droits 0644) ; aucune caisse ne peut sauvegarder.\n" +
+                    UN_POINT,
+         // Elle ne lit même pas le registre : aucun numéro n'est un client.
+         .statutCaisse = 2,
+         .caisseDit = "fopen: Permission denied\n",
+         .caisseEnNobody = true},
+        {.nom = "donnee/ ouvert à son propriétaire",
+         .preparer = aNobody(0700),
+         .verdict = SAIN,
+         .statutVerifier = 0,
+         .registreApres = VENDU,
+         .caisseEnNobody = true},
+        {.nom = "donnee/ fermé au compte qui lance la caisse",
+         .preparer =
+             [](const DossierTemporaire& d) {
+                 fs::permissions(d.chemin, static_cast<fs::perms>(0755));
+                 fs::permissions(d.chemin / "donnee", static_cast<fs::perms>(0755));
+             },
+         .verdict = "donnee : ce compte ne peut y écrire ou y entrer (Permission denied) ; "
+                    "aucune de ses caisses ne peut sauvegarder.\n" +
+                    UN_POINT,
+         .statutCaisse = 3,
+         .caisseDit = SANS_VERROU + " (donnee/.verrou : Permission denied)",
+         .enNobody = true},
+        {.nom = "un dossier au nom du temporaire du registre",
+         .preparer =
+             [](const DossierTemporaire& d) {
+                 fs::create_directory(d.chemin / (CLIENTS + ".tmp"));
+             },
+         .verdict = CLIENTS +
+                    ".tmp : un dossier, qu'une sauvegarde ne peut retirer, occupe le "
+                    "nom d'un de ses temporaires ; chaque sauvegarde de " +
+                    CLIENTS + " échoue tant qu'il est là.\n" + UN_POINT,
+         .statutCaisse = 3,
+         .caisseDit = "fopen: File exists\n"},
+        {.nom = "un dossier au nom du temporaire de la copie du catalogue",
+         .preparer =
+             [](const DossierTemporaire& d) {
+                 fs::create_directory(d.chemin / (ARTICLES + ".bak.tmp"));
+             },
+         .verdict = ARTICLES +
+                    ".bak.tmp : un dossier, qu'une sauvegarde ne peut retirer, occupe "
+                    "le nom d'un de ses temporaires ; chaque sauvegarde de " +
+                    ARTICLES + " échoue tant qu'il est là.\n" + UN_POINT,
+         .registreApres = VENDU},  // la caisse n'écrit pas le catalogue
+        {.nom = "un temporaire resté",
+         .changes = {{CLIENTS + ".tmp", "1 99.00 0\n"}},
+         .verdict = CLIENTS +
+                    ".tmp : temporaire resté d'une sauvegarde interrompue ; la "
+                    "prochaine sauvegarde le supprime.\n" +
+                    UN_POINT,
+         .registreApres = VENDU},
+        {.nom = "verrous refusés par le système de fichiers, fichier des verrous présent",
+         .changes = {{"donnee/.verrou", ""}},
+         .verdict = "donnee/.verrou : le verrou des sauvegardes ne se prend pas (No locks "
+                    "available) ; aucune caisse ne peut sauvegarder.\n" +
+                    UN_POINT,
+         .statutCaisse = 3,
+         .caisseDit = SANS_VERROU + " (donnee/.verrou : No locks available)",
+         .strace = VERROUS_REFUSES},
+        {.nom = "verrous refusés, sans fichier des verrous",
+         .verdict = "donnee/.verrou : le verrou des sauvegardes ne se prend pas (No locks "
+                    "available) ; aucune caisse ne peut sauvegarder.\n" +
+                    UN_POINT,
+         .statutCaisse = 3,
+         .caisseDit = SANS_VERROU + " (donnee/.verrou : No locks available)",
+         .strace = VERROUS_REFUSES},
+        {.nom = "état 2 : servi par la caisse, suspendu pour le responsable",
+         .changes = {{CLIENTS, "1 0.00 2\n"}},
+         .verdict = CLIENTS +
+                    ", ligne 1 : le client 1 a l'état 2 ; une caisse le sert, le responsable le "
+                    "voit suspendu.\n" +
+                    UN_POINT,
+         .registreApres = "1 0.89 2\n"},
+        {.nom = "état -1",
+         .changes = {{CLIENTS, "2 1.00 0\n\n1 0.00 -1\n"}},
+         .verdict = CLIENTS +
+                    ", ligne 3 : le client 1 a l'état -1 ; une caisse le sert, le responsable le "
+                    "voit suspendu.\n" +
+                    UN_POINT,
+         .registreApres = "2 1.00 0\n1 0.89 -1\n"},
+        {.nom = "cagnotte à la borne : aucun article ne s'ajoute",
+         .changes = {{CLIENTS, "1 32768.00 0\n"}},
+         .verdict = CLIENTS +
+                    ", ligne 1 : la cagnotte du client 1, 32768.00, atteint la borne de "
+                    "32768.00 ; une caisse refuse tout article qui la créditerait.\n" +
+                    UN_POINT,
+         .statutCaisse = 2,
+         .caisseDit = "ERREUR : Veuillez entrer une quantité valide (nombre) : "},
+        {.nom = "cagnotte juste sous la borne",
+         .changes = {{CLIENTS, "1 32767.00 0\n"}},
+         .verdict = SAIN,
+         .statutVerifier = 0,
+         .registreApres = "1 32767.89 0\n"},
+        {.nom = "restauration interrompue",
+         .changes = {{"donnee/.restauration", ""}},
+         .verdict = "donnee/.restauration : une restauration interrompue ; donnee peut mêler la "
+                    "copie et les fichiers d'avant : relancer magasin-admin restaurer, qui "
+                    "l'achève.\n" +
+                    UN_POINT,
+         .registreApres = VENDU},
+        {.nom = "copies gardées, pour information",
+         .changes = {{CLIENTS + ".bak", "1 0.00 0\n"},
+                     {CLIENTS + ".bak.2", ""},
+                     {CLIENTS + ".bak.10", ""},
+                     {CLIENTS + ".bak.x", ""},
+                     {ARTICLES + ".bak.1", ""}},
+         .preparer =
+             [](const DossierTemporaire& d) {
+                 const timespec date[2] = {{1797755400, 0},
+                                           {1797755400, 0}};  // 2026-12-20 08:30 UTC
+                 for (const char* nom : {"donnee/client.txt.bak", "donnee/client.txt.bak.2",
+                                         "donnee/client.txt.bak.10", "donnee/articles.txt.bak.1"})
+                     ASSERT_EQ(utimensat(AT_FDCWD, (d.chemin / nom).c_str(), date, 0), 0);
+             },
+         .verdict = "Pour information : donnee/articles.txt.bak.1, copie du 2026-12-20 08:30:00.\n"
+                    "Pour information : donnee/client.txt.bak, copie du 2026-12-20 08:30:00.\n"
+                    "Pour information : donnee/client.txt.bak.2, copie du 2026-12-20 08:30:00.\n"
+                    "Pour information : donnee/client.txt.bak.10, copie du 2026-12-20 08:30:00.\n" +
+                    SAIN,
+         .statutVerifier = 0,
+         .registreApres = VENDU},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        DossierTemporaire d;
+        for (const Fichier& f : exemplaire(c.changes)) d.ecrire(f.nom, *f.contenu);
+        if (c.preparer) c.preparer(d);
+        const auto lancer = [&](OptionsExecution options) {
+            options.sansPrivileges = c.enNobody;
+            options.environnement.emplace_back("TZ", "UTC");
+            return c.strace.empty() ? options : sousStrace(std::move(options), c.strace);
+        };
+        const Execution verdict = executer(d.chemin, "", lancer(admin({"verifier"})));
+        EXPECT_EQ(verdict.sortie, c.verdict);
+        EXPECT_EQ(verdict.erreur, "");
+        EXPECT_EQ(verdict.statut, c.statutVerifier);
+        const std::string registre = d.lire(CLIENTS);
+        OptionsExecution caisse = lancer(OptionsExecution{});
+        caisse.sansPrivileges = c.enNobody || c.caisseEnNobody;
+        const Execution visite = executer(d.chemin, VISITE, caisse);
+        EXPECT_EQ(visite.statut, c.statutCaisse) << visite.erreur;
+        EXPECT_NE((visite.sortie + visite.erreur).find(c.caisseDit), std::string::npos)
+            << visite.erreur;
+        EXPECT_EQ(d.lire(CLIENTS), c.registreApres.empty() ? registre : c.registreApres);
+        EXPECT_FALSE(d.existe(CLIENTS + ".tmp") && c.statutCaisse == 0);
+    }
+}
+
 // La copie attend la sauvegarde en cours et prend l'état qu'elle laisse : le
 // catalogue est déjà écrit au lancement, le registre pas encore ; jamais l'un
 // sans l'autre.
@@ -668,9 +876,9 @@ TEST(AdminRestaurer, LienSymbolique) {
     EXPECT_EQ(r.statut, 0);
     EXPECT_EQ(r.erreur, "");
     EXPECT_EQ(r.sortie,
-              "donnee/articles.txt restauré, l'ancien gardé en donnee/articles.txt.bak.\n"
-              "donnee/client.txt restauré, l'ancien gardé en donnee/../registre.txt.bak.\n"
-              "donnee/mdp.txt restauré, l'ancien gardé en donnee/mdp.txt.bak.\n");
+              "donnee/articles.txt est déjà celui de la copie : laissé tel quel.\n"
+              "donnee/mdp.txt est déjà celui de la copie : laissé tel quel.\n"
+              "donnee/client.txt restauré, l'ancien gardé en donnee/../registre.txt.bak.\n");
     EXPECT_TRUE(fs::is_symlink(d.chemin / CLIENTS));
     EXPECT_EQ(d.lire("registre.txt"), "3 1.00 0\n");
     EXPECT_FALSE(fs::is_symlink(d.chemin / "registre.txt.bak"));
