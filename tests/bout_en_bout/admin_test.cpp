@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -858,6 +859,59 @@ TEST(AdminRestaurer, DroitsEtCopiesGardes) {
     EXPECT_EQ(droits(d.chemin / CLIENTS), 0640u);
     EXPECT_EQ(droits(d.chemin / MDP), 0600u);
     EXPECT_EQ(d.lire("copie/client.txt"), "1 5.00 0\n");
+}
+
+// Une restauration tuée à chacun de ses appels système qui touchent aux fichiers :
+// verifier ne dit jamais sain un donnee/ qui mêle la copie et les fichiers
+// d'avant ; la restauration suivante achève ou défait, et chaque ancien fichier
+// est gardé une fois, sous « .bak ».
+TEST(AdminRestaurer, TueeAChaquePas) {
+    const std::vector<std::string> aujourdhui = {exemple(ARTICLES), exemple(CLIENTS), MDP_EXEMPLE};
+    const std::vector<std::string> copie = {"\t 201\t  1.00\t 1.00\t 1.00\n", "1 5.00 0\n",
+                                            MDP_SECRET};
+    const auto preparer = [&](const DossierTemporaire& d) {
+        copierExemple(d);
+        fs::create_directory(d.chemin / "copie");
+        d.ecrire("copie/articles.txt", copie[0]);
+        d.ecrire("copie/client.txt", copie[1]);
+        d.ecrire("copie/mdp.txt", copie[2]);
+    };
+    const auto fichiers = [](const DossierTemporaire& d) {
+        return std::vector<std::string>{d.lire(ARTICLES), d.lire(CLIENTS), d.lire(MDP)};
+    };
+    int tuees = 0;
+    for (const std::string appel : {"openat", "write", "fsync", "link", "rename", "unlink"}) {
+        for (int rang = 1;; ++rang) {
+            const std::string trace = appel + " n° " + std::to_string(rang);
+            DossierTemporaire d;
+            preparer(d);
+            const Execution r = executer(
+                d.chemin, "",
+                sousStrace(admin({"restaurer", "copie"}),
+                           {"trace=" + appel,
+                            "inject=" + appel + ":signal=KILL:when=" + std::to_string(rang)}));
+            if (r.statut == 0) break;  // tous ces appels passés : la restauration est faite
+            ASSERT_EQ(r.statut, 128 + SIGKILL) << trace << r.erreur;
+            ++tuees;
+            const Execution verdict = executer(d.chemin, "", admin({"verifier"}));
+            const bool entier = fichiers(d) == aujourdhui || fichiers(d) == copie;
+            EXPECT_TRUE(entier || verdict.statut == 1) << trace << verdict.sortie;
+            EXPECT_TRUE(entier || verdict.sortie.find(".restauration : une restauration "
+                                                      "interrompue") != std::string::npos)
+                << trace << verdict.sortie;
+            const Execution reprise = executer(d.chemin, "", admin({"restaurer", "copie"}));
+            EXPECT_EQ(reprise.statut, 0) << trace << reprise.erreur;
+            EXPECT_EQ(fichiers(d), copie) << trace;
+            EXPECT_EQ(d.lire(ARTICLES + ".bak"), aujourdhui[0]) << trace;
+            EXPECT_EQ(d.lire(CLIENTS + ".bak"), aujourdhui[1]) << trace;
+            EXPECT_EQ(d.lire(MDP + ".bak"), aujourdhui[2]) << trace;
+            EXPECT_EQ(d.contenuDonnee(),
+                      (std::vector<std::string>{"articles.txt", "articles.txt.bak", "client.txt",
+                                                "client.txt.bak", "mdp.txt", "mdp.txt.bak"}))
+                << trace;
+        }
+    }
+    EXPECT_GT(tuees, 30);
 }
 
 // Un fichier de données qui est un lien reste un lien : la restauration remplace
