@@ -3,6 +3,7 @@
 // caisse relit ensuite ce qu'il a écrit.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -726,6 +727,45 @@ TEST(AdminVerifier, CeQueLaCaisseRencontre) {
     }
 }
 
+// La mémoire de verifier et de copier ne suit pas la taille d'un fichier : un
+// registre de 3 Go (creux) se vérifie, un catalogue de 100 Mo se copie, sous une
+// limite d'espace d'adressage de 64 Mo. Sous ASan, dont l'ombre dépasse toute
+// limite, sans elle.
+TEST(AdminVerifier, MemoireBornee) {
+    bool limiter = true;
+#if defined(__SANITIZE_ADDRESS__)
+    limiter = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    limiter = false;
+#endif
+#endif
+    const auto borne = [&](std::vector<std::string> arguments) {
+        OptionsExecution options = admin(std::move(arguments));
+        if (!limiter) return options;
+        options.arguments.insert(options.arguments.begin(),
+                                 {"--as=67108864", "--", options.programme});
+        options.programme = "prlimit";
+        return options;
+    };
+    DossierTemporaire d;
+    copierExemple(d);
+    d.ecrire(CLIENTS, "1 0.00 0\n");
+    fs::resize_file(d.chemin / CLIENTS, 3ull << 30);
+    const Execution verdict = executer(d.chemin, "", borne({"verifier"}));
+    EXPECT_EQ(verdict.statut, 1) << verdict.erreur;
+    EXPECT_EQ(verdict.sortie,
+              CLIENTS +
+                  ", ligne 2 : enregistrement 2 illisible, un mot de plus de 1 Mo ; une caisse "
+                  "ignore la suite du fichier.\n" +
+                  UN_POINT);
+    d.ecrire(CLIENTS, exemple(CLIENTS));
+    fs::resize_file(d.chemin / ARTICLES, 100 << 20);
+    const Execution copie = executer(d.chemin, "", borne({"copier", "copie"}));
+    EXPECT_EQ(copie.statut, 0) << copie.erreur;
+    EXPECT_EQ(fs::file_size(d.chemin / "copie/articles.txt"), 100u << 20);
+}
+
 // La copie attend la sauvegarde en cours et prend l'état qu'elle laisse : le
 // catalogue est déjà écrit au lancement, le registre pas encore ; jamais l'un
 // sans l'autre.
@@ -755,6 +795,87 @@ TEST(AdminCopier, AttendLaSauvegardeEnCours) {
     EXPECT_EQ(noms(d.chemin), (std::vector<std::string>{"copie", "donnee"}));
     EXPECT_EQ(noms(d.chemin / "copie"),
               (std::vector<std::string>{"articles.txt", "client.txt", "mdp.txt"}));
+}
+
+// La copie garde les droits de chaque fichier, quelle que soit l'umask ; le mot de
+// passe reste au seul propriétaire.
+TEST(AdminCopier, GardeLesDroits) {
+    for (const mode_t umaskEssai : {mode_t{000}, mode_t{022}}) {
+        SCOPED_TRACE(umaskEssai);
+        DossierTemporaire d;
+        copierExemple(d);
+        fs::permissions(d.chemin / ARTICLES, static_cast<fs::perms>(0640));
+        fs::permissions(d.chemin / CLIENTS, static_cast<fs::perms>(0604));
+        fs::permissions(d.chemin / MDP, static_cast<fs::perms>(0640));
+        const mode_t avant = umask(umaskEssai);
+        const Execution r = executer(d.chemin, "", admin({"copier", "copie"}));
+        umask(avant);
+        EXPECT_EQ(r.statut, 0) << r.erreur;
+        EXPECT_EQ(droits(d.chemin / "copie/articles.txt"), 0640u);
+        EXPECT_EQ(droits(d.chemin / "copie/client.txt"), 0604u);
+        EXPECT_EQ(droits(d.chemin / "copie/mdp.txt"), 0600u);
+        EXPECT_EQ(droits(d.chemin / "copie"), 0777u & ~umaskEssai);
+        EXPECT_EQ(d.lire("copie/client.txt"), exemple(CLIENTS));
+    }
+}
+
+// Tout nom que le système de fichiers accepte est une destination : le dossier de
+// préparation raccourcit le sien pour tenir dans 255 octets.
+TEST(AdminCopier, NomDe255Octets) {
+    DossierTemporaire d;
+    copierExemple(d);
+    for (const size_t longueur : {size_t{248}, size_t{249}, size_t{255}}) {
+        const std::string nom(longueur, 'c');
+        const Execution r = executer(d.chemin, "", admin({"copier", nom}));
+        EXPECT_EQ(r.statut, 0) << longueur << r.erreur;
+        EXPECT_EQ(r.sortie, "Copie de donnee faite dans " + nom + ".\n");
+        EXPECT_EQ(d.lire(nom + "/client.txt"), exemple(CLIENTS));
+    }
+    EXPECT_EQ(noms(d.chemin).size(), 4u);
+}
+
+// Un copier ou un creer tué juste avant de mettre son dossier en place laisse son
+// dossier de préparation : la commande suivante le retire, et le dit. Celui d'une
+// commande encore en cours (qui le tient) reste.
+TEST(AdminCopier, TueeLaSuivanteRetireSesRestes) {
+    const std::vector<std::string> tuer = {"trace=renameat2", "inject=renameat2:signal=KILL"};
+    DossierTemporaire d;
+    copierExemple(d);
+    fs::create_directory(d.chemin / "copies");
+    const Execution tuee =
+        executer(d.chemin, "", sousStrace(admin({"copier", "copies/26-12"}), tuer));
+    ASSERT_EQ(tuee.statut, 128 + SIGKILL);
+    const std::vector<std::string> restes = noms(d.chemin / "copies");
+    ASSERT_EQ(restes.size(), 1u);
+    ASSERT_EQ(restes[0].rfind("26-12.", 0), 0u);
+    EXPECT_EQ(noms(d.chemin / "copies" / restes[0]),
+              (std::vector<std::string>{"articles.txt", "client.txt", "mdp.txt"}));
+    // Un dossier de préparation tenu par une commande vivante.
+    fs::create_directory(d.chemin / "copies/26-12.Tenu00");
+    const int tenu = open((d.chemin / "copies/26-12.Tenu00").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(flock(tenu, LOCK_SH), 0);
+    const Execution r = executer(d.chemin, "", admin({"copier", "copies/26-12"}));
+    close(tenu);
+    EXPECT_EQ(r.statut, 0) << r.erreur;
+    EXPECT_EQ(r.sortie, "copies/" + restes[0] +
+                            " : reste d'un copier interrompu, retiré.\n"
+                            "Copie de donnee faite dans copies/26-12.\n");
+    EXPECT_EQ(r.erreur, "");
+    EXPECT_EQ(noms(d.chemin / "copies"), (std::vector<std::string>{"26-12", "26-12.Tenu00"}));
+
+    sansDonnee(d);
+    const Execution creation = executer(d.chemin, SECRET, sousStrace(admin({"creer"}), tuer));
+    ASSERT_EQ(creation.statut, 128 + SIGKILL);
+    const std::vector<std::string> avecAtelier = noms(d.chemin);
+    ASSERT_EQ(avecAtelier.size(), 2u);  // copies/ et l'atelier
+    const std::string atelier = avecAtelier[1];
+    ASSERT_EQ(atelier.rfind("donnee.", 0), 0u);
+    EXPECT_TRUE(d.existe(atelier + "/donnee/mdp.txt"));
+    const Execution recreation = executer(d.chemin, SECRET, admin({"creer"}));
+    EXPECT_EQ(recreation.statut, 0) << recreation.erreur;
+    EXPECT_EQ(recreation.sortie,
+              atelier + " : reste d'un creer interrompu, retiré.\n" + QUESTIONS_MDP + CREE_VIDE);
+    EXPECT_EQ(noms(d.chemin), (std::vector<std::string>{"copies", "donnee"}));
 }
 
 TEST(AdminCopier, Refus) {
