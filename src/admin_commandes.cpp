@@ -144,7 +144,14 @@ bool ouvrirSousVerrou(std::array<FichierOuvert, 3>& ouverts, std::array<mode_t, 
         signaler("pas de verrou des sauvegardes (%s) : rien n'est copié.\n", prise.detail);
         return false;
     }
-    bool ouverts3 = true;
+    // Après la marque d'une restauration interrompue, donnee/ peut mêler la copie
+    // restaurée et les fichiers d'avant : une copie de ce mélange passerait pour saine.
+    bool ouverts3 = chercherNom(CHEMIN_RESTAURATION).quoi == Quoi::absent;
+    if (!ouverts3)
+        signaler(
+            "%s : une restauration interrompue ; %s peut mêler deux états : rien n'est copié "
+            "(relancer d'abord magasin-admin restaurer, qui l'achève).\n",
+            CHEMIN_RESTAURATION, CHEMIN_DONNEE);
     for (size_t i = 0; i < FICHIERS.size() && ouverts3; ++i) {
         const Erreur ouvert = ouvrirFichier(FICHIERS[i], ouverts[i], droits[i]);
         if (!reussi(ouvert)) {

@@ -908,6 +908,14 @@ TEST(AdminCopier, Refus) {
          .statut = 3,
          .options = admin({"copier", "./donnee/client.txt.tmp/"}),
          .verifier = sansCopie},
+        {.nom = "restauration interrompue",
+         .fichiers = exemplaire({{"donnee/.restauration", ""}}),
+         .erreur = "magasin-admin: donnee/.restauration : une restauration interrompue ; donnee "
+                   "peut mêler deux états : rien n'est copié (relancer d'abord magasin-admin "
+                   "restaurer, qui l'achève).\n",
+         .statut = 3,
+         .options = admin({"copier", "copie"}),
+         .verifier = sansCopie},
         {.nom = "sans donnee/",
          .erreur = "magasin-admin: pas de verrou des sauvegardes (donnee/.verrou : No such file "
                    "or directory) : rien n'est copié.\n",
@@ -1033,6 +1041,49 @@ TEST(AdminRestaurer, TueeAChaquePas) {
         }
     }
     EXPECT_GT(tuees, 30);
+}
+
+// Un remplacement refusé après la marque (le disque, ici un renommage en erreur)
+// laisse la marque : le statut et verifier le disent, la restauration suivante
+// achève sans refaire ce qui est fait.
+TEST(AdminRestaurer, ArreteeApresLaMarque) {
+    DossierTemporaire d;
+    copierExemple(d);
+    fs::create_directory(d.chemin / "copie");
+    d.ecrire("copie/articles.txt", "");
+    d.ecrire("copie/client.txt", "1 5.00 0\n");
+    d.ecrire("copie/mdp.txt", MDP_SECRET);
+    const Execution r = executer(d.chemin, "",
+                                 sousStrace(admin({"restaurer", "copie"}),
+                                            {"trace=rename", "inject=rename:error=EIO:when=2"}));
+    EXPECT_EQ(r.statut, 3);
+    EXPECT_EQ(r.sortie,
+              "donnee/articles.txt restauré, l'ancien gardé en donnee/articles.txt.bak.\n");
+    EXPECT_EQ(r.erreur,
+              "donnee/client.txt: Input/output error\n"
+              "magasin-admin: restauration interrompue : donnee/.restauration la garde, et la "
+              "prochaine restauration l'achève ; d'ici là, donnee mêle la copie et les fichiers "
+              "d'avant.\n");
+    EXPECT_EQ(d.lire(ARTICLES), "");
+    EXPECT_EQ(d.lire(CLIENTS), exemple(CLIENTS));
+    const Execution verdict = executer(d.chemin, "", admin({"verifier"}));
+    EXPECT_EQ(verdict.statut, 1);
+    EXPECT_NE(verdict.sortie.find("donnee/.restauration : une restauration interrompue"),
+              std::string::npos);
+    const Execution reprise = executer(d.chemin, "", admin({"restaurer", "copie"}));
+    EXPECT_EQ(reprise.statut, 0) << reprise.erreur;
+    EXPECT_EQ(reprise.sortie,
+              "Une restauration interrompue est d'abord achevée :\n"
+              "donnee/client.txt restauré, l'ancien gardé en donnee/client.txt.bak.\n"
+              "donnee/mdp.txt restauré, l'ancien gardé en donnee/mdp.txt.bak.\n"
+              "donnee/articles.txt est déjà celui de la copie : laissé tel quel.\n"
+              "donnee/client.txt est déjà celui de la copie : laissé tel quel.\n"
+              "donnee/mdp.txt est déjà celui de la copie : laissé tel quel.\n");
+    EXPECT_EQ(d.lire(CLIENTS), "1 5.00 0\n");
+    EXPECT_EQ(d.lire(CLIENTS + ".bak"), exemple(CLIENTS));
+    EXPECT_EQ(d.contenuDonnee(),
+              (std::vector<std::string>{"articles.txt", "articles.txt.bak", "client.txt",
+                                        "client.txt.bak", "mdp.txt", "mdp.txt.bak"}));
 }
 
 // Un fichier de données qui est un lien reste un lien : la restauration remplace
