@@ -21,8 +21,12 @@
 
 namespace {
 
-// Les noms qu'une création ou une copie met dans son dossier, et nul autre.
+// Les noms qu'une création ou une copie met dans son dossier, et nul autre ; une
+// création tuée peut y laisser aussi les temporaires de ses écritures.
 constexpr const char* NOMS_DONNEE[] = {"articles.txt", "client.txt", "mdp.txt", ".verrou"};
+constexpr const char* NOMS_CREATION[] = {"articles.txt", "client.txt",       "mdp.txt",
+                                         ".verrou",      "articles.txt.tmp", "client.txt.tmp",
+                                         "mdp.txt.tmp"};
 
 std::string sansBarreFinale(std::string chemin) {
     while (chemin.size() > 1 && chemin.back() == '/') chemin.pop_back();
@@ -184,7 +188,7 @@ bool retirerAtelierCopie(const std::string& atelier) {
 
 // Retire l'atelier d'une création, et le donnee/ qu'il prépare.
 bool retirerAtelierCreation(const std::string& atelier) {
-    retirerDossier(atelier + "/" + CHEMIN_DONNEE, NOMS_DONNEE);
+    retirerDossier(atelier + "/" + CHEMIN_DONNEE, NOMS_CREATION);
     retirerDossier(atelier, {});
     return chercherNom(atelier).quoi == Quoi::absent;
 }

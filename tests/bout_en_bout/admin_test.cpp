@@ -86,6 +86,19 @@ int tenirVerrou(const fs::path& dossier) {
     return fd;
 }
 
+// magasin-admin, ou la caisse (programme vide), lancé sous strace, qui applique à
+// ses appels système les règles `regles` (« inject=fcntl:error=ENOLCK »...).
+OptionsExecution sousStrace(OptionsExecution options, const std::vector<std::string>& regles) {
+    std::vector<std::string> arguments = {"-f", "-o", "/dev/null"};
+    for (const std::string& regle : regles) arguments.insert(arguments.end(), {"-e", regle});
+    arguments.push_back("--");
+    arguments.push_back(options.programme.empty() ? MAGASIN_BINAIRE : options.programme);
+    arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
+    options.programme = "strace";
+    options.arguments = std::move(arguments);
+    return options;
+}
+
 TEST(AdminLigneDeCommande, ErreursDUsage) {
     struct Cas {
         std::vector<std::string> arguments;
@@ -271,6 +284,35 @@ TEST(AdminCreer, Refus) {
          .options = admin({"creer"}),
          .preparer = sansDonnee},
     });
+}
+
+// Une création tuée à chacun de ses appels système ne laisse rien que la suivante
+// ne retire : elle crée alors donnee/, ou le trouve fait.
+TEST(AdminCreer, TueeAChaquePas) {
+    int tuees = 0;
+    for (const std::string appel : {"mkdir", "openat", "write", "rename", "renameat2"}) {
+        for (int rang = 1;; ++rang) {
+            const std::string trace = appel + " n° " + std::to_string(rang);
+            DossierTemporaire d;
+            sansDonnee(d);
+            const Execution r = executer(
+                d.chemin, SECRET,
+                sousStrace(admin({"creer", "--exemple"}),
+                           {"trace=" + appel,
+                            "inject=" + appel + ":signal=KILL:when=" + std::to_string(rang)}));
+            if (r.statut == 0) break;
+            ASSERT_EQ(r.statut, 128 + SIGKILL) << trace << r.erreur;
+            ++tuees;
+            const bool fait = d.existe("donnee");
+            const Execution suivante = executer(d.chemin, SECRET, admin({"creer", "--exemple"}));
+            EXPECT_EQ(suivante.statut, fait ? 3 : 0) << trace << suivante.erreur;
+            EXPECT_EQ(suivante.erreur.find("laissé tel quel"), std::string::npos) << trace;
+            EXPECT_EQ(noms(d.chemin), std::vector<std::string>{"donnee"}) << trace;
+            EXPECT_EQ(d.lire(MDP), MDP_SECRET) << trace;
+            EXPECT_EQ(d.lire(CLIENTS), exemple(CLIENTS)) << trace;
+        }
+    }
+    EXPECT_GT(tuees, 10);
 }
 
 // Au terminal, les deux mots ne s'affichent pas ; l'écho revient pour le décalage.
@@ -517,19 +559,6 @@ TEST(AdminVerifier, FichierDesVerrous) {
                  fs::permissions(d.chemin, static_cast<fs::perms>(0755));
              }},
     });
-}
-
-// magasin-admin, ou la caisse (programme vide), lancé sous strace, qui applique à
-// ses appels système les règles `regles` (« inject=fcntl:error=ENOLCK »...).
-OptionsExecution sousStrace(OptionsExecution options, const std::vector<std::string>& regles) {
-    std::vector<std::string> arguments = {"-f", "-o", "/dev/null"};
-    for (const std::string& regle : regles) arguments.insert(arguments.end(), {"-e", regle});
-    arguments.push_back("--");
-    arguments.push_back(options.programme.empty() ? MAGASIN_BINAIRE : options.programme);
-    arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
-    options.programme = "strace";
-    options.arguments = std::move(arguments);
-    return options;
 }
 
 // donnee/ et ses fichiers à nobody, donnee/ aux droits `dossier` : le compte des
@@ -876,6 +905,34 @@ TEST(AdminCopier, TueeLaSuivanteRetireSesRestes) {
     EXPECT_EQ(recreation.sortie,
               atelier + " : reste d'un creer interrompu, retiré.\n" + QUESTIONS_MDP + CREE_VIDE);
     EXPECT_EQ(noms(d.chemin), (std::vector<std::string>{"copies", "donnee"}));
+}
+
+// Une copie tuée à chacun de ses appels système ne laisse rien que la suivante
+// vers la même destination ne retire : elle copie alors, ou trouve la copie faite.
+TEST(AdminCopier, TueeAChaquePas) {
+    int tuees = 0;
+    for (const std::string appel : {"mkdir", "openat", "write", "fsync", "renameat2"}) {
+        for (int rang = 1;; ++rang) {
+            const std::string trace = appel + " n° " + std::to_string(rang);
+            DossierTemporaire d;
+            copierExemple(d);
+            const Execution r = executer(
+                d.chemin, "",
+                sousStrace(admin({"copier", "copie"}),
+                           {"trace=" + appel,
+                            "inject=" + appel + ":signal=KILL:when=" + std::to_string(rang)}));
+            if (r.statut == 0) break;
+            ASSERT_EQ(r.statut, 128 + SIGKILL) << trace << r.erreur;
+            ++tuees;
+            const bool fait = d.existe("copie");
+            const Execution suivante = executer(d.chemin, "", admin({"copier", "copie"}));
+            EXPECT_EQ(suivante.statut, fait ? 3 : 0) << trace << suivante.erreur;
+            EXPECT_EQ(noms(d.chemin), (std::vector<std::string>{"copie", "donnee"})) << trace;
+            EXPECT_EQ(d.lire("copie/client.txt"), exemple(CLIENTS)) << trace;
+            EXPECT_EQ(d.lire("copie/mdp.txt"), MDP_EXEMPLE) << trace;
+        }
+    }
+    EXPECT_GT(tuees, 10);
 }
 
 TEST(AdminCopier, Refus) {
