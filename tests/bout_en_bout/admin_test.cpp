@@ -652,6 +652,23 @@ TEST(AdminVerifier, CeQueLaCaisseRencontre) {
                     "le nom d'un de ses temporaires ; chaque sauvegarde de " +
                     ARTICLES + " échoue tant qu'il est là.\n" + UN_POINT,
          .registreApres = VENDU},  // la caisse n'écrit pas le catalogue
+        {.nom = "dans donnee/ à sticky bit, le temporaire d'un autre compte",
+         .changes = {{CLIENTS + ".tmp", ""}},
+         .preparer =
+             [](const DossierTemporaire& d) {
+                 aNobody(01777)(d);
+                 ASSERT_EQ(chown((d.chemin / (CLIENTS + ".tmp")).c_str(), 0, 0), 0);
+                 ASSERT_EQ(chown((d.chemin / "donnee").c_str(), 0, 0), 0);
+                 fs::permissions(d.chemin / "donnee", static_cast<fs::perms>(01777));
+             },
+         .verdict = CLIENTS +
+                    ".tmp : un fichier d'un autre compte, qu'une sauvegarde ne peut "
+                    "retirer, occupe le nom d'un de ses temporaires ; chaque "
+                    "sauvegarde de " +
+                    CLIENTS + " échoue tant qu'il est là.\n" + UN_POINT,
+         .statutCaisse = 3,
+         .caisseDit = "fopen: File exists\n",
+         .enNobody = true},
         {.nom = "un temporaire resté",
          .changes = {{CLIENTS + ".tmp", "1 99.00 0\n"}},
          .verdict = CLIENTS +
@@ -1020,15 +1037,17 @@ TEST(AdminRestaurer, RefuseePendantUneVisite) {
 }
 
 // Les droits d'un fichier restauré sont ceux du fichier qu'il remplace ; le mot de
-// passe reste au seul propriétaire. Une copie « .bak » existante n'est pas touchée.
+// passe reste au seul propriétaire, et un mot enregistré de plus de 23 octets, que
+// la connexion lit entier, se restaure. Une copie « .bak » existante n'est pas touchée.
 TEST(AdminRestaurer, DroitsEtCopiesGardes) {
     DossierTemporaire d;
     copierExemple(d);
     d.ecrire(ARTICLES + ".bak", "ancienne copie");
     fs::create_directory(d.chemin / "copie");
+    const std::string motLong = std::string(30, 'd') + " 3";  // « aaa...a », décalage 3
     d.ecrire("copie/articles.txt", "");
     d.ecrire("copie/client.txt", "1 5.00 0\n");
-    d.ecrire("copie/mdp.txt", MDP_SECRET);
+    d.ecrire("copie/mdp.txt", motLong);
     fs::permissions(d.chemin / CLIENTS, static_cast<fs::perms>(0640));
     fs::permissions(d.chemin / "copie/client.txt", static_cast<fs::perms>(0666));
     const Execution r = executer(d.chemin, "", admin({"restaurer", "copie"}));
@@ -1044,7 +1063,10 @@ TEST(AdminRestaurer, DroitsEtCopiesGardes) {
     EXPECT_EQ(d.lire(MDP + ".bak"), MDP_EXEMPLE);
     EXPECT_EQ(droits(d.chemin / CLIENTS), 0640u);
     EXPECT_EQ(droits(d.chemin / MDP), 0600u);
+    EXPECT_EQ(d.lire(MDP), motLong);
     EXPECT_EQ(d.lire("copie/client.txt"), "1 5.00 0\n");
+    const Execution connexion = executer(d.chemin, "1\n" + std::string(30, 'a') + "\n12\n");
+    EXPECT_EQ(connexion.sortie.rfind(CONNEXION + BIENVENUE, 0), 0u) << connexion.sortie;
 }
 
 // Une restauration tuée à chacun de ses appels système qui touchent aux fichiers :
