@@ -321,6 +321,26 @@ int32_t examinerAcces() {
     return 1;
 }
 
+// Root lit tout : ce que le compte des caisses ne pourrait lire, verifier lancé en
+// root le dit d'après les droits. Lancé sous un autre compte, l'ouverture même le dit.
+int32_t examinerLecture() {
+    EtatNom donnee;
+    if (utilisateur() != 0 || !reussi(etatDe(CHEMIN_DONNEE, true, donnee))) return 0;
+    int32_t points = 0;
+    for (const char* fichier : {CHEMIN_ARTICLES, CHEMIN_CLIENTS, CHEMIN_MDP}) {
+        EtatNom etat;
+        if (!reussi(etatDe(fichier, true, etat)) || !S_ISREG(etat.mode) ||
+            permisA(etat, compteDesCaisses(donnee), S_IRUSR))
+            continue;
+        afficher(
+            "%s : le compte des caisses, propriétaire de %s, ne peut le lire (droits %s) ; %s.\n",
+            fichier, CHEMIN_DONNEE, droitsEnOctal(etat.mode),
+            fichier == std::string_view(CHEMIN_MDP) ? SANS_CONNEXION : TABLE_REFUSEE);
+        ++points;
+    }
+    return points;
+}
+
 // Le verrou des sauvegardes, pris puis rendu comme une sauvegarde le prendrait :
 // un système de fichiers qui refuse les verrous (ENOLCK) fait échouer chacune.
 int32_t examinerPriseDuVerrou() {
@@ -423,8 +443,9 @@ int32_t examinerFichiers(const std::string& dossier) {
 int32_t examinerDossier() {
     const int32_t acces = examinerAcces();
     const int32_t verrou = examinerVerrou();
-    return acces + verrou + examinerDroitsVerrou() + (verrou == 0 ? examinerPriseDuVerrou() : 0) +
-           examinerTemporaires() + examinerRestauration();
+    return acces + examinerLecture() + verrou + examinerDroitsVerrou() +
+           (verrou == 0 ? examinerPriseDuVerrou() : 0) + examinerTemporaires() +
+           examinerRestauration();
 }
 
 void listerCopies() {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -96,6 +97,10 @@ OptionsExecution sousStrace(OptionsExecution options, const std::vector<std::str
     arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
     options.programme = "strace";
     options.arguments = std::move(arguments);
+    // LeakSanitizer ne marche pas sous ptrace ; les fuites se voient aux autres lancements.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    options.environnement.emplace_back(
+        "ASAN_OPTIONS", (asan != nullptr ? std::string(asan) + ":" : "") + "detect_leaks=0");
     return options;
 }
 
@@ -618,6 +623,20 @@ TEST(AdminVerifier, CeQueLaCaisseRencontre) {
          .verdict = SAIN,
          .statutVerifier = 0,
          .registreApres = VENDU,
+         .caisseEnNobody = true},
+        {.nom = "un registre que le compte des caisses ne lit pas",
+         .preparer =
+             [](const DossierTemporaire& d) {
+                 aNobody(0755)(d);
+                 ASSERT_EQ(chown((d.chemin / CLIENTS).c_str(), 0, 0), 0);
+                 fs::permissions(d.chemin / CLIENTS, static_cast<fs::perms>(0600));
+             },
+         .verdict = CLIENTS +
+                    " : le compte des caisses, propriétaire de donnee, ne peut le lire (droits "
+                    "0600) ; une caisse ne le charge pas et ne le sauvegarde pas.\n" +
+                    UN_POINT,
+         .statutCaisse = 2,
+         .caisseDit = "fopen: Permission denied\n",
          .caisseEnNobody = true},
         {.nom = "donnee/ fermé au compte qui lance la caisse",
          .preparer =
