@@ -475,6 +475,19 @@ Erreur remplacerEnGardant(const char* chemin, EcrireContenu ecrire, std::optiona
     return erreur;
 }
 
+Erreur lireOctets(const char* chemin, std::string& octets) {
+    Erreur erreur;
+    std::FILE* fichier = ouvrirEnLecture(chemin, erreur);
+    if (fichier == nullptr) return erreur;
+    octets.clear();
+    char tampon[8192];
+    size_t lus;
+    while ((lus = std::fread(tampon, 1, sizeof tampon, fichier)) > 0) octets.append(tampon, lus);
+    if (std::ferror(fichier)) erreur = erreurSysteme(Quoi::lecture);  // avant fclose
+    std::fclose(fichier);
+    return erreur;
+}
+
 Erreur ecrireFichierNeuf(const std::string& chemin, const char* dit, const std::string& octets,
                          mode_t droits) {
     // Les mêmes pas que le temporaire d'une réécriture, sans rien retirer avant :

@@ -1,8 +1,8 @@
 // Les fichiers et les dossiers : chargement d'une table enregistrement par
 // enregistrement, réécriture sûre (fichier temporaire renommé, copie « .bak » au
-// besoin), création d'un fichier neuf ; pour magasin-admin, la copie par morceaux
-// d'un fichier ouvert, la mise en place d'un fichier préparé, les dossiers qu'il
-// prépare et les noms, droits et copies qu'il examine.
+// besoin), lecture entière, création d'un fichier neuf ; pour magasin-admin, la
+// copie par morceaux d'un fichier ouvert, la mise en place d'un fichier préparé,
+// les dossiers qu'il prépare et les noms, droits et copies qu'il examine.
 #pragma once
 
 #include <sys/types.h>
@@ -99,6 +99,10 @@ Erreur reecrireFichier(const char* chemin, bool garderCopie, const char* message
 // (ecriture), la copie que l'appel a faite est retirée : tout reste tel quel.
 Erreur remplacerEnGardant(const char* chemin, EcrireContenu ecrire, std::optional<mode_t> droits,
                           std::string& copie);
+
+// Lit tout `chemin`, ouvert comme ouvrirEnLecture l'ouvre, dans `octets`. Rend rien,
+// ou l'erreur d'ouvrirEnLecture, ou lecture (`octets` alors incomplet).
+Erreur lireOctets(const char* chemin, std::string& octets);
 
 // Crée `chemin`, qui ne doit pas exister, avec `octets` et les droits `droits`
 // (l'umask n'y retire rien), synchronisé. Sur échec, signalé au nom `dit`

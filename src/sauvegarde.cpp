@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "format.h"
 #include "fusion.h"
@@ -374,6 +375,26 @@ Erreur sauvegarderVisiteClient(const ClientTable& clientsCharges, const ClientTa
     const Erreur fait = enregistrerClients(clientsCharges, clients);
     rendreVerrou(verrou);
     return fait;
+}
+
+Donnees lireDonnees(const std::string& dossier) {
+    Donnees lues;
+    const std::pair<const char*, OctetsLus*> fichiers[] = {
+        {"/articles.txt", &lues.articles}, {"/client.txt", &lues.clients}, {"/mdp.txt", &lues.mdp}};
+    for (const auto& [nom, lu] : fichiers) {
+        lu->chemin = dossier + nom;
+        lu->erreur = lireOctets(lu->chemin.c_str(), lu->octets);
+    }
+    return lues;
+}
+
+Erreur lireDonneesSousVerrou(Donnees& lues) {
+    Verrou verrou;
+    const Erreur prise = prendreVerrouSauvegarde(verrou);
+    if (!reussi(prise)) return prise;
+    lues = lireDonnees(CHEMIN_DONNEE);
+    rendreVerrou(verrou);
+    return {};
 }
 
 Erreur remplacerDonnees(std::span<const Remplacement> fichiers, RapportRemplacement rapporter) {

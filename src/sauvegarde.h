@@ -4,8 +4,8 @@
 // les changements de la visite y sont appliqués (fusion.h), puis il est réécrit.
 // Sans verrou, rien n'est écrit. Les interfaces y entrent par les noms que leur
 // donnent responsable.h et client.h, et par les sauvegardes et le verrou de
-// visite ci-dessous ; magasin-admin, par le chargement d'un fichier ouvert et le
-// remplacement des fichiers par des contenus donnés.
+// visite ci-dessous ; magasin-admin, par les contenus lus entiers, leur
+// chargement et leur remplacement.
 #pragma once
 
 #include <sys/types.h>
@@ -106,6 +106,27 @@ Sauvegardes sauvegarderVisiteResponsable(const ArticleTable& articlesCharges,
 
 // Le choix 9 du client : le registre seul.
 Erreur sauvegarderVisiteClient(const ClientTable& clientsCharges, const ClientTable& clients);
+
+// Les trois fichiers d'un dossier de données lus entiers : pour chacun son
+// chemin, ses octets, ou pourquoi il ne s'ouvre pas ou ne se lit pas (lireOctets).
+struct OctetsLus {
+    std::string chemin;
+    Erreur erreur;
+    std::string octets;
+};
+struct Donnees {
+    OctetsLus articles;
+    OctetsLus clients;
+    OctetsLus mdp;
+};
+
+// Lit articles.txt, client.txt et mdp.txt de `dossier` (« donnee », ou le dossier
+// d'une copie) comme une caisse les ouvre. N'écrit rien.
+Donnees lireDonnees(const std::string& dossier);
+
+// lireDonnees de donnee/ sous le verrou des sauvegardes : aucune sauvegarde n'est
+// à moitié dans ce qui est lu. Rend rien, ou l'erreur du verrou (rien n'est lu).
+Erreur lireDonneesSousVerrou(Donnees& lues);
 
 // Un fichier de donnee/ à remplacer : son chemin (CHEMIN_ARTICLES...), son nouveau
 // contenu, ses droits (par défaut ceux du fichier remplacé).
