@@ -179,6 +179,7 @@ int32_t examinerValeurs(const std::string& chemin, const ClientTable& table,
     return points;
 }
 
+// Un article n'a pas de telles valeurs.
 int32_t examinerValeurs(const std::string&, const ArticleTable&, const Colonne<int64_t>&) {
     return 0;
 }
@@ -212,14 +213,14 @@ int32_t examinerMotDePasse(const std::string& chemin) {
         return examinerOuverture(chemin, ouverture, SANS_CONNEXION, SANS_CONNEXION);
     std::string mot;
     int32_t decalage = 0;
-    if (const Erreur lu = lireMotDePasseDe(fichier, mot, decalage); lu.quoi == Quoi::lecture) {
+    const Erreur lu = lireMotDePasseDe(fichier, mot, decalage);
+    if (lu.quoi == Quoi::lecture) {
         afficher("%s : ne se lit pas (%s) ; %s.\n", chemin, lu.detail, SANS_CONNEXION);
         return 1;
-    } else if (!reussi(lu)) {
-        afficher("%s : illisible, il faut un mot puis un entier ; %s.\n", chemin, SANS_CONNEXION);
-        return 1;
     }
-    return 0;
+    if (reussi(lu)) return 0;
+    afficher("%s : illisible, il faut un mot puis un entier ; %s.\n", chemin, SANS_CONNEXION);
+    return 1;
 }
 
 // Le compte des caisses : celui qui lance verifier, ou, pour root, que les droits

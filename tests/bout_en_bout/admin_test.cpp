@@ -638,6 +638,20 @@ TEST(AdminVerifier, CeQueLaCaisseRencontre) {
          .statutCaisse = 2,
          .caisseDit = "fopen: Permission denied\n",
          .caisseEnNobody = true},
+        {.nom = "un fichier des verrous à root, que le compte des caisses n'ouvre pas",
+         .preparer =
+             [](const DossierTemporaire& d) {
+                 aNobody(0755)(d);
+                 d.ecrire("donnee/.verrou", "");
+                 fs::permissions(d.chemin / "donnee/.verrou", static_cast<fs::perms>(0644));
+             },
+         .verdict = "donnee/.verrou : ne s'ouvre pas en lecture et écriture pour le compte des "
+                    "caisses, propriétaire de donnee (droits 0644) ; aucune caisse ne peut "
+                    "sauvegarder.\n" +
+                    UN_POINT,
+         .statutCaisse = 3,
+         .caisseDit = SANS_VERROU + " (donnee/.verrou : Permission denied)",
+         .caisseEnNobody = true},
         {.nom = "donnee/ fermé au compte qui lance la caisse",
          .preparer =
              [](const DossierTemporaire& d) {
