@@ -226,12 +226,15 @@ std::string clientsEnVisite(const Verrou& verrou, const std::string& source) {
     ajouterNumeros(aujourdhui, numeros);
     ajouterNumeros(copie, numeros);
     std::string noms;
+    int32_t enVisite = 0;
     for (const int32_t numero : numeros) {
         bool enCours = false;
         if (!reussi(visiteEnCours(verrou, numero, enCours)) || !enCours) continue;
         noms += (noms.empty() ? "" : ", ") + std::to_string(numero);
+        ++enVisite;
     }
-    return noms;
+    if (enVisite == 0) return {};
+    return (enVisite == 1 ? "client " : "clients ") + noms;
 }
 
 // Retient toutes les visites pour le temps de la restauration : une visite
@@ -253,7 +256,7 @@ bool sansVisite(const Verrou& verrou, const std::string& source) {
             "une fois la visite finie.\n");
     } else {
         signaler(
-            "en visite sur une caisse : client %s : rien n'est restauré ; relancer restaurer "
+            "en visite sur une caisse : %s : rien n'est restauré ; relancer restaurer "
             "une fois ces visites finies.\n",
             clients);
     }
@@ -282,8 +285,9 @@ void retirerPrepares(bool dire) {
 }
 
 // Prépare à côté de chaque fichier de donnee/ celui de la copie `source`,
-// « <fichier>.restaure », complet et synchronisé. Faux, après l'avoir dit.
-bool preparer(const std::string& source) {
+// « <fichier>.restaure », complet et synchronisé ; `prepares` compte ceux qui
+// diffèrent du fichier en place. Faux, après l'avoir dit.
+bool preparer(const std::string& source, int32_t& prepares) {
     for (const char* chemin : FICHIERS) {
         const std::string depuis = source + nomDansDossier(chemin);
         FichierOuvert fichier;
@@ -304,6 +308,7 @@ bool preparer(const std::string& source) {
             copierFichier(fichier, depuis.c_str(), prepare, chemin, droitsRestaures(chemin));
         fermer(fichier);
         if (!reussi(copie) || !synchroniser(dossierDe(prepare))) return false;
+        ++prepares;
     }
     return true;
 }
@@ -353,11 +358,13 @@ int restaurerSousVerrou(const Verrou& verrou, const std::string& source) {
     if (!sansVisite(verrou, source)) return STATUT_ECHEC;
     for (const char* chemin : FICHIERS) supprimerTemporairesRestes(chemin);
     if (!reprendre()) return STATUT_ECHEC;
-    if (!preparer(source)) {
+    int32_t prepares = 0;
+    if (!preparer(source, prepares)) {
         retirerPrepares(false);
         signaler("rien n'est restauré.\n");
         return STATUT_ECHEC;
     }
+    if (prepares == 0) return SORTIE_NORMALE;
     if (!reussi(ecrireFichierNeuf(CHEMIN_RESTAURATION, CHEMIN_RESTAURATION, "", 0644)) ||
         !synchroniser(CHEMIN_DONNEE)) {
         retirerFichier(CHEMIN_RESTAURATION);

@@ -1044,15 +1044,24 @@ TEST(AdminRestaurer, RefuseePendantUneVisite) {
     d.ecrire("copie/articles.txt", catalogue);
     d.ecrire("copie/client.txt", "9 1.00 0\n2 5.00 0\n");
     d.ecrire("copie/mdp.txt", MDP_SECRET);
+    const auto refusee = [](const fs::path& dossier, const std::string& clients) {
+        const Execution r = executer(dossier, "", admin({"restaurer", "copie"}));
+        EXPECT_EQ(r.statut, 3);
+        EXPECT_EQ(r.sortie, "");
+        EXPECT_EQ(r.erreur, "magasin-admin: en visite sur une caisse : " + clients +
+                                " : rien n'est restauré ; relancer restaurer une fois ces "
+                                "visites finies.\n");
+    };
+    // Pendant la visite du client 2, celle du client 4 s'ouvre sur une autre caisse.
+    OptionsExecution deuxieme;
+    deuxieme.etapes = {
+        {.attendu = INVITE_MENU, .envoi = "9\n", .agir = [&](const fs::path& dossier) {
+             refusee(dossier, "clients 2, 4");
+         }}};
     OptionsExecution visite;
-    visite.etapes = {{.attendu = INVITE_MENU, .envoi = "9\n", .agir = [](const fs::path& dossier) {
-                          const Execution r = executer(dossier, "", admin({"restaurer", "copie"}));
-                          EXPECT_EQ(r.statut, 3);
-                          EXPECT_EQ(r.sortie, "");
-                          EXPECT_EQ(r.erreur,
-                                    "magasin-admin: en visite sur une caisse : client 2 : rien "
-                                    "n'est restauré ; relancer restaurer une fois ces visites "
-                                    "finies.\n");
+    visite.etapes = {{.attendu = INVITE_MENU, .envoi = "9\n", .agir = [&](const fs::path& dossier) {
+                          refusee(dossier, "client 2");
+                          EXPECT_EQ(executer(dossier, "2\n4\n0\n1000\n1000\n", deuxieme).statut, 0);
                       }}};
     // Le client 2 (12.50) achète 101 × 1 à 8.90 : 0.89 de crédit, sur le registre d'aujourd'hui.
     const Execution r = executer(d.chemin, "2\n2\n0\n1000\n1000\n2\n101\n1\n", visite);
