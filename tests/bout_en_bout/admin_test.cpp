@@ -88,9 +88,11 @@ int tenirVerrou(const fs::path& dossier) {
 }
 
 // magasin-admin, ou la caisse (programme vide), lancé sous strace, qui applique à
-// ses appels système les règles `regles` (« inject=fcntl:error=ENOLCK »...).
-OptionsExecution sousStrace(OptionsExecution options, const std::vector<std::string>& regles) {
-    std::vector<std::string> arguments = {"-f", "-o", "/dev/null"};
+// ses appels système les règles `regles` (« inject=fcntl:error=ENOLCK »...) et
+// écrit sa trace dans `trace`.
+OptionsExecution sousStrace(OptionsExecution options, const std::vector<std::string>& regles,
+                            const std::string& trace = "/dev/null") {
+    std::vector<std::string> arguments = {"-f", "-o", trace};
     for (const std::string& regle : regles) arguments.insert(arguments.end(), {"-e", regle});
     arguments.push_back("--");
     arguments.push_back(options.programme.empty() ? MAGASIN_BINAIRE : options.programme);
@@ -985,6 +987,42 @@ TEST(AdminCopier, TueeAChaquePas) {
     EXPECT_GT(tuees, 10);
 }
 
+// Chaque appel système qui échoue, l'un après l'autre : la copie se fait, ou ne
+// laisse rien, ni destination ni dossier de préparation.
+TEST(AdminCopier, ChaqueAppelQuiEchoue) {
+    int echecs = 0;
+    for (const std::string panne :
+         {"mkdir:error=ENOSPC", "write:error=ENOSPC", "fsync:error=EIO", "renameat2:error=EXDEV"}) {
+        const std::string appel = panne.substr(0, panne.find(':'));
+        for (int rang = 1;; ++rang) {
+            const std::string trace = panne + " n° " + std::to_string(rang);
+            DossierTemporaire d;
+            copierExemple(d);
+            const DossierTemporaire journal;
+            const Execution r = executer(
+                d.chemin, "",
+                sousStrace(admin({"copier", "copie"}),
+                           {"trace=" + appel, "inject=" + panne + ":when=" + std::to_string(rang)},
+                           (journal.chemin / "trace").string()));
+            if (journal.lire("trace").find("(INJECTED)") == std::string::npos) break;
+            if (r.statut == 0 || r.statut == 4) {  // 4 : le compte rendu seul ne s'écrit pas
+                EXPECT_EQ(d.lire("copie/client.txt"), exemple(CLIENTS)) << trace;
+                continue;
+            }
+            ++echecs;
+            EXPECT_EQ(r.statut, 3) << trace << r.erreur;
+            EXPECT_NE(r.erreur, "") << trace;
+            // Le nom déjà en place mais non confirmé par le disque reste, dit.
+            if (!d.existe("copie")) {
+                EXPECT_EQ(noms(d.chemin), std::vector<std::string>{"donnee"}) << trace;
+            } else {
+                EXPECT_EQ(d.lire("copie/client.txt"), exemple(CLIENTS)) << trace;
+            }
+        }
+    }
+    EXPECT_GT(echecs, 5);
+}
+
 TEST(AdminCopier, Refus) {
     const auto sansCopie = [](const DossierTemporaire& d) {
         EXPECT_EQ(noms(d.chemin), (std::vector<std::string>{"donnee"}));
@@ -1205,6 +1243,60 @@ TEST(AdminRestaurer, ArreteeApresLaMarque) {
     EXPECT_EQ(d.contenuDonnee(),
               (std::vector<std::string>{"articles.txt", "articles.txt.bak", "client.txt",
                                         "client.txt.bak", "mdp.txt", "mdp.txt.bak"}));
+}
+
+// Chaque appel système qui échoue, l'un après l'autre (strace le fait échouer) :
+// la restauration se fait, ou ne change rien, ou garde sa marque et la suivante
+// l'achève ; jamais de fichier préparé laissé sans marque.
+TEST(AdminRestaurer, ChaqueAppelQuiEchoue) {
+    const std::vector<std::string> aujourdhui = {exemple(ARTICLES), exemple(CLIENTS), MDP_EXEMPLE};
+    const std::vector<std::string> copie = {"", "1 5.00 0\n", MDP_SECRET};
+    const auto fichiers = [](const DossierTemporaire& d) {
+        return std::vector<std::string>{d.lire(ARTICLES), d.lire(CLIENTS), d.lire(MDP)};
+    };
+    int echecs = 0;
+    for (const std::string panne : {"write:error=ENOSPC", "fsync:error=EIO", "link:error=EIO",
+                                    "rename:error=EIO", "unlink:error=EIO"}) {
+        const std::string appel = panne.substr(0, panne.find(':'));
+        for (int rang = 1;; ++rang) {
+            const std::string trace = panne + " n° " + std::to_string(rang);
+            DossierTemporaire d;
+            copierExemple(d);
+            fs::create_directory(d.chemin / "copie");
+            d.ecrire("copie/articles.txt", copie[0]);
+            d.ecrire("copie/client.txt", copie[1]);
+            d.ecrire("copie/mdp.txt", copie[2]);
+            const DossierTemporaire journal;
+            const Execution r = executer(
+                d.chemin, "",
+                sousStrace(admin({"restaurer", "copie"}),
+                           {"trace=" + appel, "inject=" + panne + ":when=" + std::to_string(rang)},
+                           (journal.chemin / "trace").string()));
+            if (journal.lire("trace").find("(INJECTED)") == std::string::npos) break;
+            // Un lien refusé se remplace par une copie des octets ; un retrait raté
+            // d'un temporaire, la sauvegarde suivante le refait ; le compte rendu
+            // seul qui ne s'écrit pas (4) : tout est fait.
+            if (r.statut == 0 || r.statut == 4) {
+                EXPECT_EQ(fichiers(d), copie) << trace;
+                EXPECT_FALSE(d.existe("donnee/.restauration")) << trace;
+                continue;
+            }
+            ++echecs;
+            EXPECT_EQ(r.statut, 3) << trace << r.erreur;
+            EXPECT_NE(r.erreur, "") << trace;
+            const bool marque = d.existe("donnee/.restauration");
+            if (!marque) {
+                EXPECT_TRUE(fichiers(d) == aujourdhui || fichiers(d) == copie) << trace;
+                for (const std::string& nom : d.contenuDonnee())
+                    EXPECT_EQ(nom.find(".restaure"), std::string::npos) << trace << nom;
+            }
+            const Execution reprise = executer(d.chemin, "", admin({"restaurer", "copie"}));
+            EXPECT_EQ(reprise.statut, 0) << trace << reprise.erreur;
+            EXPECT_EQ(fichiers(d), copie) << trace;
+            EXPECT_EQ(d.lire(CLIENTS + ".bak"), aujourdhui[1]) << trace;
+        }
+    }
+    EXPECT_GT(echecs, 10);
 }
 
 // Un fichier de données qui est un lien reste un lien : la restauration remplace
