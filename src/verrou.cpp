@@ -36,12 +36,12 @@ int ouvrirVerrou() { return open(CHEMIN_VERROU, O_RDWR | O_CREAT | O_CLOEXEC, 06
 
 // Pose le verrou de l'octet `octet` : rien (pris), occupe (essai seulement) ou
 // sansVerrou, errno disant pourquoi.
-Quoi verrouiller(int fd, off_t octet, bool attendre, off_t longueur = 1) {
+Quoi verrouiller(int fd, off_t octet, bool attendre) {
     struct flock verrou {};
     verrou.l_type = F_WRLCK;
     verrou.l_whence = SEEK_SET;
     verrou.l_start = octet;
-    verrou.l_len = longueur;
+    verrou.l_len = 1;
     verrou.l_pid = 0;  // exigé par les verrous de description
     int issue;
     do {
@@ -72,9 +72,11 @@ Quoi attendreVerrou(int fd) {
     return verrouiller(fd, OCTET_SAUVEGARDE, true);
 }
 
-// Le verrou des sauvegardes sur le fichier des verrous ouvert `fd`, qu'il ferme
-// s'il ne le prend pas.
-Erreur verrouillerSauvegarde(int fd, Verrou& verrou) {
+}  // namespace
+
+Erreur prendreVerrouSauvegarde(Verrou& verrou) {
+    const int fd = ouvrirVerrou();
+    if (fd < 0) return sansVerrou();
     Quoi prise = verrouiller(fd, OCTET_SAUVEGARDE, false);
     if (prise == Quoi::occupe) {
         viderSortie();  // ce qui est écrit reste visible pendant l'attente
@@ -87,30 +89,6 @@ Erreur verrouillerSauvegarde(int fd, Verrou& verrou) {
     const Erreur erreur = sansVerrou();
     close(fd);
     return erreur;
-}
-
-// Sans fichier des verrous, que seule une caisse doit créer (créé par root, il
-// serait fermé aux caisses), le système de fichiers est éprouvé sur donnee/ même :
-// un verrou partagé, que le dossier ouvert en lecture permet, puis rendu.
-Erreur eprouverSansFichier() {
-    const int fd = open(CHEMIN_DONNEE, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return sansVerrou();
-    struct flock essai {};
-    essai.l_type = F_RDLCK;
-    essai.l_whence = SEEK_SET;
-    essai.l_len = 1;
-    Erreur erreur;
-    if (fcntl(fd, F_OFD_SETLK, &essai) != 0) erreur = sansVerrou();
-    close(fd);
-    return erreur;
-}
-
-}  // namespace
-
-Erreur prendreVerrouSauvegarde(Verrou& verrou) {
-    const int fd = ouvrirVerrou();
-    if (fd < 0) return sansVerrou();
-    return verrouillerSauvegarde(fd, verrou);
 }
 
 void rendreVerrou(Verrou& verrou) {
@@ -133,31 +111,60 @@ Erreur prendreVerrouVisite(int32_t numClient, Verrou& verrou) {
 }
 
 Erreur visiteEnCours(const Verrou& verrou, int32_t numClient, bool& enCours) {
-    struct flock essai {};
-    essai.l_type = F_WRLCK;
-    essai.l_whence = SEEK_SET;
-    essai.l_start = octetDuClient(numClient);
-    essai.l_len = 1;
-    essai.l_pid = 0;
-    // Les verrous de la description même ne comptent pas : seuls ceux des autres.
-    if (fcntl(verrou.descripteur, F_OFD_GETLK, &essai) != 0) return sansVerrou();
-    enCours = essai.l_type != F_UNLCK;
+    enCours = false;
+    struct flock sonde {};
+    sonde.l_type = F_WRLCK;
+    sonde.l_whence = SEEK_SET;
+    sonde.l_start = octetDuClient(numClient);
+    sonde.l_len = 1;
+    sonde.l_pid = 0;  // exigé par les verrous de description
+    if (fcntl(verrou.descripteur, F_OFD_GETLK, &sonde) != 0) return sansVerrou();
+    enCours = sonde.l_type != F_UNLCK;
     return {};
 }
 
 Erreur retenirVisites(const Verrou& verrou) {
-    // De l'octet 1 à la fin : tous les octets des clients, quel qu'en soit le plan.
-    const Quoi prise = verrouiller(verrou.descripteur, 1, false, 0);
-    if (prise == Quoi::rien) return {};
-    return prise == Quoi::occupe ? Erreur{.quoi = Quoi::occupe} : sansVerrou();
+    // De l'octet 1 à la fin (l_len 0) : tous les octets des clients, quel qu'en soit
+    // le plan.
+    struct flock visites {};
+    visites.l_type = F_WRLCK;
+    visites.l_whence = SEEK_SET;
+    visites.l_start = 1;
+    visites.l_len = 0;
+    visites.l_pid = 0;
+    if (fcntl(verrou.descripteur, F_OFD_SETLK, &visites) == 0) return {};
+    return errno == EAGAIN || errno == EACCES ? Erreur{.quoi = Quoi::occupe} : sansVerrou();
 }
+
+namespace {
+
+// Sans fichier des verrous, que seule une caisse doit créer (créé par root, il
+// serait fermé aux caisses), le système de fichiers est éprouvé sur donnee/ même :
+// un verrou partagé, que le dossier ouvert en lecture permet, puis rendu.
+Erreur eprouverSansFichier() {
+    const int fd = open(CHEMIN_DONNEE, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return sansVerrou();
+    struct flock essai {};
+    essai.l_type = F_RDLCK;
+    essai.l_whence = SEEK_SET;
+    essai.l_len = 1;
+    Erreur erreur;
+    if (fcntl(fd, F_OFD_SETLK, &essai) != 0) erreur = sansVerrou();
+    close(fd);
+    return erreur;
+}
+
+}  // namespace
 
 Erreur eprouverVerrouSauvegarde() {
     const int fd = open(CHEMIN_VERROU, O_RDWR | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) return eprouverSansFichier();
-    if (fd < 0) return sansVerrou();
-    Verrou verrou;
-    const Erreur prise = verrouillerSauvegarde(fd, verrou);
-    rendreVerrou(verrou);
-    return prise;
+    if (fd < 0) return errno == ENOENT ? eprouverSansFichier() : sansVerrou();
+    Quoi prise = verrouiller(fd, OCTET_SAUVEGARDE, false);
+    if (prise == Quoi::occupe) {
+        viderSortie();
+        prise = attendreVerrou(fd);
+    }
+    const Erreur erreur = prise == Quoi::rien ? Erreur{} : sansVerrou();
+    close(fd);  // rend le verrou
+    return erreur;
 }

@@ -34,9 +34,9 @@ void rendreVerrou(Verrou& verrou);
 // tient ; ou sansVerrou, `detail` disant pourquoi.
 Erreur prendreVerrouVisite(int32_t numClient, Verrou& verrou);
 
-// Vrai dans `enCours` si une autre description de fichier ouverte (une caisse)
-// tient le verrou de la visite du client `numClient` ; `verrou` est celui des
-// sauvegardes, tenu. Rend rien, ou sansVerrou si le système ne peut le dire.
+// Dit dans `enCours` si la visite du client `numClient` est ouverte : si une autre
+// description de fichier que celle de `verrou`, un verrou tenu, en tient l'octet.
+// Rend rien, ou sansVerrou si le système ne peut le dire (`enCours` reste faux).
 Erreur visiteEnCours(const Verrou& verrou, int32_t numClient, bool& enCours);
 
 // Prend, sur `verrou` (celui des sauvegardes, tenu), les verrous de toutes les
