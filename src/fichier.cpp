@@ -336,41 +336,26 @@ Erreur reecrire(const char* chemin, bool garderCopie, const char* messageOuvertu
 
 }  // namespace
 
-namespace {
-
-// L'ouverture d'ouvrirEnLecture : le descripteur d'un fichier ordinaire, ses
-// droits dans `droits` ; -1, `erreur` disant pourquoi.
-int ouvrirOrdinaire(const char* chemin, Erreur& erreur, mode_t& droits) {
+std::FILE* ouvrirEnLecture(const char* chemin, Erreur& erreur) {
     // O_NONBLOCK : l'ouverture d'un tube nommé sans écrivain n'attend pas.
     const int fd = open(chemin, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat etat {};
     if (fd < 0 || fstat(fd, &etat) != 0) {
         erreur = erreurSysteme(fd < 0 && errno == ENOENT ? Quoi::absent : Quoi::ouverture);
         if (fd >= 0) close(fd);
-        return -1;
+        return nullptr;
     }
     if (S_ISDIR(etat.st_mode)) {
         erreur = {.quoi = Quoi::dossier, .errnum = EISDIR, .detail = std::strerror(EISDIR)};
     } else if (!S_ISREG(etat.st_mode)) {
         erreur = {.quoi = Quoi::pasOrdinaire, .errnum = 0, .detail = PAS_ORDINAIRE};
     } else {
-        erreur = {};
-        droits = etat.st_mode & 07777;
-        return fd;
+        std::FILE* fichier = fluxDeLecture(fd);
+        erreur = fichier == nullptr ? erreurSysteme(Quoi::ouverture) : Erreur{};
+        return fichier;
     }
     close(fd);
-    return -1;
-}
-
-}  // namespace
-
-std::FILE* ouvrirEnLecture(const char* chemin, Erreur& erreur) {
-    mode_t droits = 0;
-    const int fd = ouvrirOrdinaire(chemin, erreur, droits);
-    if (fd < 0) return nullptr;
-    std::FILE* fichier = fluxDeLecture(fd);
-    if (fichier == nullptr) erreur = erreurSysteme(Quoi::ouverture);
-    return fichier;
+    return nullptr;
 }
 
 std::FILE* ouvrirOctets(const std::string& octets) {
@@ -578,6 +563,11 @@ Erreur chercherNom(const std::string& nom) {
     return erreurSysteme(errno == ENOENT ? Quoi::absent : Quoi::ouverture);
 }
 
+Erreur creerDossierVoisin(const std::string& cible, std::string& dossier) {
+    dossier = cible + ".XXXXXX";
+    return mkdtemp(dossier.data()) != nullptr ? Erreur{} : erreurSysteme(Quoi::ecriture);
+}
+
 Erreur mettreDossierEnPlace(const std::string& dossier, const std::string& cible) {
     chmod(dossier.c_str(), sousMasque(0777));
     if (renameat2(AT_FDCWD, dossier.c_str(), AT_FDCWD, cible.c_str(), RENAME_NOREPLACE) != 0)
@@ -601,13 +591,22 @@ void supprimerTemporairesRestes(const char* chemin) {
 
 Erreur ouvrirFichier(const char* chemin, FichierOuvert& fichier, mode_t& droits) {
     Erreur erreur;
-    fichier.descripteur = ouvrirOrdinaire(chemin, erreur, droits);
-    return erreur;
+    fichier.flux = ouvrirEnLecture(chemin, erreur);
+    if (fichier.flux == nullptr) return erreur;
+    // Les droits du nom : une sauvegarde qui l'aurait remplacé entre-temps lui a
+    // donné ceux du fichier ouvert.
+    mode_t mode = 0;
+    if (const Erreur etat = modeDe(chemin, mode); !reussi(etat)) {
+        fermer(fichier);
+        return etat;
+    }
+    droits = mode & 07777;
+    return {};
 }
 
 void fermer(FichierOuvert& fichier) {
-    if (fichier.descripteur >= 0) close(fichier.descripteur);
-    fichier.descripteur = -1;
+    if (fichier.flux != nullptr) std::fclose(fichier.flux);
+    fichier.flux = nullptr;
 }
 
 Erreur copierFichier(FichierOuvert& source, const char* nomSource, const std::string& destination,
@@ -615,17 +614,14 @@ Erreur copierFichier(FichierOuvert& source, const char* nomSource, const std::st
     const int sortie = creerNeuf(destination, droits);
     if (sortie < 0) return echec(dit);
     const char* enCause = dit;
-    bool copie = lseek(source.descripteur, 0, SEEK_SET) == 0;
-    if (!copie) enCause = nomSource;
     char tampon[65536];
-    ssize_t lus = 0;
-    while (copie && (lus = read(source.descripteur, tampon, sizeof tampon)) != 0) {
-        if (lus < 0) {
-            copie = errno == EINTR;
-            if (!copie) enCause = nomSource;
-            continue;
-        }
-        copie = ecrireTout(sortie, tampon, static_cast<size_t>(lus));
+    size_t lus;
+    bool copie = true;
+    while (copie && (lus = std::fread(tampon, 1, sizeof tampon, source.flux)) > 0)
+        copie = ecrireTout(sortie, tampon, lus);
+    if (copie && std::ferror(source.flux)) {
+        copie = false;
+        enCause = nomSource;
     }
     copie = copie && fsync(sortie) == 0;
     Erreur erreur;
@@ -777,37 +773,20 @@ void retirerAteliersAbandonnes(const std::string& cible, RetirerAtelier retirer,
     }
 }
 
-namespace {
-
-// Lit jusqu'à `taille` octets, moins seulement à la fin du fichier ; -1 sur erreur.
-ssize_t lirePlein(int fd, char* tampon, size_t taille) {
-    size_t lus = 0;
-    while (lus < taille) {
-        const ssize_t n = read(fd, tampon + lus, taille - lus);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return -1;
-        if (n == 0) break;
-        lus += static_cast<size_t>(n);
-    }
-    return static_cast<ssize_t>(lus);
-}
-
-}  // namespace
-
 bool memesOctets(const std::string& a, const std::string& b) {
     Erreur erreur;
-    mode_t droits = 0;
-    const int fa = ouvrirOrdinaire(a.c_str(), erreur, droits);
-    const int fb = fa < 0 ? -1 : ouvrirOrdinaire(b.c_str(), erreur, droits);
-    bool memes = fa >= 0 && fb >= 0;
+    std::FILE* fa = ouvrirEnLecture(a.c_str(), erreur);
+    std::FILE* fb = fa == nullptr ? nullptr : ouvrirEnLecture(b.c_str(), erreur);
+    bool memes = fa != nullptr && fb != nullptr;
     char tamponA[32768], tamponB[32768];
     while (memes) {
-        const ssize_t na = lirePlein(fa, tamponA, sizeof tamponA);
-        const ssize_t nb = lirePlein(fb, tamponB, sizeof tamponB);
-        memes = na >= 0 && na == nb && std::memcmp(tamponA, tamponB, static_cast<size_t>(na)) == 0;
+        const size_t na = std::fread(tamponA, 1, sizeof tamponA, fa);
+        const size_t nb = std::fread(tamponB, 1, sizeof tamponB, fb);
+        memes = na == nb && std::memcmp(tamponA, tamponB, na) == 0 && !std::ferror(fa) &&
+                !std::ferror(fb);
         if (na == 0) break;
     }
-    if (fa >= 0) close(fa);
-    if (fb >= 0) close(fb);
+    if (fa != nullptr) std::fclose(fa);
+    if (fb != nullptr) std::fclose(fb);
     return memes;
 }

@@ -161,6 +161,10 @@ Erreur dossierModifiable(const char* dossier);
 // suit aucun lien ; ne signale rien.
 Erreur chercherNom(const std::string& nom);
 
+// Crée un dossier neuf (0700) à côté de `cible`, « <cible>.XXXXXX », et range son
+// nom dans `dossier`. Rend rien, ou ecriture (`detail` la cause) ; ne signale rien.
+Erreur creerDossierVoisin(const std::string& cible, std::string& dossier);
+
 // Donne au dossier préparé `dossier` les droits d'un mkdir, puis le nom `cible`, qui
 // ne doit pas exister : le renommage refuse de remplacer même un dossier vide venu
 // entre-temps. Rend rien, ou ecriture (`detail` la cause) ; ne signale rien.
@@ -180,9 +184,9 @@ std::array<std::string, 2> nomsTemporaires(const char* chemin);
 // ressemble : il peut être la copie de quelqu'un. Sous le verrou des sauvegardes.
 void supprimerTemporairesRestes(const char* chemin);
 
-// Un fichier ouvert en lecture : son descripteur, que seul fichier.cpp touche.
+// Un fichier ouvert en lecture (ouvrirEnLecture), que seul fichier.cpp lit.
 struct FichierOuvert {
-    int descripteur = -1;
+    std::FILE* flux = nullptr;
 };
 
 // Ouvre `chemin` comme ouvrirEnLecture, et range ses droits dans `droits`. Rend
@@ -193,7 +197,7 @@ Erreur ouvrirFichier(const char* chemin, FichierOuvert& fichier, mode_t& droits)
 void fermer(FichierOuvert& fichier);
 
 // Crée `destination`, qui ne doit pas exister, avec les droits `droits` (l'umask
-// n'y retire rien), et y copie `source` depuis son début, par morceaux : la
+// n'y retire rien), et y copie ce qui reste à lire de `source`, par morceaux : la
 // mémoire ne dépend pas de la taille. Synchronisé. Sur échec, signalé (« dit: » ou
 // « nomSource: » selon le côté en cause), rend ecriture (ou lecture) et ne laisse
 // rien.
