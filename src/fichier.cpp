@@ -700,15 +700,16 @@ std::string_view nomSeul(const std::string& chemin) {
                                       : std::string_view(chemin).substr(barre + 1);
 }
 
-// Le début de nom des ateliers de `cible` : son nom, raccourci pour que les 7
-// octets de « .XXXXXX » tiennent dans un nom de fichier.
+// Le début de nom des ateliers de `cible` : son nom, raccourci pour que
+// « .atelier-XXXXXX » tienne dans un nom de fichier, puis « .atelier- ». Un nom
+// que le propriétaire ne donne pas à une copie : seul un atelier le porte.
+constexpr std::string_view ATELIER = ".atelier-";
 std::string debutAtelier(const std::string& cible) {
     const std::string_view nom = nomSeul(cible);
-    constexpr size_t SUFFIXE = 7;
-    const size_t garde = std::min(nom.size(), static_cast<size_t>(NAME_MAX) - SUFFIXE);
+    const size_t garde = std::min(nom.size(), static_cast<size_t>(NAME_MAX) - ATELIER.size() - 6);
     const size_t barre = cible.rfind('/');
     const std::string dossier = barre == std::string::npos ? "" : cible.substr(0, barre + 1);
-    return dossier + std::string(nom.substr(0, garde)) + ".";
+    return dossier + std::string(nom.substr(0, garde)) + std::string(ATELIER);
 }
 
 }  // namespace

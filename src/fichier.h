@@ -245,19 +245,21 @@ struct Atelier {
     int descripteur = -1;
 };
 
-// Crée un dossier neuf (0700) à côté de `cible`, « <cible>.XXXXXX », le nom de
-// `cible` raccourci s'il le faut pour que ce nom tienne dans un nom de fichier, et
-// le tient occupé (un verrou partagé, que le noyau rend à la fin du processus).
+// Crée un dossier neuf (0700) à côté de `cible`, « <cible>.atelier-XXXXXX », le
+// nom de `cible` raccourci s'il le faut pour que ce nom tienne dans un nom de
+// fichier, et le tient occupé (un verrou partagé, que le noyau rend à la fin du
+// processus).
 // Rend rien, ou ecriture (`detail` la cause) ; ne signale rien.
 Erreur creerAtelier(const std::string& cible, Atelier& atelier);
 
 // Rend le verrou de `atelier` (le dossier reste).
 void quitterAtelier(Atelier& atelier);
 
-// Les ateliers de `cible` qu'un processus tué a laissés : chaque « <cible>.XXXXXX »
-// (nommé comme creerAtelier le nomme) que nul ne tient occupé est passé à
-// `retirer`, qui rend vrai s'il l'a retiré ; `dire(nom, retire)` est appelé pour
-// chacun, et pour ceux dont on ne peut savoir s'ils servent (retire faux).
+// Les ateliers de `cible` qu'un processus tué a laissés : chaque
+// « <cible>.atelier-XXXXXX » (nommé comme creerAtelier le nomme) que nul ne tient
+// occupé est passé à `retirer`, qui rend vrai s'il l'a retiré ; `dire(nom, retire)`
+// est appelé pour chacun, et pour ceux dont on ne peut savoir s'ils servent
+// (retire faux). Un nom d'une autre forme n'est jamais touché.
 using RetirerAtelier = Rappel<bool(const std::string& atelier)>;
 using DireAtelier = Rappel<void(const std::string& atelier, bool retire)>;
 void retirerAteliersAbandonnes(const std::string& cible, RetirerAtelier retirer, DireAtelier dire);

@@ -928,12 +928,16 @@ TEST(AdminCopier, TueeLaSuivanteRetireSesRestes) {
     ASSERT_EQ(tuee.statut, 128 + SIGKILL);
     const std::vector<std::string> restes = noms(d.chemin / "copies");
     ASSERT_EQ(restes.size(), 1u);
-    ASSERT_EQ(restes[0].rfind("26-12.", 0), 0u);
+    ASSERT_EQ(restes[0].rfind("26-12.atelier-", 0), 0u);
     EXPECT_EQ(noms(d.chemin / "copies" / restes[0]),
               (std::vector<std::string>{"articles.txt", "client.txt", "mdp.txt"}));
-    // Un dossier de préparation tenu par une commande vivante.
-    fs::create_directory(d.chemin / "copies/26-12.Tenu00");
-    const int tenu = open((d.chemin / "copies/26-12.Tenu00").c_str(), O_RDONLY | O_DIRECTORY);
+    // Un dossier de préparation tenu par une commande vivante ; une copie du
+    // propriétaire au nom proche, avec les mêmes fichiers.
+    fs::create_directory(d.chemin / "copies/26-12.atelier-Tenu00");
+    const int tenu =
+        open((d.chemin / "copies/26-12.atelier-Tenu00").c_str(), O_RDONLY | O_DIRECTORY);
+    fs::create_directory(d.chemin / "copies/26-12.backup");
+    d.ecrire("copies/26-12.backup/client.txt", exemple(CLIENTS));
     ASSERT_EQ(flock(tenu, LOCK_SH), 0);
     const Execution r = executer(d.chemin, "", admin({"copier", "copies/26-12"}));
     close(tenu);
@@ -942,7 +946,9 @@ TEST(AdminCopier, TueeLaSuivanteRetireSesRestes) {
                             " : reste d'un copier interrompu, retiré.\n"
                             "Copie de donnee faite dans copies/26-12.\n");
     EXPECT_EQ(r.erreur, "");
-    EXPECT_EQ(noms(d.chemin / "copies"), (std::vector<std::string>{"26-12", "26-12.Tenu00"}));
+    EXPECT_EQ(noms(d.chemin / "copies"),
+              (std::vector<std::string>{"26-12", "26-12.atelier-Tenu00", "26-12.backup"}));
+    EXPECT_EQ(d.lire("copies/26-12.backup/client.txt"), exemple(CLIENTS));
 
     sansDonnee(d);
     const Execution creation = executer(d.chemin, SECRET, sousStrace(admin({"creer"}), tuer));
@@ -950,7 +956,7 @@ TEST(AdminCopier, TueeLaSuivanteRetireSesRestes) {
     const std::vector<std::string> avecAtelier = noms(d.chemin);
     ASSERT_EQ(avecAtelier.size(), 2u);  // copies/ et l'atelier
     const std::string atelier = avecAtelier[1];
-    ASSERT_EQ(atelier.rfind("donnee.", 0), 0u);
+    ASSERT_EQ(atelier.rfind("donnee.atelier-", 0), 0u);
     EXPECT_TRUE(d.existe(atelier + "/donnee/mdp.txt"));
     const Execution recreation = executer(d.chemin, SECRET, admin({"creer"}));
     EXPECT_EQ(recreation.statut, 0) << recreation.erreur;
