@@ -402,7 +402,13 @@ int creer(bool exemple) {
 }
 
 int verifier() {
-    const int32_t points = examinerFichiers(CHEMIN_DONNEE) + examinerDossier();
+    // Sous le verrou des sauvegardes, s'il se prend : les fichiers examinés sont un
+    // état que les caisses ont laissé, jamais le milieu d'une sauvegarde ou d'une
+    // restauration.
+    Verrou verrou;
+    const Erreur prise = prendreVerrouExistant(verrou);
+    const int32_t points = examinerFichiers(CHEMIN_DONNEE) + examinerDossier(prise);
+    rendreVerrou(verrou);
     listerCopies();
     conclure(points);
     return points == 0 ? SORTIE_NORMALE : STATUT_A_VOIR;

@@ -342,10 +342,9 @@ int32_t examinerLecture() {
     return points;
 }
 
-// Le verrou des sauvegardes, pris puis rendu comme une sauvegarde le prendrait :
-// un système de fichiers qui refuse les verrous (ENOLCK) fait échouer chacune.
-int32_t examinerPriseDuVerrou() {
-    const Erreur prise = eprouverVerrouSauvegarde();
+// Le verrou des sauvegardes, pris comme une sauvegarde le prendrait : un système
+// de fichiers qui refuse les verrous (ENOLCK) fait échouer chacune.
+int32_t examinerPriseDuVerrou(const Erreur& prise) {
     if (reussi(prise) || prise.errnum == ENOENT || prise.errnum == EACCES) return 0;
     afficher(
         "%s : le verrou des sauvegardes ne se prend pas (%s) ; aucune caisse ne peut "
@@ -441,11 +440,11 @@ int32_t examinerFichiers(const std::string& dossier) {
            examinerMotDePasse(dossier + "/mdp.txt");
 }
 
-int32_t examinerDossier() {
+int32_t examinerDossier(const Erreur& prise) {
     const int32_t acces = examinerAcces();
     const int32_t verrou = examinerVerrou();
     return acces + examinerLecture() + verrou + examinerDroitsVerrou() +
-           (verrou == 0 ? examinerPriseDuVerrou() : 0) + examinerTemporaires() +
+           (verrou == 0 ? examinerPriseDuVerrou(prise) : 0) + examinerTemporaires() +
            examinerRestauration();
 }
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "erreur.h"
+
 // La marque d'une restauration en cours : posée quand les trois fichiers préparés
 // sont complets, retirée quand tous sont en place. Seul restaurer y touche.
 inline constexpr const char* CHEMIN_RESTAURATION = "donnee/.restauration";
@@ -18,10 +20,11 @@ int32_t examinerFichiers(const std::string& dossier);
 
 // Examine ce que les sauvegardes rencontreront dans donnee/ : son accès pour le
 // compte des caisses (son propriétaire quand root le lance), le fichier des
-// verrous et le verrou des sauvegardes (pris puis rendu), les noms temporaires
-// occupés, la marque d'une restauration interrompue. Rend le nombre de points
-// signalés ; ne crée ni ne change rien.
-int32_t examinerDossier();
+// verrous et le verrou des sauvegardes (`prise` : ce qu'en a dit
+// prendreVerrouExistant), les noms temporaires occupés, la marque d'une
+// restauration interrompue. Rend le nombre de points signalés ; ne crée ni ne
+// change rien.
+int32_t examinerDossier(const Erreur& prise);
 
 // Les copies gardées à côté des trois fichiers, leur nom et leur date : pour
 // information, elles ne demandent rien.

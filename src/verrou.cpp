@@ -156,7 +156,7 @@ Erreur eprouverSansFichier() {
 
 }  // namespace
 
-Erreur eprouverVerrouSauvegarde() {
+Erreur prendreVerrouExistant(Verrou& verrou) {
     const int fd = open(CHEMIN_VERROU, O_RDWR | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? eprouverSansFichier() : sansVerrou();
     Quoi prise = verrouiller(fd, OCTET_SAUVEGARDE, false);
@@ -164,7 +164,11 @@ Erreur eprouverVerrouSauvegarde() {
         viderSortie();
         prise = attendreVerrou(fd);
     }
-    const Erreur erreur = prise == Quoi::rien ? Erreur{} : sansVerrou();
-    close(fd);  // rend le verrou
+    if (prise == Quoi::rien) {
+        verrou.descripteur = fd;
+        return {};
+    }
+    const Erreur erreur = sansVerrou();
+    close(fd);
     return erreur;
 }

@@ -45,7 +45,8 @@ Erreur visiteEnCours(const Verrou& verrou, int32_t numClient, bool& enCours);
 // (rien n'est pris) ; ou sansVerrou.
 Erreur retenirVisites(const Verrou& verrou);
 
-// Prend puis rend le verrou des sauvegardes, sans créer le fichier des verrous,
-// pour savoir si le système de fichiers l'accepte : rend rien, ou sansVerrou (la
-// cause, absent compris, dans `detail` et errnum). Attend comme une sauvegarde.
-Erreur eprouverVerrouSauvegarde();
+// Prend le verrou des sauvegardes comme prendreVerrouSauvegarde, sans créer le
+// fichier des verrous : absent, le système de fichiers est seulement éprouvé, sur
+// donnee/ même, et rien n'est tenu. Rend rien (`verrou` tenu s'il y a un fichier
+// des verrous), ou sansVerrou (la cause, absent compris, dans `detail` et errnum).
+Erreur prendreVerrouExistant(Verrou& verrou);

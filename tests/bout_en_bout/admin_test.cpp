@@ -506,6 +506,24 @@ TEST(AdminVerifier, Dommages) {
     });
 }
 
+// verifier examine sous le verrou des sauvegardes : il attend celle en cours, et
+// ne voit que l'état qu'elle laisse, jamais le sien à mi-chemin.
+TEST(AdminVerifier, AttendLaSauvegardeEnCours) {
+    DossierTemporaire d;
+    copierExemple(d);
+    const int verrou = tenirVerrou(d.chemin);
+    d.ecrire(CLIENTS, "1 0.00 0\n2 x");  // à mi-chemin, pour l'exemple
+    OptionsExecution options = admin({"verifier"});
+    options.etapes = {{.attendu = ATTENTE, .agir = [&](const fs::path&) {
+                           d.ecrire(CLIENTS, exemple(CLIENTS));
+                           close(verrou);
+                       }}};
+    const Execution r = executer(d.chemin, "", options);
+    EXPECT_EQ(r.statut, 0);
+    EXPECT_EQ(r.sortie, ATTENTE + SAIN);
+    EXPECT_EQ(r.erreur, "");
+}
+
 // Le fichier des verrous doit s'ouvrir en écriture pour toute caisse qui écrit
 // dans donnee/.
 TEST(AdminVerifier, FichierDesVerrous) {
