@@ -273,11 +273,10 @@ int32_t avecClients(Colonne<int32_t>& numClient, Colonne<float>& cagnotte, Colon
         });
 }
 
-// chargerDepuis sur `octets`, lus en mémoire, en rangeant la ligne où commence
-// chaque enregistrement rangé.
-int32_t chargerOctets(const std::string& octets, LireEnregistrement lireUn, RangerLigne ranger,
-                      Colonne<int64_t>& lignes, bool& garderCopie, BilanChargement& bilan) {
-    std::FILE* fichier = ouvrirOctets(octets);
+// chargerDepuis sur `fichier` (nullptr : un flux qui n'a pu s'ouvrir, errno disant
+// pourquoi), en rangeant la ligne où commence chaque enregistrement rangé.
+int32_t chargerFlux(std::FILE* fichier, LireEnregistrement lireUn, RangerLigne ranger,
+                    Colonne<int64_t>& lignes, bool& garderCopie, BilanChargement& bilan) {
     if (fichier == nullptr) {
         bilan = {.erreur = erreurSysteme(Quoi::lecture)};
         return -1;
@@ -328,19 +327,29 @@ int32_t chargerRegistre(Colonne<int32_t>& numClient, Colonne<float>& cagnotte,
     });
 }
 
-int32_t chargerCatalogueDe(const std::string& octets, ArticleTable& table, Colonne<int64_t>& lignes,
+int32_t chargerCatalogueDe(std::FILE* fichier, ArticleTable& table, Colonne<int64_t>& lignes,
                            BilanChargement& bilan) {
     return avecArticles(
         table.ref, table.poids, table.volume, table.prix, [&](auto lireUn, auto ranger) {
-            return chargerOctets(octets, lireUn, ranger, lignes, table.garderCopie, bilan);
+            return chargerFlux(fichier, lireUn, ranger, lignes, table.garderCopie, bilan);
         });
+}
+
+int32_t chargerRegistreDe(std::FILE* fichier, ClientTable& table, Colonne<int64_t>& lignes,
+                          BilanChargement& bilan) {
+    return avecClients(table.numClient, table.cagnotte, table.etat, [&](auto lireUn, auto ranger) {
+        return chargerFlux(fichier, lireUn, ranger, lignes, table.garderCopie, bilan);
+    });
+}
+
+int32_t chargerCatalogueDe(const std::string& octets, ArticleTable& table, Colonne<int64_t>& lignes,
+                           BilanChargement& bilan) {
+    return chargerCatalogueDe(ouvrirOctets(octets), table, lignes, bilan);
 }
 
 int32_t chargerRegistreDe(const std::string& octets, ClientTable& table, Colonne<int64_t>& lignes,
                           BilanChargement& bilan) {
-    return avecClients(table.numClient, table.cagnotte, table.etat, [&](auto lireUn, auto ranger) {
-        return chargerOctets(octets, lireUn, ranger, lignes, table.garderCopie, bilan);
-    });
+    return chargerRegistreDe(ouvrirOctets(octets), table, lignes, bilan);
 }
 
 Erreur ecrireCatalogue(const Colonne<int32_t>& ref, const Colonne<float>& poids,
@@ -382,7 +391,10 @@ Erreur lireMotDePasse(std::string& chiffre, int32_t& decalage) {
 }
 
 Erreur lireMotDePasseDe(const std::string& octets, std::string& chiffre, int32_t& decalage) {
-    std::FILE* fichier = ouvrirOctets(octets);
+    return lireMotDePasseDe(ouvrirOctets(octets), chiffre, decalage);
+}
+
+Erreur lireMotDePasseDe(std::FILE* fichier, std::string& chiffre, int32_t& decalage) {
     if (fichier == nullptr) return erreurSysteme(Quoi::lecture);
     return lireEnregistrementMdp(fichier, chiffre, decalage);
 }

@@ -41,6 +41,12 @@ int32_t chargerCatalogueDe(const std::string& octets, ArticleTable& table, Colon
                            BilanChargement& bilan);
 int32_t chargerRegistreDe(const std::string& octets, ClientTable& table, Colonne<int64_t>& lignes,
                           BilanChargement& bilan);
+// Les mêmes sur un fichier ouvert (ouvrirEnLecture), qu'elles ferment : la mémoire ne
+// dépend pas de sa taille.
+int32_t chargerCatalogueDe(std::FILE* fichier, ArticleTable& table, Colonne<int64_t>& lignes,
+                           BilanChargement& bilan);
+int32_t chargerRegistreDe(std::FILE* fichier, ClientTable& table, Colonne<int64_t>& lignes,
+                          BilanChargement& bilan);
 
 // Réécrit donnee/articles.txt, ou donnee/client.txt, avec les `nb` premières lignes
 // (reecrireFichier, sous le verrou que tient l'appelant), suivies, avec `debutNonLu`
@@ -61,6 +67,8 @@ Erreur lireMotDePasse(std::string& chiffre, int32_t& decalage);
 // lireMotDePasse sur `octets`, le contenu d'un mdp.txt déjà lu : rend rien ou
 // illisible, sans rien signaler.
 Erreur lireMotDePasseDe(const std::string& octets, std::string& chiffre, int32_t& decalage);
+// Le même sur un fichier ouvert, qu'il ferme.
+Erreur lireMotDePasseDe(std::FILE* fichier, std::string& chiffre, int32_t& decalage);
 
 // Réécrit donnee/mdp.txt (droits 0600) sous le verrou des sauvegardes : « chiffre
 // décalage », sans retour à la ligne. Sur échec, signalé, l'ancien fichier reste
