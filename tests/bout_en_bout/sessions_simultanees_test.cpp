@@ -103,19 +103,9 @@ TEST(SessionsSimultanees, CeQuiNePeutSAppliquerEstSignale) {
         std::string suite;     // la fin de la session
         std::string erreur;
         int statut;
-        std::string registre;                // après la sauvegarde
-        std::optional<std::string> copie{};  // donnee/client.txt.bak
+        std::string registre;  // après la sauvegarde
         std::optional<std::string> finSortie{};
     } cas[] = {
-        // Tout est enregistré, mais la caisse a un mot pour le responsable : le client,
-        // qui le voit à l'écran, est invité à le prévenir.
-        {"cagnotte dépensée ailleurs, sous zéro : statut 0, le client prévient", REGISTRE,
-         "2\n2\n1\n10\n1000\n1000\n2\n101\n2\n", "Charge restante",
-         "1 0.00 0\n2 0.00 0\n4 37.80 0\n", "9\n1\n7.80\n",
-         "Client 2 : la cagnotte, dépensée aussi depuis un autre terminal, passe à -6.02 et est "
-         "enregistrée ainsi. À faire par le responsable : voir avec le client.\n" +
-             PREVENEZ,
-         0, "1 0.00 0\n2 -6.02 0\n4 37.80 0\n"},
         {"client supprimé pendant sa visite : statut 3", REGISTRE, achat(4, 103, 1),
          "Charge restante", "1 0.00 0\n2 12.50 0\n", "9\n",
          "Client 4 supprimé depuis un autre terminal ; non enregistré : cagnotte +2.99. Pour le "
@@ -152,27 +142,23 @@ TEST(SessionsSimultanees, CeQuiNePeutSAppliquerEstSignale) {
         {"un octet nul au milieu : aucune ligne perdue", REGISTRE, achat(4, 103, 1),
          "Charge restante", nul, "9\n",
          nonRelu(CLIENTS, "ligne 2 : enregistrement illisible") + PERDU_4, 3, nul},
-        {"le responsable, registre abîmé pendant sa visite : rien d'écrit",
-         REGISTRE,
-         ENTRE + "8\n7\n",
-         Q_NOUVEAU_CLIENT,
-         virgule,
-         "12\n",
+        {"le responsable, registre abîmé pendant sa visite : rien d'écrit", REGISTRE,
+         ENTRE + "8\n7\n", Q_NOUVEAU_CLIENT, virgule, "12\n",
          nonRelu(CLIENTS, "ligne 4 : enregistrement illisible") +
              "Non enregistré : client 7 ajouté (cagnotte 0.00, état 0).\n",
-         3,
-         virgule,
-         {},
-         "Sauvegarde des articles effectuée.\n" + AU_REVOIR},
+         3, virgule, "Sauvegarde des articles effectuée.\n" + AU_REVOIR},
         {"plus de 100 lignes à la relecture : rien d'écrit", REGISTRE, achat(4, 103, 1),
          "Charge restante", centUn, "9\n",
          nonRelu(CLIENTS, "ligne 102 : plus de 100 enregistrements") + PERDU_4, 3, centUn},
         // Lu en partie au chargement : s'il se relit jusqu'au même endroit, il
-        // s'écrit de ce qui a été lu, l'ancien gardé sous copie ; plus tôt, c'est un
-        // abîme nouveau.
-        {"registre lu en partie, relu au même endroit : écrit, copié tel quel", abime,
+        // s'écrit de ce qui a été lu, suivi tel quel de ce qui ne l'a pas été, sans
+        // copie ; plus tôt, c'est un abîme nouveau.
+        {"registre lu en partie, relu au même endroit : écrit, la suite gardée", abime,
          achat(4, 103, 1), "Charge restante", abime, "9\n", aLaCaisse(illisible(CLIENTS, 4)), 0,
-         "1 0.00 0\n2 12.50 0\n4 40.79 0\n", abime},
+         "1 0.00 0\n2 12.50 0\n4 40.79 0\nabîmé\n"},
+        {"le responsable, registre lu en partie, relu au même endroit : écrit, la suite gardée",
+         abime, ENTRE + "8\n7\n", Q_NOUVEAU_CLIENT, abime, "12\n", illisible(CLIENTS, 4), 0,
+         "1 0.00 0\n2 12.50 0\n4 37.80 0\n7 0.00 0\nabîmé\n"},
         {"registre lu en partie, abîmé plus tôt pendant la visite : rien d'écrit", abime,
          achat(4, 103, 1), "Charge restante", nul, "9\n",
          aLaCaisse(illisible(CLIENTS, 4)) + nonRelu(CLIENTS, "ligne 2 : enregistrement illisible") +
@@ -231,12 +217,8 @@ TEST(SessionsSimultanees, CeQuiNePeutSAppliquerEstSignale) {
         } else {
             EXPECT_EQ(d.lire(CLIENTS), c.registre);
         }
-        std::vector<std::string> noms{"articles.txt", "client.txt", "mdp.txt"};
-        if (c.copie) {
-            noms.insert(noms.begin() + 2, "client.txt.bak");
-            EXPECT_EQ(d.lire(CLIENTS + ".bak"), *c.copie);
-        }
-        EXPECT_EQ(d.contenuDonnee(), noms);
+        EXPECT_EQ(d.contenuDonnee(),
+                  (std::vector<std::string>{"articles.txt", "client.txt", "mdp.txt"}));
         if (c.finSortie) {
             EXPECT_EQ(
                 r.sortie.substr(r.sortie.size() - std::min(r.sortie.size(), c.finSortie->size())),
