@@ -57,15 +57,6 @@ bool nomLibre(const std::string& chemin, const char* refus) {
     return false;
 }
 
-// creerDossierVoisin ; vide si impossible, après l'avoir signalé au nom de `cible`.
-std::string dossierVoisin(const std::string& cible, const char* refus) {
-    std::string dossier;
-    const Erreur cree = creerDossierVoisin(cible, dossier);
-    if (reussi(cree)) return dossier;
-    signaler("%s: %s : %s.\n", cible, cree.detail, refus);
-    return {};
-}
-
 // creerAtelier ; faux si impossible, après l'avoir signalé au nom de `cible`.
 bool atelierVoisin(const std::string& cible, const char* refus, Atelier& atelier) {
     const Erreur cree = creerAtelier(cible, atelier);
@@ -532,6 +523,17 @@ namespace {
 
 // Vrai si `destination` peut recevoir un dossier neuf : hors de donnee/ et libre ;
 // sinon le dit, suivi de `refus`.
+// Les noms qu'un export met dans son dossier, et nul autre.
+constexpr const char* NOMS_EXPORT[] = {"articles.csv", "clients.csv"};
+
+// Retire l'atelier d'un export, s'il n'a que ce qu'un export y met.
+bool retirerAtelierExport(const std::string& atelier) {
+    retirerDossier(atelier, NOMS_EXPORT);
+    return chercherNom(atelier).quoi == Quoi::absent;
+}
+
+// Vrai si `destination` peut recevoir un export : hors de donnee/ et libre ; sinon
+// le dit, suivi de `refus`. Les ateliers qu'un export tué y a laissés sont retirés.
 bool destinationPossible(const std::string& destination, const char* refus) {
     // Un nom de plus dans donnee/ peut être celui d'un temporaire des sauvegardes :
     // un dossier à ce nom les ferait toutes échouer.
@@ -539,6 +541,8 @@ bool destinationPossible(const std::string& destination, const char* refus) {
         signaler("%s est dans le dossier des données lui-même : %s.\n", destination, refus);
         return false;
     }
+    retirerRestes(destination, "exporter",
+                  [](const std::string& reste) { return retirerAtelierExport(reste); });
     return nomLibre(destination, refus);
 }
 
@@ -556,20 +560,19 @@ struct FichierNeuf {
 // place ; `confirme` dit si le disque a confirmé son nom.
 bool ecrireDossierNeuf(const std::string& destination, std::span<const FichierNeuf> fichiers,
                        const char* refus, bool& confirme) {
-    const std::string atelier = dossierVoisin(destination, refus);
-    if (atelier.empty()) return false;
+    Atelier atelier;
+    if (!atelierVoisin(destination, refus, atelier)) return false;
     bool ecrits = true;
     for (const FichierNeuf& f : fichiers) {
         const std::string nom = std::string("/") + f.nom;
-        ecrits = ecrits && reussi(ecrireFichierNeuf(atelier + nom, (destination + nom).c_str(),
+        ecrits = ecrits && reussi(ecrireFichierNeuf(atelier.nom + nom, (destination + nom).c_str(),
                                                     f.octets, f.droits));
     }
-    if (ecrits && synchroniser(atelier) && mettreEnPlace(atelier, destination, refus, confirme))
-        return true;
-    std::vector<const char*> noms;
-    for (const FichierNeuf& f : fichiers) noms.push_back(f.nom);
-    retirerDossier(atelier, noms);
-    return false;
+    const bool place = ecrits && synchroniser(atelier.nom) &&
+                       mettreEnPlace(atelier.nom, destination, refus, confirme);
+    if (!place) retirerAtelierExport(atelier.nom);
+    quitterAtelier(atelier);
+    return place;
 }
 
 // Un montant tel que « %.2f » l'écrit, en centimes : la somme de ces montants est

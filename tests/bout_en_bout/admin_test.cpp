@@ -1674,3 +1674,22 @@ TEST(AdminExporter, Refus) {
          .verifier = sansExport},
     });
 }
+
+// L'atelier d'un export tué (son dossier de préparation, abandonné) est retiré par
+// l'export suivant, qui le dit ; un nom voisin qui n'en est pas un reste.
+TEST(AdminExporter, RetireLesRestesDUnExportTue) {
+    DossierTemporaire d;
+    copierExemple(d);
+    for (const char* dossier : {"tableur.atelier-AbC123", "tableur.backup"})
+        fs::create_directory(d.chemin / dossier, d.chemin);
+    fs::permissions(d.chemin / "tableur.atelier-AbC123", fs::perms::owner_all);
+    d.ecrire("tableur.atelier-AbC123/articles.csv", "101;35,00\r\n");
+    d.ecrire("tableur.backup/articles.csv", "copie du propriétaire\n");
+    const Execution r = executer(d.chemin, "", admin({"exporter", "tableur"}));
+    EXPECT_EQ(r.statut, 0) << r.erreur;
+    EXPECT_EQ(r.sortie,
+              "tableur.atelier-AbC123 : reste d'un exporter interrompu, retiré.\n"
+              "Catalogue et registre des clients exportés dans tableur : articles.csv, "
+              "clients.csv.\n");
+    EXPECT_EQ(noms(d.chemin), (std::vector<std::string>{"donnee", "tableur", "tableur.backup"}));
+}
