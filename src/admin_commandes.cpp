@@ -601,32 +601,48 @@ std::string enEuros(int64_t centimes) {
     return texte;
 }
 
-// Les deux tables de donnee/, lues sous le verrou des sauvegardes et chargées comme
-// une caisse les charge. Faux, après l'avoir dit suivi de `refus`, si l'une ne se
-// lit pas en entier : un rapport ou un export n'en donnerait qu'une partie.
+// Les deux tables de donnee/, ouvertes sous le verrou des sauvegardes (aucune n'est
+// alors à moitié écrite, et une sauvegarde met un nouveau fichier à la place de
+// celui qu'on lit), puis chargées comme une caisse les charge, en mémoire bornée.
+// Faux, après l'avoir dit suivi de `refus`, si l'une ne se lit pas en entier (un
+// rapport ou un export n'en donnerait qu'une partie) ou si une restauration
+// interrompue peut les avoir mêlées.
 bool chargerTables(ArticleTable& articles, ClientTable& clients, const char* refus) {
-    Donnees lues{};
-    const Erreur prise = lireDonneesSousVerrou(lues);
-    if (!reussi(prise)) {
+    Verrou verrou;
+    if (const Erreur prise = prendreVerrouSauvegarde(verrou); !reussi(prise)) {
         signaler("pas de verrou des sauvegardes (%s) : %s.\n", prise.detail, refus);
         return false;
     }
+    bool ouverts = chercherNom(CHEMIN_RESTAURATION).quoi == Quoi::absent;
+    if (!ouverts)
+        signaler(
+            "%s : une restauration interrompue ; %s peut mêler deux états : %s (relancer "
+            "d'abord magasin-admin restaurer, qui l'achève).\n",
+            CHEMIN_RESTAURATION, CHEMIN_DONNEE, refus);
     // Le mot de passe n'y compte pas.
-    for (const OctetsLus* lu : {&lues.articles, &lues.clients}) {
-        if (reussi(lu->erreur)) continue;
-        signaler("%s ne se lit pas (%s) : %s.\n", lu->chemin, lu->erreur.detail, refus);
+    constexpr std::array<const char*, 2> CHEMINS = {CHEMIN_ARTICLES, CHEMIN_CLIENTS};
+    std::array<std::FILE*, 2> fichiers{};
+    for (size_t i = 0; i < CHEMINS.size() && ouverts; ++i) {
+        Erreur erreur;
+        fichiers[i] = ouvrirEnLecture(CHEMINS[i], erreur);
+        if (fichiers[i] != nullptr) continue;
+        signaler("%s ne se lit pas (%s) : %s.\n", CHEMINS[i], erreur.detail, refus);
+        ouverts = false;
+    }
+    rendreVerrou(verrou);
+    if (!ouverts) {
+        for (std::FILE* fichier : fichiers)
+            if (fichier != nullptr) std::fclose(fichier);
         return false;
     }
     Colonne<int64_t> lignes{};
-    BilanChargement bilanArticles;
-    BilanChargement bilanClients;
-    articles.nb = chargerCatalogueDe(lues.articles.octets, articles, lignes, bilanArticles);
-    clients.nb = chargerRegistreDe(lues.clients.octets, clients, lignes, bilanClients);
-    for (const auto& [chemin, bilan] : {std::pair{&lues.articles.chemin, &bilanArticles},
-                                        std::pair{&lues.clients.chemin, &bilanClients}}) {
-        if (bilan->erreur.quoi == Quoi::rien) continue;
+    std::array<BilanChargement, 2> bilans;
+    articles.nb = chargerCatalogueDe(fichiers[0], articles, lignes, bilans[0]);
+    clients.nb = chargerRegistreDe(fichiers[1], clients, lignes, bilans[1]);
+    for (size_t i = 0; i < CHEMINS.size(); ++i) {
+        if (bilans[i].erreur.quoi == Quoi::rien) continue;
         signaler("%s ne se lit pas en entier (magasin-admin verifier dit pourquoi) : %s.\n",
-                 *chemin, refus);
+                 CHEMINS[i], refus);
         return false;
     }
     return true;

@@ -1563,6 +1563,14 @@ TEST(AdminRapport, Cagnottes) {
                    "verifier dit pourquoi) : aucun rapport.\n",
          .statut = 3,
          .options = admin({"rapport"})},
+        // Une restauration interrompue peut avoir mêlé deux états : pas de total.
+        {.nom = "marque d'une restauration interrompue",
+         .fichiers = exemplaire({{"donnee/.restauration", ""}}),
+         .erreur = "magasin-admin: donnee/.restauration : une restauration interrompue ; donnee "
+                   "peut mêler deux états : aucun rapport (relancer d'abord magasin-admin "
+                   "restaurer, qui l'achève).\n",
+         .statut = 3,
+         .options = admin({"rapport"})},
         {.nom = "catalogue absent",
          .fichiers = exemplaire({{ARTICLES, std::nullopt}}),
          .erreur = "magasin-admin: donnee/articles.txt ne se lit pas (No such file or directory) "
