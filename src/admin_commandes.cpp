@@ -140,6 +140,24 @@ constexpr auto direRestaure = [](const char* chemin, const std::string& copie) {
 
 }  // namespace
 
+std::string sansControle(std::string_view mot) {
+    constexpr char CHIFFRES[] = "0123456789abcdef";
+    std::string texte;
+    for (const char octet : mot) {
+        const auto code = static_cast<unsigned char>(octet);
+        if (code >= 0x20 && code != 0x7F) {
+            texte += octet;
+        } else {
+            texte += {'\\', 'x', CHIFFRES[code >> 4], CHIFFRES[code & 0xF]};
+        }
+    }
+    return texte;
+}
+
+std::string cite(std::string_view mot, size_t longueur) {
+    return "« " + sansControle(mot.substr(0, longueur)) + (mot.size() > longueur ? "... »" : " »");
+}
+
 int creer(bool exemple) {
     constexpr const char* REFUS = "rien n'est créé";
     if (!nomLibre(CHEMIN_DONNEE, REFUS)) return STATUT_ECHEC;
@@ -185,12 +203,12 @@ int copier(const std::string& destinationDonnee) {
     const std::string atelier = dossierVoisin(destination, REFUS);
     if (atelier.empty()) return STATUT_ECHEC;
     bool confirme = false;
-    if (!ecrireCopie(atelier, destination, lues) ||
+    if (!ecrireCopie(atelier, sansControle(destination), lues) ||
         !mettreEnPlace(atelier, destination, REFUS, confirme)) {
         retirerDossier(atelier, NOMS_DONNEE);
         return STATUT_ECHEC;
     }
-    afficher("Copie de %s faite dans %s.\n", CHEMIN_DONNEE, destination);
+    afficher("Copie de %s faite dans %s.\n", CHEMIN_DONNEE, sansControle(destination));
     return confirme ? SORTIE_NORMALE : STATUT_ECHEC;
 }
 
@@ -201,7 +219,10 @@ int restaurer(const std::string& sourceDonnee) {
         signaler("%s est le dossier des données lui-même : rien n'est restauré.\n", source);
         return STATUT_ECHEC;
     }
-    const Donnees lues = lireDonnees(source);
+    Donnees lues = lireDonnees(source);
+    // Les chemins ne servent plus qu'aux messages.
+    for (OctetsLus* lu : {&lues.articles, &lues.clients, &lues.mdp})
+        lu->chemin = sansControle(lu->chemin);
     const int32_t points = examinerFichiers(lues);
     if (points > 0) {
         conclure(points);

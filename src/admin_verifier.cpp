@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "admin_commandes.h"
 #include "entree.h"
 #include "fichier.h"
 #include "format.h"
@@ -54,28 +55,11 @@ bool horsLimites(const std::string& mot, bool entier) {
     return entier ? prisEntier<int32_t>(mot, false) : prisEntier<double>(mot, true);
 }
 
-// Le mot tel quel, sauf ses octets de contrôle, écrits \xHH : un fichier abîmé
-// peut en contenir, et un octet nul couperait le message, un échappement agirait
-// sur le terminal.
-std::string cite(const std::string& mot) {
-    constexpr char CHIFFRES[] = "0123456789abcdef";
-    std::string texte = "« ";
-    for (const char octet : std::string_view(mot).substr(0, LONGUEUR_CITEE)) {
-        const auto code = static_cast<unsigned char>(octet);
-        if (code >= 0x20 && code != 0x7F) {
-            texte += octet;
-        } else {
-            texte += {'\\', 'x', CHIFFRES[code >> 4], CHIFFRES[code & 0xF]};
-        }
-    }
-    return texte + (mot.size() > LONGUEUR_CITEE ? "... »" : " »");
-}
-
 // Pourquoi l'enregistrement s'est arrêté sur `champ`.
 std::string raison(const BilanChargement& bilan, const Champ& champ) {
     if (bilan.tropLong) return "un mot de plus de 1 Mo";
     if (bilan.jeton.empty()) return std::string("le fichier s'arrête avant ") + champ.nom;
-    const std::string debut = std::string(champ.nom) + " " + cite(bilan.jeton);
+    const std::string debut = std::string(champ.nom) + " " + cite(bilan.jeton, LONGUEUR_CITEE);
     if (horsLimites(bilan.jeton, champ.entier))
         return debut +
                (champ.entier ? " dépasse les entiers de 32 bits"
@@ -162,15 +146,28 @@ int32_t examinerMotDePasse(const OctetsLus& lu) {
     if (!reussi(lu.erreur)) return examinerOuverture(lu, SANS_CONNEXION, SANS_CONNEXION);
     std::string mot;
     int32_t decalage = 0;
-    if (!reussi(lireMotDePasseDe(lu.octets, mot, decalage))) {
+    int64_t suite = 0;
+    if (!reussi(lireMotDePasseDe(lu.octets, mot, decalage, &suite))) {
         afficher("%s : illisible, il faut un mot puis un entier ; %s.\n", lu.chemin,
                  SANS_CONNEXION);
         return 1;
     }
-    if (mot.size() <= LONGUEUR_MAX_MOT_STOCKE) return 0;
-    afficher("%s : le mot enregistré a %s octets, plus que les %s permis.\n", lu.chemin,
-             std::to_string(mot.size()), std::to_string(LONGUEUR_MAX_MOT_STOCKE));
-    return 1;
+    int32_t points = 0;
+    if (mot.size() > LONGUEUR_MAX_MOT_STOCKE) {
+        afficher("%s : le mot enregistré a %s octets, plus que les %s permis.\n", lu.chemin,
+                 std::to_string(mot.size()), std::to_string(LONGUEUR_MAX_MOT_STOCKE));
+        ++points;
+    }
+    // Copiée telle quelle, une suite que la connexion ne lit jamais irait partout où
+    // va le fichier : elle n'a rien à y faire.
+    if (suite > 0) {
+        afficher(
+            "%s, ligne %s : du texte suit le mot de passe ; une caisse ne lit que le premier "
+            "enregistrement.\n",
+            lu.chemin, std::to_string(suite));
+        ++points;
+    }
+    return points;
 }
 
 // Le fichier des verrous doit s'ouvrir en lecture et écriture pour toute caisse :
