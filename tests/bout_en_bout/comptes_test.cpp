@@ -3,8 +3,8 @@
 // symbolique qu'un troisième compte a mis dans donnee/ n'est jamais suivi : ce
 // qu'il désigne n'est ni lu, ni écrit, ni créé, ni supprimé, et le refus nomme
 // le fichier.
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,7 +76,8 @@ std::vector<std::pair<std::string, std::string>> contenus(const fs::path& dossie
         std::string octets;
         if (FILE* f = std::fopen(entree.path().c_str(), "rb")) {
             char tampon[256];
-            for (size_t n; (n = std::fread(tampon, 1, sizeof tampon, f)) > 0;) octets.append(tampon, n);
+            for (size_t n; (n = std::fread(tampon, 1, sizeof tampon, f)) > 0;)
+                octets.append(tampon, n);
             std::fclose(f);
         }
         trouves.emplace_back(entree.path().filename().string(), octets);
@@ -92,8 +93,8 @@ enum class Vers { fichierDuProprietaire, nomLibreDuProprietaire, fichierDeRoot }
 
 struct Attaque {
     CasBoutEnBout cas;
-    std::string lien;      // le nom planté, relatif au dossier du magasin ; vide : aucun
-    bool parLIntrus;       // faux : le lien est au propriétaire du dossier lui-même
+    std::string lien;  // le nom planté, relatif au dossier du magasin ; vide : aucun
+    bool parLIntrus;   // faux : le lien est au propriétaire du dossier lui-même
     Vers vers;
 };
 
@@ -129,9 +130,10 @@ void jouerAttaques(std::vector<Attaque> attaques) {
             fs::permissions(d.chemin / "maison/cible",
                             fs::perms::owner_read | fs::perms::owner_write);
             donnerA(d.chemin, comptes.proprietaire);
-            const fs::path cible = vers == Vers::fichierDeRoot      ? racine / "cible"
-                                   : vers == Vers::fichierDuProprietaire ? d.chemin / "maison/cible"
-                                                                     : d.chemin / "maison/nologin";
+            const fs::path cible = vers == Vers::fichierDeRoot ? racine / "cible"
+                                   : vers == Vers::fichierDuProprietaire
+                                       ? d.chemin / "maison/cible"
+                                       : d.chemin / "maison/nologin";
             if (lien.empty()) return;
             fs::remove_all(d.chemin / lien);
             fs::create_symlink(cible, d.chemin / lien);
@@ -141,7 +143,7 @@ void jouerAttaques(std::vector<Attaque> attaques) {
         c.verifier = [=](const DossierTemporaire& d) {
             EXPECT_EQ(contenus(d.chemin / "maison"),
                       (std::vector<std::pair<std::string, std::string>>{{"cible", SECRET},
-                                                                         {"cible.tmp", SECRET}}));
+                                                                        {"cible.tmp", SECRET}}));
             EXPECT_EQ(contenus(racine), avantRacine);
             if (!lien.empty()) {
                 EXPECT_EQ(proprietaireDe(d.chemin / lien), planteur);
@@ -194,7 +196,9 @@ TEST(Comptes, LesVerbesDuProprietaireNeSuiventAucunLienEtranger) {
           .statut = 3,
           .options = admin({"mot-de-passe"}),
           .donnee = donneeAvec({"articles.txt", "client.txt", "mdp.txt"})},
-         "donnee/mdp.txt", true, Vers::fichierDuProprietaire},
+         "donnee/mdp.txt",
+         true,
+         Vers::fichierDuProprietaire},
         {{.nom = "mot-de-passe : mdp.txt du propriétaire vers un fichier de root",
           .fichiers = magasinSans("mdp.txt"),
           .entree = NOUVEAU_MDP,
@@ -203,7 +207,9 @@ TEST(Comptes, LesVerbesDuProprietaireNeSuiventAucunLienEtranger) {
           .statut = 3,
           .options = admin({"mot-de-passe"}),
           .donnee = donneeAvec({"articles.txt", "client.txt", "mdp.txt"})},
-         "donnee/mdp.txt", false, Vers::fichierDeRoot},
+         "donnee/mdp.txt",
+         false,
+         Vers::fichierDeRoot},
         {{.nom = "mot-de-passe : .verrou brisé",
           .fichiers = magasin(),
           .entree = NOUVEAU_MDP,
@@ -211,7 +217,9 @@ TEST(Comptes, LesVerbesDuProprietaireNeSuiventAucunLienEtranger) {
           .erreur = sansVerrouLien() + MDP_NON_ENREGISTRE,
           .statut = 3,
           .options = admin({"mot-de-passe"})},
-         "donnee/.verrou", true, Vers::nomLibreDuProprietaire},
+         "donnee/.verrou",
+         true,
+         Vers::nomLibreDuProprietaire},
         {{.nom = "verifier : client.txt vers un fichier du propriétaire",
           .fichiers = magasinSans("client.txt"),
           .sortie = "donnee/client.txt : ne se lit pas (" + LIEN_REFUSE +
@@ -219,7 +227,9 @@ TEST(Comptes, LesVerbesDuProprietaireNeSuiventAucunLienEtranger) {
           .statut = 1,
           .options = admin({"verifier"}),
           .donnee = donneeAvec({"articles.txt", "client.txt", "mdp.txt"})},
-         "donnee/client.txt", true, Vers::fichierDuProprietaire},
+         "donnee/client.txt",
+         true,
+         Vers::fichierDuProprietaire},
         {{.nom = "verifier : articles.txt du propriétaire vers un fichier de root",
           .fichiers = magasinSans("articles.txt"),
           .sortie = "donnee/articles.txt : ne se lit pas (Permission denied) ; une caisse ne le "
@@ -228,14 +238,18 @@ TEST(Comptes, LesVerbesDuProprietaireNeSuiventAucunLienEtranger) {
           .statut = 1,
           .options = admin({"verifier"}),
           .donnee = donneeAvec({"articles.txt", "client.txt", "mdp.txt"})},
-         "donnee/articles.txt", false, Vers::fichierDeRoot},
+         "donnee/articles.txt",
+         false,
+         Vers::fichierDeRoot},
         {{.nom = "verifier : .verrou brisé",
           .fichiers = magasin(),
           .sortie = "donnee/.verrou : ne s'ouvre pas (" + LIEN_REFUSE +
                     ") ; aucune caisse ne peut sauvegarder.\n" + UN_POINT,
           .statut = 1,
           .options = admin({"verifier"})},
-         "donnee/.verrou", true, Vers::nomLibreDuProprietaire},
+         "donnee/.verrou",
+         true,
+         Vers::nomLibreDuProprietaire},
         {{.nom = "copier : mdp.txt vers un fichier du propriétaire",
           .fichiers = magasinSans("mdp.txt"),
           .erreur = "magasin-admin: donnee/mdp.txt ne se lit pas (" + LIEN_REFUSE +
@@ -244,7 +258,9 @@ TEST(Comptes, LesVerbesDuProprietaireNeSuiventAucunLienEtranger) {
           .apres = {{"copie/mdp.txt", {}}},
           .options = admin({"copier", "copie"}),
           .donnee = donneeAvec({"articles.txt", "client.txt", "mdp.txt"})},
-         "donnee/mdp.txt", true, Vers::fichierDuProprietaire},
+         "donnee/mdp.txt",
+         true,
+         Vers::fichierDuProprietaire},
         {{.nom = "copier : .verrou brisé",
           .fichiers = magasin(),
           .erreur = "magasin-admin: pas de verrou des sauvegardes (donnee/.verrou : " +
@@ -252,7 +268,9 @@ TEST(Comptes, LesVerbesDuProprietaireNeSuiventAucunLienEtranger) {
           .statut = 3,
           .apres = {{"copie/mdp.txt", {}}},
           .options = admin({"copier", "copie"})},
-         "donnee/.verrou", true, Vers::nomLibreDuProprietaire},
+         "donnee/.verrou",
+         true,
+         Vers::nomLibreDuProprietaire},
         {{.nom = "restaurer : client.txt vers un fichier du propriétaire",
           .fichiers = magasinSans("client.txt"),
           .sortie = "donnee/articles.txt restauré, l'ancien gardé en donnee/articles.txt.bak.\n",
@@ -264,14 +282,18 @@ TEST(Comptes, LesVerbesDuProprietaireNeSuiventAucunLienEtranger) {
           .options = admin({"restaurer", "copie"}),
           .preparer = copieDuMagasin,
           .donnee = donneeAvec({"articles.txt", "articles.txt.bak", "client.txt", "mdp.txt"})},
-         "donnee/client.txt", true, Vers::fichierDuProprietaire},
+         "donnee/client.txt",
+         true,
+         Vers::fichierDuProprietaire},
         {{.nom = "restaurer : .verrou brisé",
           .fichiers = magasin(),
           .erreur = sansVerrouLien(),
           .statut = 3,
           .options = admin({"restaurer", "copie"}),
           .preparer = copieDuMagasin},
-         "donnee/.verrou", true, Vers::nomLibreDuProprietaire},
+         "donnee/.verrou",
+         true,
+         Vers::nomLibreDuProprietaire},
         {{.nom = "creer : donnee, lien brisé",
           .entree = NOUVEAU_MDP,
           .erreur = "magasin-admin: donnee existe déjà : rien n'est créé.\n",
@@ -279,7 +301,9 @@ TEST(Comptes, LesVerbesDuProprietaireNeSuiventAucunLienEtranger) {
           .options = admin({"creer"}),
           .preparer = [](const DossierTemporaire& d) { fs::remove_all(d.chemin / "donnee"); },
           .donnee = std::vector<std::string>{}},
-         "donnee", true, Vers::nomLibreDuProprietaire},
+         "donnee",
+         true,
+         Vers::nomLibreDuProprietaire},
         {{.nom = "creer : le dossier neuf est au propriétaire",
           .entree = NOUVEAU_MDP,
           .sortie = QUESTIONS_MDP +
@@ -289,7 +313,9 @@ TEST(Comptes, LesVerbesDuProprietaireNeSuiventAucunLienEtranger) {
           .options = admin({"creer"}),
           .preparer = [](const DossierTemporaire& d) { fs::remove_all(d.chemin / "donnee"); },
           .donnee = donneeAvec({"articles.txt", "client.txt", "mdp.txt"})},
-         "", true, Vers::nomLibreDuProprietaire},
+         "",
+         true,
+         Vers::nomLibreDuProprietaire},
     });
 }
 
@@ -312,7 +338,9 @@ TEST(Comptes, LesSauvegardesDesCaissesNeSuiventAucunLienEtranger) {
           .statut = 3,
           .apres = {{ARTICLES, "\t 101\t  1.00\t 2.00\t 3.00\n"}},
           .donnee = donneeAvec({"articles.txt", "client.txt", "mdp.txt"})},
-         "donnee/client.txt", true, Vers::fichierDuProprietaire},
+         "donnee/client.txt",
+         true,
+         Vers::fichierDuProprietaire},
         {{.nom = "choix 12 : articles.txt du propriétaire vers un fichier de root",
           .fichiers = magasinSans("articles.txt"),
           .entree = ENTRE + "12\n",
@@ -321,21 +349,27 @@ TEST(Comptes, LesSauvegardesDesCaissesNeSuiventAucunLienEtranger) {
                     "se relit pas (Permission denied) et reste tel quel.\n",
           .statut = 3,
           .donnee = donneeAvec({"articles.txt", "client.txt", "mdp.txt"})},
-         "donnee/articles.txt", false, Vers::fichierDeRoot},
+         "donnee/articles.txt",
+         false,
+         Vers::fichierDeRoot},
         {{.nom = "choix 12 : .verrou brisé",
           .fichiers = magasin(),
           .entree = ENTRE + "12\n",
           .sortie = AU_MENU_RESPONSABLE + AU_REVOIR,
           .erreur = sansVerrouLien(),
           .statut = 3},
-         "donnee/.verrou", true, Vers::nomLibreDuProprietaire},
+         "donnee/.verrou",
+         true,
+         Vers::nomLibreDuProprietaire},
         {{.nom = "connexion : mdp.txt vers un fichier du propriétaire",
           .fichiers = magasinSans("mdp.txt"),
           .entree = ENTRE,
           .sortie = CONNEXION + SANS_MDP,
           .erreur = "donnee/mdp.txt: " + LIEN_REFUSE + "\n",
           .donnee = donneeAvec({"articles.txt", "client.txt", "mdp.txt"})},
-         "donnee/mdp.txt", true, Vers::fichierDuProprietaire},
+         "donnee/mdp.txt",
+         true,
+         Vers::fichierDuProprietaire},
         {{.nom = "visite : .verrou brisé",
           .fichiers = magasin(),
           .entree = VISITE,
@@ -344,7 +378,9 @@ TEST(Comptes, LesSauvegardesDesCaissesNeSuiventAucunLienEtranger) {
                     " ; rien n'empêche une autre visite du client 1 en même temps.\n" +
                     sansVerrouLien(),
           .statut = 3},
-         "donnee/.verrou", true, Vers::nomLibreDuProprietaire},
+         "donnee/.verrou",
+         true,
+         Vers::nomLibreDuProprietaire},
         {{.nom = "visite : articles.txt vers un fichier du propriétaire, le registre réécrit",
           .fichiers = magasinSans("articles.txt"),
           .entree = VISITE,
@@ -352,7 +388,9 @@ TEST(Comptes, LesSauvegardesDesCaissesNeSuiventAucunLienEtranger) {
           .erreur = "donnee/articles.txt: " + LIEN_REFUSE + "\n",
           .apres = {{CLIENTS, REGISTRE}},
           .donnee = donneeAvec({"articles.txt", "client.txt", "mdp.txt"})},
-         "donnee/articles.txt", true, Vers::fichierDuProprietaire},
+         "donnee/articles.txt",
+         true,
+         Vers::fichierDuProprietaire},
     });
 }
 
@@ -416,9 +454,7 @@ TEST(Comptes, NomsEtMotDePasseCitesSansOctetDeControle) {
          .sortie = "Tout est sain : rien ne demande le responsable.\n",
          .options = admin({"verifier"})},
         {.nom = "restaurer : un second enregistrement dans la copie",
-         .fichiers = {{ARTICLES, CATALOGUE},
-                      {CLIENTS, REGISTRE},
-                      {MDP, MDP_PATRON}},
+         .fichiers = {{ARTICLES, CATALOGUE}, {CLIENTS, REGISTRE}, {MDP, MDP_PATRON}},
          .sortie = "copie/mdp.txt, ligne 2 : du texte suit le mot de passe ; une caisse ne lit "
                    "que le premier enregistrement.\n" +
                    UN_POINT,
