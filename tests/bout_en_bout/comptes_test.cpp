@@ -58,10 +58,11 @@ void donnerA(const fs::path& dossier, uid_t compte) {
         changerProprietaire(entree.path(), compte);
 }
 
-// Le propriétaire de `chemin` lui-même (un lien n'est pas suivi).
-uid_t proprietaireDe(const fs::path& chemin) {
+// Le compte et le groupe de `chemin` lui-même (un lien n'est pas suivi).
+std::pair<uid_t, gid_t> proprietaireDe(const fs::path& chemin) {
     struct stat etat {};
-    return lstat(chemin.c_str(), &etat) == 0 ? etat.st_uid : 0;
+    if (lstat(chemin.c_str(), &etat) != 0) return {0, 0};
+    return {etat.st_uid, etat.st_gid};
 }
 
 // Les noms d'un dossier hors de donnee/ et leurs contenus : la cible d'un lien.
@@ -146,11 +147,13 @@ void jouerAttaques(std::vector<Attaque> attaques) {
                                                                         {"cible.tmp", SECRET}}));
             EXPECT_EQ(contenus(racine), avantRacine);
             if (!lien.empty()) {
-                EXPECT_EQ(proprietaireDe(d.chemin / lien), planteur);
+                EXPECT_EQ(proprietaireDe(d.chemin / lien), std::make_pair(planteur, planteur));
             }
             for (const auto& entree : fs::recursive_directory_iterator(d.chemin)) {
                 if (!lien.empty() && entree.path() == d.chemin / lien) continue;
-                EXPECT_EQ(proprietaireDe(entree.path()), comptes.proprietaire) << entree.path();
+                EXPECT_EQ(proprietaireDe(entree.path()),
+                          std::make_pair(comptes.proprietaire, comptes.proprietaire))
+                    << entree.path();
             }
             if (verifier) verifier(d);
         };
@@ -440,7 +443,7 @@ TEST(Comptes, UnLienDuCompteDuProgrammeEstSuivi) {
     EXPECT_EQ(r.statut, 0);
     EXPECT_TRUE(fs::is_symlink(d.chemin / CLIENTS));
     EXPECT_EQ(d.lire("ailleurs/client.txt"), REGISTRE + "5 0.00 0\n");
-    EXPECT_EQ(proprietaireDe(d.chemin / "ailleurs/client.txt"), compte);
+    EXPECT_EQ(proprietaireDe(d.chemin / "ailleurs/client.txt").first, compte);
 }
 
 // Un nom venu de la ligne de commande est cité ses octets de contrôle écrits
