@@ -9,9 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bout_en_bout.h"
@@ -65,12 +67,7 @@ std::pair<uid_t, gid_t> proprietaireDe(const fs::path& chemin) {
     return {etat.st_uid, etat.st_gid};
 }
 
-// Les noms d'un dossier hors de donnee/ et leurs contenus : la cible d'un lien.
-struct Cible {
-    fs::path dossier;
-    std::vector<std::pair<std::string, std::string>> fichiers;
-};
-
+// Les noms d'un dossier hors de donnee/ et leurs contenus, triés : où mène un lien.
 std::vector<std::pair<std::string, std::string>> contenus(const fs::path& dossier) {
     std::vector<std::pair<std::string, std::string>> trouves;
     for (const auto& entree : fs::directory_iterator(dossier)) {
@@ -127,7 +124,8 @@ void jouerAttaques(std::vector<Attaque> attaques) {
             if (preparer) preparer(d);
             fs::create_directory(d.chemin / "maison");
             d.ecrire("maison/cible", SECRET);
-            d.ecrire("maison/cible.tmp", SECRET);  // le temporaire d'une sauvegarde ne l'est pas
+            // Le nom qu'une sauvegarde à travers le lien retirerait comme son temporaire.
+            d.ecrire("maison/cible.tmp", SECRET);
             fs::permissions(d.chemin / "maison/cible",
                             fs::perms::owner_read | fs::perms::owner_write);
             donnerA(d.chemin, comptes.proprietaire);
@@ -167,7 +165,8 @@ std::vector<Fichier> magasin() {
     return {{ARTICLES, CATALOGUE}, {CLIENTS, REGISTRE}, {MDP, MDP_PATRON}};
 }
 
-// magasin() sans le fichier que remplace le lien (le lanceur le relirait à travers lui).
+// magasin() sans le fichier dont le lien prend la place : le lanceur le relirait à
+// travers lui.
 std::vector<Fichier> magasinSans(const std::string& nom) {
     std::vector<Fichier> fichiers;
     for (Fichier& f : magasin())
