@@ -653,3 +653,32 @@ TEST_F(FichierDeDonnees, FichierIllisibleGardeSaCopieALaSauvegarde) {
 }
 
 }  // namespace
+
+// Dans l'enfant, en root : prend le compte du dossier courant, puis dit par son
+// statut ce qui en reste : 0 s'il est ce compte et ce groupe, sans autre groupe,
+// et ne peut redevenir root.
+int apresLeCompteDuDossier() {
+    struct stat dossier {};
+    if (stat(".", &dossier) != 0) return 10;
+    const gid_t autres[] = {0, 4242};  // des groupes de root, à quitter
+    if (setgroups(2, autres) != 0) return 12;
+    if (!reussi(prendreCompteDuDossier("."))) return 11;
+    if (getuid() != dossier.st_uid || geteuid() != dossier.st_uid) return 1;
+    if (getgid() != dossier.st_gid || getegid() != dossier.st_gid) return 2;
+    if (getgroups(0, nullptr) != (dossier.st_uid == 0 ? 2 : 0)) return 3;
+    if (dossier.st_uid != 0 && setuid(0) == 0) return 4;
+    return 0;
+}
+
+// Lancé en root, le programme devient le compte du dossier du magasin, son groupe
+// pour seul groupe, sans retour ; un dossier à root le laisse root.
+TEST_F(FichierDeDonnees, EnRootLeCompteDuDossierEstPris) {
+    if (geteuid() != 0) GTEST_SKIP() << "il faut être root pour changer de compte";
+    const uid_t compte = 3000000 + static_cast<uid_t>(getpid() % 1000000);
+    EXPECT_EQ(dansUnEnfant(apresLeCompteDuDossier).statut, 0);  // à root
+    ASSERT_EQ(chown(".", compte, compte + 1), 0);
+    const FinEnfant fin = dansUnEnfant(apresLeCompteDuDossier);
+    EXPECT_EQ(fin.statut, 0);
+    EXPECT_EQ(fin.erreur, "");
+    ASSERT_EQ(chown(".", 0, 0), 0);
+}
