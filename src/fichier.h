@@ -1,7 +1,9 @@
 // Les fichiers et les dossiers : chargement d'une table enregistrement par
 // enregistrement, réécriture sûre (fichier temporaire renommé, copie « .bak » au
-// besoin), lecture entière, création d'un fichier neuf ; pour magasin-admin, les
-// dossiers qu'il prépare et les noms et droits qu'il examine.
+// besoin), lecture entière, création d'un fichier neuf, sans jamais suivre le
+// lien symbolique d'un autre compte ; pour magasin-admin, les dossiers qu'il
+// prépare et les noms et droits qu'il examine ; lancé en root, le compte du
+// dossier du magasin pris avant tout.
 #pragma once
 
 #include <sys/types.h>
