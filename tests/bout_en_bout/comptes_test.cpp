@@ -101,17 +101,11 @@ struct Attaque {
 void jouerAttaques(std::vector<Attaque> attaques) {
     if (geteuid() != 0) GTEST_SKIP() << "il faut être root pour changer de compte";
     const Comptes comptes = comptesNeufs();
-    // Le dossier de root, hors de tout dossier du magasin : 0700, à root.
-    char modele[] = "/tmp/magasin-racine-XXXXXX";
-    ASSERT_NE(mkdtemp(modele), nullptr);
-    const fs::path racine = modele;
-    {
-        FILE* f = std::fopen((racine / "cible").c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fputs(SECRET.c_str(), f);
-        std::fclose(f);
-        fs::permissions(racine / "cible", fs::perms::owner_read | fs::perms::owner_write);
-    }
+    // Un dossier de root, hors de tout dossier du magasin : 0700, à root.
+    const DossierTemporaire dossierDeRoot;
+    const fs::path racine = dossierDeRoot.chemin;
+    dossierDeRoot.ecrire("cible", SECRET);
+    fs::permissions(racine / "cible", fs::perms::owner_read | fs::perms::owner_write);
     const auto avantRacine = contenus(racine);
     std::vector<CasBoutEnBout> cas;
     for (Attaque& a : attaques) {
@@ -158,7 +152,6 @@ void jouerAttaques(std::vector<Attaque> attaques) {
         cas.push_back(std::move(c));
     }
     jouer(cas);
-    fs::remove_all(racine);
 }
 
 std::vector<Fichier> magasin() {
