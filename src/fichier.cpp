@@ -129,7 +129,7 @@ Erreur lireLien(const std::string& lien, std::string& suivant) {
 // c'est lui que la sauvegarde remplace, si bien qu'un lien reste un lien. Chaque
 // lien doit être au compte du processus (lireLien), sinon pasOrdinaire. Un chemin
 // qui n'est pas un lien (ou n'existe pas) est rendu tel quel.
-Erreur cheminReel(const char* chemin, std::string& cible) {
+Erreur suivreLiens(const char* chemin, std::string& cible) {
     cible = chemin;
     for (int sauts = 0; sauts < 40; ++sauts) {  // la limite du noyau
         // readlink, sans descripteur, ne fait qu'écarter un nom qui n'est pas un lien.
@@ -143,6 +143,15 @@ Erreur cheminReel(const char* chemin, std::string& cible) {
         cible = std::move(suivant);
     }
     return {};
+}
+
+// suivreLiens, ou `chemin` lui-même au bout d'un lien refusé : un nom à côté duquel
+// chercher ou retirer des noms sans rien suivre (unlink, rename ne suivent pas le
+// lien qu'ils retirent ou remplacent).
+std::string cheminReel(const char* chemin) {
+    std::string cible;
+    if (!reussi(suivreLiens(chemin, cible))) cible = chemin;
+    return cible;
 }
 
 // Écrit tous les octets ; faux sur la première écriture ratée.
@@ -354,7 +363,7 @@ Erreur remplirTemporaire(const char* chemin, int fd, const std::string& contenu)
 Erreur reecrire(const char* chemin, bool garderCopie, const char* messageOuverture,
                 EcrireContenu ecrire, std::optional<mode_t> droits, Garde& garde) {
     std::string cible;
-    Erreur erreur = cheminReel(chemin, cible);
+    Erreur erreur = suivreLiens(chemin, cible);
     if (!reussi(erreur)) {
         ecrireErreurFormat("%s: %s\n", chemin, erreur.detail.c_str());
         erreur.quoi = Quoi::ecriture;
@@ -599,7 +608,7 @@ Erreur revenir(DossierQuitte& quitte) {
 
 Erreur modeDe(const char* chemin, mode_t& mode) {
     std::string cible;
-    if (const Erreur lien = cheminReel(chemin, cible); !reussi(lien)) return lien;
+    if (const Erreur lien = suivreLiens(chemin, cible); !reussi(lien)) return lien;
     struct stat etat {};
     if (lstat(cible.c_str(), &etat) != 0)
         return erreurSysteme(errno == ENOENT ? Quoi::absent : Quoi::ouverture);
@@ -660,8 +669,7 @@ void retirerDossier(const std::string& dossier, std::span<const char* const> nom
 
 std::array<std::string, 2> nomsTemporaires(const char* chemin) {
     // Au bout d'un lien refusé, rien n'est à nous : ceux d'à côté du lien seulement.
-    std::string cible;
-    if (!reussi(cheminReel(chemin, cible))) cible = chemin;
+    const std::string cible = cheminReel(chemin);
     return {voisin(cible, Voisin::temporaire), voisin(cible, Voisin::copieTemporaire)};
 }
 
