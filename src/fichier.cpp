@@ -154,6 +154,17 @@ std::string cheminReel(const char* chemin) {
     return cible;
 }
 
+// Rien si les liens de `chemin` sont tous au compte du processus ; sinon signale
+// « chemin: <cause> » et rend ecriture.
+Erreur lienSuivi(const char* chemin) {
+    std::string cible;
+    Erreur erreur = suivreLiens(chemin, cible);
+    if (reussi(erreur)) return {};
+    ecrireErreurFormat("%s: %s\n", chemin, erreur.detail.c_str());
+    erreur.quoi = Quoi::ecriture;
+    return erreur;
+}
+
 // Écrit tous les octets ; faux sur la première écriture ratée.
 bool ecrireTout(int fd, const char* octets, size_t taille) {
     while (taille > 0) {
@@ -362,13 +373,10 @@ Erreur remplirTemporaire(const char* chemin, int fd, const std::string& contenu)
 // La réécriture sûre ; `garde` dit où l'ancien contenu a été gardé.
 Erreur reecrire(const char* chemin, bool garderCopie, const char* messageOuverture,
                 EcrireContenu ecrire, std::optional<mode_t> droits, Garde& garde) {
-    std::string cible;
-    Erreur erreur = suivreLiens(chemin, cible);
-    if (!reussi(erreur)) {
-        ecrireErreurFormat("%s: %s\n", chemin, erreur.detail.c_str());
-        erreur.quoi = Quoi::ecriture;
-        return erreur;
-    }
+    const std::string cible = cheminReel(chemin);
+    Erreur erreur;
+    // Au bout d'un lien d'un autre compte, rien n'est écrit ni gardé.
+    if (!reussi(erreur = lienSuivi(chemin))) return erreur;
     if (garderCopie && !reussi(erreur = garderAncien(cible, chemin, garde))) return erreur;
     const std::string temporaire = voisin(cible, Voisin::temporaire);
     const int fd = creerTemporaire(chemin, temporaire, messageOuverture,
