@@ -94,6 +94,8 @@ struct Attaque {
     std::string lien;  // le nom planté, relatif au dossier du magasin ; vide : aucun
     bool parLIntrus;   // faux : le lien est au propriétaire du dossier lui-même
     Vers vers;
+    // Planté à la première étape du dialogue, le programme déjà lancé, plutôt qu'avant.
+    bool pendantLeDialogue = false;
 };
 
 // Joue chaque attaque en root : le dossier du magasin donné au propriétaire, le
@@ -114,6 +116,17 @@ void jouerAttaques(std::vector<Attaque> attaques) {
         const std::string lien = a.lien;
         const Vers vers = a.vers;
         const uid_t planteur = a.parLIntrus ? comptes.intrus : comptes.proprietaire;
+        const auto planter = [=](const fs::path& dossier) {
+            const fs::path cible = vers == Vers::fichierDeRoot ? racine / "cible"
+                                   : vers == Vers::fichierDuProprietaire
+                                       ? dossier / "maison/cible"
+                                       : dossier / "maison/nologin";
+            fs::remove_all(dossier / lien);
+            fs::create_symlink(cible, dossier / lien);
+            changerProprietaire(dossier / lien, planteur);
+        };
+        const bool plusTard = a.pendantLeDialogue;
+        if (plusTard) c.options.etapes.front().agir = planter;
         c.preparer = [=](const DossierTemporaire& d) {
             if (preparer) preparer(d);
             fs::create_directory(d.chemin / "maison");
@@ -123,14 +136,7 @@ void jouerAttaques(std::vector<Attaque> attaques) {
             fs::permissions(d.chemin / "maison/cible",
                             fs::perms::owner_read | fs::perms::owner_write);
             donnerA(d.chemin, comptes.proprietaire);
-            const fs::path cible = vers == Vers::fichierDeRoot ? racine / "cible"
-                                   : vers == Vers::fichierDuProprietaire
-                                       ? d.chemin / "maison/cible"
-                                       : d.chemin / "maison/nologin";
-            if (lien.empty()) return;
-            fs::remove_all(d.chemin / lien);
-            fs::create_symlink(cible, d.chemin / lien);
-            changerProprietaire(d.chemin / lien, planteur);
+            if (!lien.empty() && !plusTard) planter(d.chemin);
         };
         auto verifier = std::move(c.verifier);
         c.verifier = [=](const DossierTemporaire& d) {
@@ -385,6 +391,23 @@ TEST(Comptes, LesSauvegardesDesCaissesNeSuiventAucunLienEtranger) {
          "donnee/.verrou",
          true,
          Vers::nomLibreDuProprietaire},
+        {{.nom = "choix 11 : mdp.txt remplacé par un lien après la connexion",
+          .fichiers = magasinSans("mdp.txt"),
+          .entree = ENTRE,
+          .sortie = AU_MENU_RESPONSABLE + ENTREE_MDP + QUESTIONS_MDP + ECHEC_CHANGEMENT +
+                    MENU_RESPONSABLE + INVITE_MENU + SAUVEGARDE_ARTICLES + SAUVEGARDE_CLIENTS +
+                    AU_REVOIR,
+          .erreur = "donnee/mdp.txt: " + LIEN_REFUSE + "\n",
+          .statut = 3,
+          .apres = {{ARTICLES, "\t 101\t  1.00\t 2.00\t 3.00\n"}, {CLIENTS, REGISTRE}},
+          .options = {.etapes = {{.attendu = INVITE_MENU,
+                                  .envoi = "11\n0\n" + NOUVEAU_MDP + "12\n"}}},
+          .preparer = [](const DossierTemporaire& d) { d.ecrire(MDP, MDP_PATRON); },
+          .donnee = donneeAvec({"articles.txt", "client.txt", "mdp.txt"})},
+         "donnee/mdp.txt",
+         true,
+         Vers::fichierDuProprietaire,
+         true},
         {{.nom = "connexion : mdp.txt vers un fichier du propriétaire",
           .fichiers = magasinSans("mdp.txt"),
           .entree = ENTRE,
