@@ -36,13 +36,6 @@ const std::string CREE_EXEMPLE =
 const std::string SECRET = "secret\nsecret\n5\n";
 const std::string MDP_SECRET = "xjhwjy 5";
 const std::string FIN_ENTREE = "\nFin de l'entrée standard : arrêt sans sauvegarde.\n";
-// Les questions du mot de passe, celles du propriétaire.
-const std::string Q_MOT = "Nouveau mot de passe responsable (20 octets au plus) : ";
-const std::string Q_ENCORE = "Le même mot, encore : ";
-const std::string Q_DECALAGE = "Décalage (un entier de 0 ou plus) : ";
-const std::string QUESTIONS = Q_MOT + Q_ENCORE + Q_DECALAGE;
-const std::string ENTIER_REDEMANDE = "Un entier de 0 ou plus : ";
-const std::string CHANGE = "Mot de passe responsable changé.\n";
 
 mode_t masque() {
     const mode_t m = umask(0);

@@ -74,6 +74,13 @@ inline std::string sansVerrou(const std::string& cause) {
 }
 inline const std::string MDP_NON_ENREGISTRE = "Non enregistré : le nouveau mot de passe.\n";
 inline const std::string QUESTIONS_MDP = INVITE_NOUVEAU + INVITE_CONFIRMATION + INVITE_DECALAGE;
+// Les questions du mot de passe de magasin-admin, celles du propriétaire.
+inline const std::string Q_MOT = "Nouveau mot de passe responsable (20 octets au plus) : ";
+inline const std::string Q_ENCORE = "Le même mot, encore : ";
+inline const std::string Q_DECALAGE = "Décalage (un entier de 0 ou plus) : ";
+inline const std::string QUESTIONS = Q_MOT + Q_ENCORE + Q_DECALAGE;
+inline const std::string ENTIER_REDEMANDE = "Un entier de 0 ou plus : ";
+inline const std::string CHANGE = "Mot de passe responsable changé.\n";
 inline const std::string MDP_EXEMPLE = "sdwurq 3";  // « patron », décalage 3
 inline const std::string ERREUR_OUI_NON_MDP = "/!/ Entrez une valeur valide /!/";
 inline const std::string QUITTE_MDP = "\t Vous quittez le menu de modification du mot de passe.\n";
