@@ -254,7 +254,7 @@ TEST(Comptes, LesVerbesDuProprietaireNeSuiventAucunLienEtranger) {
         {{.nom = "verifier : .verrou vers un fichier du propriétaire",
           .fichiers = magasin(),
           .sortie = "donnee/.verrou : ne s'ouvre pas (" + LIEN_REFUSE +
-                    ") ; aucune caisse ne peut sauvegarder.\n" + UN_POINT,
+                    ") ; aucun terminal ne peut sauvegarder.\n" + UN_POINT,
           .statut = 1,
           .options = admin({"verifier"})},
          "donnee/.verrou",
