@@ -1,0 +1,286 @@
+// Bout en bout, magasin-admin sous l'injecteur de pannes (magasin_admin_panne) :
+// chaque commande joue une fois sans panne, sa trace (MAGASIN_TRACE) donnant
+// chacun de ses appels au système ; puis chacun de ces appels échoue à son tour,
+// et la commande est tuée à chacun. Après chaque essai, ce qu'elle a dit et son
+// statut sont vrais, et le dossier de travail est un état cohérent : tel qu'avant,
+// ou tel qu'elle l'a annoncé ; tuée, tel qu'avant ou fait, et la commande
+// relancée finit le travail.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "magasin_admin.h"
+#include "magasin_panne.h"
+#include "textes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Le dossier de travail : chaque fichier sous son chemin relatif, avec son
+// contenu ; un dossier, son chemin suivi de « / ». Le fichier des verrous, toujours
+// vide, n'y est pas.
+using Etat = std::map<std::string, std::string>;
+
+Etat etatDe(const fs::path& dossier) {
+    Etat etat;
+    for (const auto& entree : fs::recursive_directory_iterator(dossier)) {
+        const std::string nom = fs::relative(entree.path(), dossier).string();
+        if (entree.path().filename() == ".verrou") continue;
+        if (entree.is_directory() && !entree.is_symlink()) {
+            etat[nom + "/"] = "";
+        } else {
+            std::ifstream flux(entree.path(), std::ios::binary);
+            std::ostringstream octets;
+            octets << flux.rdbuf();
+            etat[nom] = octets.str();
+        }
+    }
+    return etat;
+}
+
+// `etat` sans les noms que `ecarte` désigne (les restes qu'une commande tuée
+// laisse et que la suivante retire).
+Etat sans(Etat etat, const std::function<bool(const std::string&)>& ecarte) {
+    std::erase_if(etat, [&](const auto& entree) { return ecarte(entree.first); });
+    return etat;
+}
+
+bool commencePar(const std::string& nom, const std::string& debut) {
+    return nom.rfind(debut, 0) == 0;
+}
+
+bool temporaire(const std::string& nom) {
+    return commencePar(nom, "donnee/") && nom.ends_with(".tmp");
+}
+
+// Un appel de la trace : la règle qui le vise, sans son errno.
+struct Appel {
+    std::string nom, chemin;
+    long rang;
+    bool operator<(const Appel& autre) const {
+        return std::tie(nom, chemin, rang) < std::tie(autre.nom, autre.chemin, autre.rang);
+    }
+};
+
+std::vector<Appel> lireTrace(const fs::path& fichier) {
+    std::vector<Appel> appels;
+    std::ifstream flux(fichier);
+    Appel a;
+    while (flux >> a.nom >> a.chemin >> a.rang) appels.push_back(a);
+    return appels;
+}
+
+// Une erreur plausible pour chaque sorte d'appel.
+std::string regle(const Appel& a) {
+    const char* erreur = a.nom == "fcntl" ? "ENOLCK" : a.nom == "write" ? "ENOSPC" : "EIO";
+    return a.nom + ":" + a.chemin + ":" + erreur + ":" + std::to_string(a.rang);
+}
+
+const std::string SECRET = "secret\nsecret\n5\n";
+const std::string COPIE_ARTICLES = "\t 201\t  1.00\t 1.00\t 1.00\n";
+const std::string COPIE_CLIENTS = "9 1.00 0\n";
+const std::string COPIE_MDP = "xjhwjy 5";
+
+// Une commande, le dossier qu'elle trouve, et ce qu'on attend d'elle.
+struct Commande {
+    std::string nom;
+    std::vector<std::string> arguments;
+    std::string entree;
+    std::function<void(const DossierTemporaire&)> preparer;
+    // Les statuts d'un échec dit.
+    std::set<int> echecs = {3};
+    // L'état qu'un échec doit laisser, de ce qui était là `avant`, de ce qu'une
+    // exécution sans panne laisse (`fait`), et de ce que la commande a dit.
+    std::function<Etat(const Etat& avant, const Etat& fait, const Execution& r)> annonce;
+    // Tuée : les noms qu'une commande tuée peut laisser et que sa relance retire
+    // ou ignore ; et si elle doit être relancée pour finir son travail.
+    std::function<bool(const std::string&)> restes;
+    bool relancer = true;
+};
+
+// Ce qui est fait quand la sortie dit `texte`, sinon ce qui était là.
+auto faitSiDit(const std::string& texte) {
+    return [texte](const Etat& avant, const Etat& fait, const Execution& r) {
+        return r.sortie.find(texte) != std::string::npos ? fait : avant;
+    };
+}
+
+// restaurer : chaque fichier dit restauré a le contenu de la copie, et l'ancien
+// est gardé sous le nom dit ; les autres sont tels quels.
+Etat restaure(const Etat& avant, const Etat& fait, const Execution& r) {
+    Etat attendu = avant;
+    for (const std::string& fichier : {ARTICLES, CLIENTS, MDP}) {
+        const std::string dit = fichier + " restauré, l'ancien gardé en ";
+        const size_t debut = r.sortie.find(dit);
+        if (debut == std::string::npos) continue;
+        const size_t nom = debut + dit.size();
+        const std::string copie = r.sortie.substr(nom, r.sortie.find(".\n", nom) - nom);
+        attendu[fichier] = fait.at(fichier);
+        attendu[copie] = avant.at(fichier);
+    }
+    return attendu;
+}
+
+const std::vector<Commande>& commandes() {
+    static const std::vector<Commande> liste = {
+        {.nom = "creer",
+         .arguments = {"creer", "--exemple"},
+         .entree = SECRET,
+         .preparer = [](const DossierTemporaire& d) { fs::remove_all(d.chemin / "donnee"); },
+         .annonce = faitSiDit("Dossier donnee créé"),
+         .restes = [](const std::string& nom) { return commencePar(nom, "donnee."); }},
+        {.nom = "verifier",
+         .arguments = {"verifier"},
+         .entree = "",
+         .preparer = copierExemple,
+         .echecs = {1},
+         .annonce = [](const Etat& avant, const Etat&, const Execution&) { return avant; },
+         .restes = [](const std::string&) { return false; },
+         .relancer = false},
+        {.nom = "copier",
+         .arguments = {"copier", "copie"},
+         .entree = "",
+         .preparer = copierExemple,
+         .annonce = faitSiDit("Copie de donnee faite dans copie."),
+         .restes = [](const std::string& nom) { return commencePar(nom, "copie."); }},
+        {.nom = "restaurer",
+         .arguments = {"restaurer", "source"},
+         .entree = "",
+         .preparer =
+             [](const DossierTemporaire& d) {
+                 copierExemple(d);
+                 fs::create_directory(d.chemin / "source");
+                 d.ecrire("source/articles.txt", COPIE_ARTICLES);
+                 d.ecrire("source/client.txt", COPIE_CLIENTS);
+                 d.ecrire("source/mdp.txt", COPIE_MDP);
+             },
+         // 1 : la copie ne se lit pas, rien n'est restauré.
+         .echecs = {1, 3},
+         .annonce = restaure,
+         .restes =
+             [](const std::string& nom) {
+                 return temporaire(nom) ||
+                        (commencePar(nom, "donnee/") && nom.find(".bak") != std::string::npos);
+             }},
+        {.nom = "mot-de-passe",
+         .arguments = {"mot-de-passe"},
+         .entree = SECRET,
+         .preparer = copierExemple,
+         .annonce = faitSiDit(MODIFIE),
+         .restes = temporaire},
+    };
+    return liste;
+}
+
+// Une exécution de `c` sous `variables`, dans un dossier neuf préparé pour elle.
+struct Essai {
+    DossierTemporaire d;
+    Etat avant;
+    Execution r;
+    Essai(const Commande& c, std::vector<std::pair<std::string, std::string>> variables) {
+        c.preparer(d);
+        avant = etatDe(d.chemin);
+        r = executer(d.chemin, c.entree, adminSousPannes(c.arguments, std::move(variables)));
+    }
+};
+
+// L'exécution sans panne : ce qu'elle dit et laisse, et ses appels.
+struct Reference {
+    Execution r;
+    Etat fait;
+    std::vector<Appel> appels;
+};
+
+Reference reference(const Commande& c) {
+    DossierTemporaire trace;
+    const fs::path fichier = trace.chemin / "trace";
+    Essai e(c, {{"MAGASIN_TRACE", fichier.string()}});
+    EXPECT_EQ(e.r.statut, 0) << e.r.erreur;
+    EXPECT_EQ(e.r.erreur, "");
+    return {e.r, etatDe(e.d.chemin), lireTrace(fichier)};
+}
+
+TEST(AdminSousPannes, ChaqueAppelQuiEchoueEstDitEtNeLaisseRienAMoitie) {
+    for (const Commande& c : commandes()) {
+        SCOPED_TRACE(c.nom);
+        const Reference ref = reference(c);
+        ASSERT_FALSE(ref.appels.empty());
+        const std::set<Appel> visés(ref.appels.begin(), ref.appels.end());
+        for (const Appel& a : visés) {
+            const std::string r = regle(a);
+            SCOPED_TRACE(r);
+            Essai e(c, {{"MAGASIN_PANNE", r}});
+            const Etat apres = etatDe(e.d.chemin);
+            // verifier ne dit jamais sain un fichier qu'il n'a pu lire.
+            const bool lecture = a.nom == "open" || a.nom == "fstat" || a.nom == "read";
+            if (c.nom == "verifier" && lecture) {
+                EXPECT_EQ(e.r.statut, 1) << e.r.sortie;
+            }
+            if (e.r.statut == 0) {
+                // Une panne sans effet : une fermeture après lecture, un nom temporaire
+                // qui ne se retire pas (il reste, la sauvegarde suivante le retire)...
+                EXPECT_EQ(e.r.sortie, ref.r.sortie);
+                EXPECT_EQ(e.r.erreur, "");
+                const auto reste = [&](const std::string& nom) {
+                    return a.nom == "unlink" && temporaire(nom);
+                };
+                EXPECT_EQ(sans(apres, reste), ref.fait);
+                continue;
+            }
+            EXPECT_TRUE(c.echecs.contains(e.r.statut)) << e.r.statut << e.r.erreur;
+            // Un échec se dit : sur l'erreur standard, ou dans le rapport de verifier.
+            EXPECT_NE(e.r.erreur + (c.nom == "verifier" ? e.r.sortie : ""), "");
+            EXPECT_EQ(apres, c.annonce(e.avant, ref.fait, e.r)) << e.r.sortie << e.r.erreur;
+        }
+    }
+}
+
+TEST(AdminSousPannes, TueeAChaqueAppelPuisRelancee) {
+    for (const Commande& c : commandes()) {
+        SCOPED_TRACE(c.nom);
+        const Reference ref = reference(c);
+        for (size_t n = 1; n <= ref.appels.size(); ++n) {
+            SCOPED_TRACE("MAGASIN_TUER=" + std::to_string(n));
+            Essai e(c, {{"MAGASIN_TUER", std::to_string(n)}});
+            ASSERT_EQ(e.r.statut, TUE) << e.r.erreur;
+            const Etat apres = sans(etatDe(e.d.chemin), c.restes);
+            const Etat avant = sans(e.avant, c.restes);
+            const Etat fait = sans(ref.fait, c.restes);
+            if (c.nom == "restaurer") {
+                // Chaque fichier entier : l'ancien ou celui de la copie.
+                for (const std::string& fichier : {ARTICLES, CLIENTS, MDP})
+                    EXPECT_TRUE(apres.at(fichier) == avant.at(fichier) ||
+                                apres.at(fichier) == fait.at(fichier))
+                        << fichier << " : " << apres.at(fichier);
+                // Une copie « .bak » est l'ancien fichier.
+                for (const auto& [nom, contenu] : etatDe(e.d.chemin)) {
+                    const size_t bak = nom.find(".bak");
+                    if (commencePar(nom, "donnee/") && bak != std::string::npos &&
+                        !temporaire(nom)) {
+                        EXPECT_EQ(contenu, e.avant.at(nom.substr(0, bak))) << nom;
+                    }
+                }
+            } else {
+                EXPECT_TRUE(apres == avant || apres == fait);
+            }
+            if (!c.relancer || apres == fait) continue;
+            // Relancée, la commande fait ce qu'elle n'avait pas fini, sans reste.
+            const Execution suite = executer(e.d.chemin, c.entree, admin(c.arguments));
+            EXPECT_EQ(suite.statut, 0) << suite.erreur;
+            const Etat fin = etatDe(e.d.chemin);
+            EXPECT_EQ(sans(fin, c.restes), fait);
+            EXPECT_EQ(sans(fin, [](const std::string& nom) { return !temporaire(nom); }), Etat{});
+        }
+    }
+}
+
+}  // namespace
