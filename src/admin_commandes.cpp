@@ -52,12 +52,14 @@ std::string dossierVoisin(const std::string& cible, const char* refus) {
     return {};
 }
 
-// Synchronise un dossier : sans cela, une coupure de courant pourrait perdre les
-// noms qu'on vient d'y mettre. Faux après l'avoir dit.
-bool synchroniser(const std::string& dossier) {
+// Synchronise le dossier en préparation `dossier` : sans cela, une coupure de
+// courant pourrait perdre les fichiers qu'on vient d'y mettre. Faux après l'avoir
+// dit au nom `dit`, celui que l'utilisateur connaît, suivi de `refus`.
+bool synchroniser(const std::string& dossier, const std::string& dit, const char* refus) {
     const Erreur erreur = synchroniserDossier(dossier);
     if (!reussi(erreur))
-        signaler("%s : le disque n'a pas confirmé (%s).\n", dossier, erreur.detail);
+        signaler("%s : le disque n'a pas confirmé son contenu (%s) : %s.\n", dit, erreur.detail,
+                 refus);
     return reussi(erreur);
 }
 
@@ -71,7 +73,14 @@ bool mettreEnPlace(const std::string& dossier, const std::string& cible, const c
         signaler("%s : %s : %s.\n", cible, renomme.detail, refus);
         return false;
     }
-    confirme = synchroniser(dossierDe(cible));
+    const std::string parent = dossierDe(cible);
+    const Erreur erreur = synchroniserDossier(parent);
+    confirme = reussi(erreur);
+    if (!confirme)
+        signaler(
+            "%s est en place, mais le disque n'a pas confirmé son nom (%s : %s) : après une "
+            "coupure de courant, il pourrait disparaître.\n",
+            cible, parent, erreur.detail);
     return true;
 }
 
@@ -98,6 +107,8 @@ bool remplirAtelier(const std::string& atelier, NouveauMotDePasse& saisie, bool 
         signaler(".: %s.\n", retour.detail);
         fait = false;
     }
+    // Ce qui a été dit d'un fichier de l'atelier ne vaut plus : il est retiré.
+    if (!fait) signaler("rien n'est créé.\n");
     return fait;
 }
 
@@ -127,7 +138,7 @@ bool ecrireCopie(const std::string& dossier, const std::string& dit, const Donne
         return reussi(ecrireFichierNeuf(dossier + nom, (dit + nom).c_str(), lu.octets, mode));
     };
     return ecrire(lues.articles, droits) && ecrire(lues.clients, droits) &&
-           ecrire(lues.mdp, 0600) && synchroniser(dossier);
+           ecrire(lues.mdp, 0600) && synchroniser(dossier, dit, "rien n'est copié");
 }
 
 constexpr auto direRestaure = [](const char* chemin, const std::string& copie) {
@@ -143,6 +154,12 @@ constexpr auto direRestaure = [](const char* chemin, const std::string& copie) {
 int creer(bool exemple) {
     constexpr const char* REFUS = "rien n'est créé";
     if (!nomLibre(CHEMIN_DONNEE, REFUS)) return STATUT_ECHEC;
+    // Demandé seulement à qui peut créer donnee/ : sinon rien ne serait enregistré.
+    const std::string parent = dossierDe(CHEMIN_DONNEE);
+    if (const Erreur acces = dossierModifiable(parent.c_str()); !reussi(acces)) {
+        signaler("%s : %s : %s.\n", parent, acces.detail, REFUS);
+        return STATUT_ECHEC;
+    }
     NouveauMotDePasse saisie{};
     if (!demanderNouveauMDP(saisie)) return STATUT_ECHEC;
     // Préparé à côté puis renommé : donnee/ paraît entier ou pas du tout.

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "bout_en_bout.h"
 #include "magasin_admin.h"
 #include "magasin_panne.h"
 #include "textes.h"
@@ -85,10 +86,9 @@ std::string regle(const Appel& a) {
     return a.nom + ":" + a.chemin + ":" + erreur + ":" + std::to_string(a.rang);
 }
 
-const std::string SECRET = "secret\nsecret\n5\n";
 const std::string COPIE_ARTICLES = "\t 201\t  1.00\t 1.00\t 1.00\n";
 const std::string COPIE_CLIENTS = "9 1.00 0\n";
-const std::string COPIE_MDP = "xjhwjy 5";
+const std::string COPIE_MDP = MDP_SECRET;
 
 // Une commande, le dossier qu'elle trouve, et ce qu'on attend d'elle.
 struct Commande {
@@ -281,6 +281,98 @@ TEST(AdminSousPannes, TueeAChaqueAppelPuisRelancee) {
             EXPECT_EQ(sans(fin, [](const std::string& nom) { return !temporaire(nom); }), Etat{});
         }
     }
+}
+
+// Les pannes qu'un patron rencontre, chacune avec ce qu'elle fait dire : un
+// dossier que le disque n'a pas confirmé, un fichier qui ne se lit pas.
+TEST(AdminSousPannes, CeQueChaquePanneFaitDire) {
+    const std::string eio = "Input/output error";
+    const auto enPlace = [&](const std::string& nom) {
+        return "magasin-admin: " + nom +
+               " est en place, mais le disque n'a pas confirmé son nom (. : " + eio +
+               ") : après une coupure de courant, il pourrait disparaître.\n";
+    };
+    const auto sansDonnee = [](const DossierTemporaire& d) { fs::remove_all(d.chemin / "donnee"); };
+    const auto rien = [](const DossierTemporaire& d) { EXPECT_TRUE(fs::is_empty(d.chemin)); };
+    const auto sansCopie = [](const DossierTemporaire& d) { EXPECT_FALSE(d.existe("copie")); };
+    const auto source = [](const DossierTemporaire& d) {
+        copierExemple(d);
+        fs::create_directory(d.chemin / "source");
+        d.ecrire("source/articles.txt", COPIE_ARTICLES);
+        d.ecrire("source/client.txt", COPIE_CLIENTS);
+        d.ecrire("source/mdp.txt", COPIE_MDP);
+    };
+    const auto sousPanne = [](std::vector<std::string> arguments, const std::string& regle) {
+        return adminSousPannes(std::move(arguments), {{"MAGASIN_PANNE", regle}});
+    };
+    const std::vector<Fichier> donnees = {
+        {ARTICLES, exemple(ARTICLES)}, {CLIENTS, exemple(CLIENTS)}, {MDP, MDP_EXEMPLE}};
+    jouer({
+        // donnee/ est en place et complet, mais son nom peut se perdre : dit, statut 3.
+        {.nom = "creer, le dossier de travail non confirmé",
+         .entree = SECRET,
+         .sortie = QUESTIONS_MDP + CREE_VIDE,
+         .erreur = enPlace("donnee"),
+         .statut = 3,
+         .apres = {{ARTICLES, ""}, {CLIENTS, ""}, {MDP, MDP_SECRET}},
+         .options = sousPanne({"creer"}, "fsync:.:EIO"),
+         .preparer = sansDonnee},
+        // Le mot de passe de l'atelier non confirmé : rien n'est mis en place.
+        {.nom = "creer, le mot de passe non confirmé",
+         .entree = SECRET,
+         .sortie = QUESTIONS_MDP,
+         .erreur = nonConfirme(MDP, eio) + "magasin-admin: rien n'est créé.\n",
+         .statut = 3,
+         .options = sousPanne({"creer"}, "fsync:donnee:EIO:1"),
+         .preparer = sansDonnee,
+         .verifier = rien},
+        {.nom = "copier, le dossier de la copie non confirmé",
+         .fichiers = donnees,
+         .erreur = "magasin-admin: copie : le disque n'a pas confirmé son contenu (" + eio +
+                   ") : rien n'est copié.\n",
+         .statut = 3,
+         .options = sousPanne({"copier", "copie"}, "fsync:copie.000001:EIO"),
+         .verifier = sansCopie},
+        {.nom = "copier, un fichier qui ne se lit pas",
+         .fichiers = donnees,
+         .erreur =
+             "magasin-admin: donnee/client.txt ne se lit pas (" + eio + ") : rien n'est copié.\n",
+         .statut = 3,
+         .options = sousPanne({"copier", "copie"}, "read:donnee/client.txt:EIO"),
+         .verifier = sansCopie},
+        {.nom = "copier, le nom de la copie non confirmé",
+         .fichiers = donnees,
+         .sortie = "Copie de donnee faite dans copie.\n",
+         .erreur = enPlace("copie"),
+         .statut = 3,
+         .apres = {{"copie/articles.txt", exemple(ARTICLES)},
+                   {"copie/client.txt", exemple(CLIENTS)},
+                   {"copie/mdp.txt", MDP_EXEMPLE}},
+         .options = sousPanne({"copier", "copie"}, "fsync:.:EIO")},
+        // Chaque fichier remplacé garde son ancien contenu en copie, même non confirmé.
+        {.nom = "restaurer, donnee/ non confirmé",
+         .sortie = "donnee/articles.txt restauré, l'ancien gardé en donnee/articles.txt.bak.\n"
+                   "donnee/client.txt restauré, l'ancien gardé en donnee/client.txt.bak.\n"
+                   "donnee/mdp.txt restauré, l'ancien gardé en donnee/mdp.txt.bak.\n",
+         .erreur = nonConfirme(ARTICLES, eio) + nonConfirme(CLIENTS, eio) + nonConfirme(MDP, eio),
+         .statut = 3,
+         .apres = {{ARTICLES, COPIE_ARTICLES},
+                   {CLIENTS, COPIE_CLIENTS},
+                   {MDP, COPIE_MDP},
+                   {ARTICLES + ".bak", exemple(ARTICLES)},
+                   {CLIENTS + ".bak", exemple(CLIENTS)},
+                   {MDP + ".bak", MDP_EXEMPLE}},
+         .options = sousPanne({"restaurer", "source"}, "fsync:donnee:EIO"),
+         .preparer = source},
+        {.nom = "mot-de-passe non confirmé",
+         .fichiers = donnees,
+         .entree = SECRET,
+         .sortie = QUESTIONS_MDP + MODIFIE,
+         .erreur = nonConfirme(MDP, eio),
+         .statut = 3,
+         .apres = {{MDP, MDP_SECRET}},
+         .options = sousPanne({"mot-de-passe"}, "fsync:donnee:EIO")},
+    });
 }
 
 }  // namespace

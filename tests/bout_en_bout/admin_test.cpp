@@ -23,16 +23,8 @@ namespace fs = std::filesystem;
 const std::string ESSAYEZ = "Essayez « magasin-admin --help ».\n";
 const std::string SAIN = "Tout est sain : rien ne demande le responsable.\n";
 const std::string UN_POINT = "1 point demande le responsable.\n";
-const std::string CREE_VIDE =
-    "Dossier donnee créé : catalogue et registre des clients vides, mot de passe responsable "
-    "enregistré.\n";
-const std::string CREE_EXEMPLE =
-    "Dossier donnee créé : catalogue et registre des clients de l'exemple, mot de passe "
-    "responsable enregistré.\n";
-// « secret », décalage 5.
-const std::string SECRET = "secret\nsecret\n5\n";
-const std::string MDP_SECRET = "xjhwjy 5";
 const std::string FIN_ENTREE = "\nFin de l'entrée standard : arrêt sans sauvegarde.\n";
+const std::string RIEN_CREE = "magasin-admin: rien n'est créé.\n";
 
 mode_t masque() {
     const mode_t m = umask(0);
@@ -226,7 +218,7 @@ TEST(AdminCreer, Refus) {
         {.nom = "mots différents",
          .entree = "secret\nsecrte\n5\n",
          .sortie = QUESTIONS_MDP + ECHEC_CHANGEMENT,
-         .erreur = DIFFERENTS,
+         .erreur = DIFFERENTS + RIEN_CREE,
          .statut = 3,
          .options = admin({"creer"}),
          .preparer = sansDonnee,
@@ -249,7 +241,7 @@ TEST(AdminCreer, Refus) {
         {.nom = "mot de passe non écrit",
          .entree = SECRET,
          .sortie = QUESTIONS_MDP + ECHEC_CHANGEMENT,
-         .erreur = "donnee/mdp.txt: File too large\n",
+         .erreur = "donnee/mdp.txt: File too large\n" + RIEN_CREE,
          .statut = 3,
          .options = adminLimite({"creer"}, 0),
          .preparer = sansDonnee,
@@ -257,7 +249,7 @@ TEST(AdminCreer, Refus) {
         {.nom = "catalogue d'exemple non écrit",
          .entree = SECRET,
          .sortie = QUESTIONS_MDP,
-         .erreur = "donnee/articles.txt: File too large\n",
+         .erreur = "donnee/articles.txt: File too large\n" + RIEN_CREE,
          .statut = 3,
          .options = adminLimite({"creer", "--exemple"}, 100),
          .preparer = sansDonnee,

@@ -31,12 +31,6 @@ std::string visiteLibre(const std::string& cause) {
 
 std::string systeme(const std::string& cause) { return "donnee/client.txt: " + cause + "\n"; }
 
-std::string nonConfirme(const std::string& chemin, const std::string& cause) {
-    return chemin +
-           " est enregistré, mais le disque n'a pas confirmé son nouveau nom (donnee/ : " + cause +
-           ") : après une coupure de courant, l'ancien contenu pourrait revenir.\n";
-}
-
 std::string dossierFerme(const std::string& chemin, const std::string& cause) {
     return chemin +
            " est enregistré, mais son dossier ne s'ouvre pas pour confirmer son nouveau nom "
