@@ -1,6 +1,7 @@
 #include "verrou.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,7 +33,29 @@ Erreur sansVerrou() {
 // Ouvert en écriture : un verrou exclusif l'exige. Créé au premier usage, comme un
 // nouveau fichier de données (0666 moins l'umask), et jamais supprimé : le
 // supprimer pendant qu'un autre le tient ouvert ferait deux fichiers de verrou.
-int ouvrirVerrou() { return open(CHEMIN_VERROU, O_RDWR | O_CREAT | O_CLOEXEC, 0666); }
+// Un tube ou un périphérique à sa place n'est pas un verrou que toutes les caisses
+// partagent (un tube nommé sur NFS est propre à chaque machine) : refusé, sans
+// l'attendre ni en faire le terminal du processus. Rend le descripteur, ou -1 et
+// l'erreur dans `erreur`.
+int ouvrirVerrou(Erreur& erreur) {
+    const int fd = open(CHEMIN_VERROU, O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        erreur = sansVerrou();
+        return -1;
+    }
+    struct stat etat {};
+    if (fstat(fd, &etat) != 0) {
+        erreur = sansVerrou();  // avant close, qui changerait errno
+    } else if (!S_ISREG(etat.st_mode)) {
+        erreur = {.quoi = Quoi::sansVerrou,
+                  .errnum = 0,
+                  .detail = std::string(CHEMIN_VERROU) + " : pas un fichier ordinaire"};
+    } else {
+        return fd;
+    }
+    close(fd);
+    return -1;
+}
 
 // Pose le verrou de l'octet `octet` : rien (pris), occupe (essai seulement) ou
 // sansVerrou, errno disant pourquoi.
@@ -75,8 +98,9 @@ Quoi attendreVerrou(int fd) {
 }  // namespace
 
 Erreur prendreVerrouSauvegarde(Verrou& verrou) {
-    const int fd = ouvrirVerrou();
-    if (fd < 0) return sansVerrou();
+    Erreur ouverture;
+    const int fd = ouvrirVerrou(ouverture);
+    if (fd < 0) return ouverture;
     Quoi prise = verrouiller(fd, OCTET_SAUVEGARDE, false);
     if (prise == Quoi::occupe) {
         viderSortie();  // ce qui est écrit reste visible pendant l'attente
@@ -98,8 +122,9 @@ void rendreVerrou(Verrou& verrou) {
 }
 
 Erreur prendreVerrouVisite(int32_t numClient, Verrou& verrou) {
-    const int fd = ouvrirVerrou();
-    if (fd < 0) return sansVerrou();
+    Erreur ouverture;
+    const int fd = ouvrirVerrou(ouverture);
+    if (fd < 0) return ouverture;
     const Quoi prise = verrouiller(fd, octetDuClient(numClient), false);
     if (prise == Quoi::rien) {
         verrou.descripteur = fd;

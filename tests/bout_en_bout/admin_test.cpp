@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,14 @@ OptionsExecution adminLimite(std::vector<std::string> arguments, long octets) {
 }
 
 void sansDonnee(const DossierTemporaire& d) { fs::remove_all(d.chemin / "donnee"); }
+
+// magasin-admin en nobody quand les tests tournent en root, pour qui les droits ne
+// comptent pas.
+OptionsExecution sansPrivileges(std::vector<std::string> arguments) {
+    OptionsExecution options = admin(std::move(arguments));
+    options.sansPrivileges = true;
+    return options;
+}
 
 // Les noms du dossier de travail : rien ne reste d'une opération refusée.
 std::vector<std::string> noms(const fs::path& dossier) {
@@ -96,6 +105,8 @@ TEST(AdminLigneDeCommande, ErreursDUsage) {
         {{"verifier", "donnee"}, "argument en trop : « donnee »"},
         {{"creer", "--exemple", "x"}, "argument en trop : « x »"},
         {{"copier", "a", "b"}, "argument en trop : « b »"},
+        // Après son chemin, un mot en « - » n'est pas une option de plus.
+        {{"copier", "a", "-x"}, "argument en trop : « -x »"},
         {{"mot-de-passe", "patron"}, "argument en trop : « patron »"},
         {{"--help", "verifier"}, "argument en trop : « verifier »"},
     };
@@ -238,6 +249,18 @@ TEST(AdminCreer, Refus) {
          .options = admin({"creer"}),
          .preparer = sansDonnee,
          .verifier = rien},
+        // Rien n'est demandé à qui ne pourrait rien créer.
+        {.nom = "dossier de travail en lecture seule",
+         .entree = SECRET,
+         .erreur = "magasin-admin: . : Permission denied : rien n'est créé.\n",
+         .statut = 3,
+         .options = sansPrivileges({"creer"}),
+         .preparer =
+             [](const DossierTemporaire& d) {
+                 sansDonnee(d);
+                 fs::permissions(d.chemin, static_cast<fs::perms>(0555));
+             },
+         .verifier = rien},
         {.nom = "mot de passe non écrit",
          .entree = SECRET,
          .sortie = QUESTIONS_MDP + ECHEC_CHANGEMENT,
@@ -334,6 +357,29 @@ TEST(AdminVerifier, Dommages) {
                              SUITE),
          .statut = 1,
          .options = admin({"verifier"})},
+        {.nom = "octet DEL dans un numéro",
+         .fichiers = exemplaire({{CLIENTS, "1 0.00 0\na\x7f 0.00 0\n"}}),
+         .sortie = ligne(CLIENTS, 2,
+                         "enregistrement 2 illisible, le numéro de client « a\\x7f » n'est pas "
+                         "un entier" +
+                             SUITE),
+         .statut = 1,
+         .options = admin({"verifier"})},
+        // Un mot est cité entier jusqu'à 32 octets, coupé au-delà.
+        {.nom = "mot de 32 octets",
+         .fichiers = exemplaire({{CLIENTS, std::string(32, 'x') + " 0.00 0\n"}}),
+         .sortie = ligne(CLIENTS, 1,
+                         "enregistrement 1 illisible, le numéro de client « " +
+                             std::string(32, 'x') + " » n'est pas un entier" + SUITE),
+         .statut = 1,
+         .options = admin({"verifier"})},
+        {.nom = "mot de 33 octets",
+         .fichiers = exemplaire({{CLIENTS, std::string(33, 'x') + " 0.00 0\n"}}),
+         .sortie = ligne(CLIENTS, 1,
+                         "enregistrement 1 illisible, le numéro de client « " +
+                             std::string(32, 'x') + "... » n'est pas un entier" + SUITE),
+         .statut = 1,
+         .options = admin({"verifier"})},
         {.nom = "numéro au-delà des 32 bits",
          .fichiers = exemplaire({{CLIENTS, "1 0.00 0\n2147483648 0.00 0\n"}}),
          .sortie = ligne(CLIENTS, 2,
@@ -410,6 +456,13 @@ TEST(AdminVerifier, Dommages) {
          .sortie = ligne(CLIENTS, 3, "enregistrement 2 illisible, un mot de plus de 1 Mo" + SUITE),
          .statut = 1,
          .options = admin({"verifier"})},
+        // Le mot trop long est dit à sa ligne, pas à celle où son enregistrement commence.
+        {.nom = "mot de plus de 1 Mo deux lignes après le début de son enregistrement",
+         .fichiers =
+             exemplaire({{CLIENTS, "1 0.00 0\n2\n0.00\n" + std::string((1 << 20) + 1, '0')}}),
+         .sortie = ligne(CLIENTS, 4, "enregistrement 2 illisible, un mot de plus de 1 Mo" + SUITE),
+         .statut = 1,
+         .options = admin({"verifier"})},
         {.nom = "mot de passe sur un périphérique",
          .fichiers = exemplaire({{MDP, std::nullopt}}),
          .sortie = MDP +
@@ -462,8 +515,7 @@ TEST(AdminVerifier, FichierDesVerrous) {
             fs::permissions(d.chemin / "donnee", static_cast<fs::perms>(dossier));
         };
     };
-    OptionsExecution nobody = admin({"verifier"});
-    nobody.sansPrivileges = true;
+    const OptionsExecution nobody = sansPrivileges({"verifier"});
     jouer({
         {.nom = "ouvert à tous",
          .fichiers = exemplaire(),
@@ -510,6 +562,39 @@ TEST(AdminVerifier, FichierDesVerrous) {
                  fs::permissions(d.chemin, static_cast<fs::perms>(0755));
              }},
     });
+}
+
+// Un fichier des verrous qui n'est pas un fichier ordinaire : verifier dit ce qu'en
+// fait une caisse, qui ne s'en sert pas et n'enregistre rien.
+TEST(AdminVerifier, UnVerrouQuiNEstPasUnFichierCommeLaCaisse) {
+    const struct {
+        std::string nom, cause;
+        std::function<void(const fs::path&)> faire;
+    } cas[] = {
+        {"dossier", "Is a directory", [](const fs::path& p) { fs::create_directory(p); }},
+        {"tube nommé", "pas un fichier ordinaire",
+         [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0666), 0); }},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        DossierTemporaire d;
+        copierExemple(d);
+        c.faire(d.chemin / "donnee/.verrou");
+        const Execution verdict = executer(d.chemin, "", admin({"verifier"}));
+        EXPECT_EQ(verdict.statut, 1);
+        EXPECT_EQ(verdict.sortie,
+                  "donnee/.verrou : pas un fichier ordinaire ; aucune caisse ne peut "
+                  "sauvegarder.\n" +
+                      UN_POINT);
+        const Execution visite = executer(d.chemin, "2\n2\n0\n1000\n1000\n2\n101\n1\n9\n");
+        EXPECT_EQ(visite.statut, 3);
+        EXPECT_EQ(visite.erreur, "Attention : donnee/.verrou : " + c.cause +
+                                     " ; rien n'empêche une autre visite du client 2 en même "
+                                     "temps.\n" +
+                                     sansVerrou(c.cause) +
+                                     "Non enregistré : client 2, cagnotte +0.89.\n");
+        EXPECT_EQ(d.lire(CLIENTS), exemple(CLIENTS));
+    }
 }
 
 // La copie attend la sauvegarde en cours et prend l'état qu'elle laisse : le
