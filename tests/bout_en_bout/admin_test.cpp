@@ -645,6 +645,14 @@ TEST(AdminCopier, Refus) {
          .statut = 3,
          .options = admin({"copier", "copie"}),
          .verifier = sansCopie},
+        // Sans mot de passe, la copie ne servirait pas à restaurer.
+        {.nom = "mot de passe absent",
+         .fichiers = exemplaire({{MDP, std::nullopt}}),
+         .erreur = "magasin-admin: donnee/mdp.txt ne se lit pas (No such file or directory) : "
+                   "rien n'est copié.\n",
+         .statut = 3,
+         .options = admin({"copier", "copie"}),
+         .verifier = sansCopie},
         {.nom = "copie du catalogue refusée",
          .fichiers = exemplaire(),
          .erreur = "copie/articles.txt: File too large\n",
@@ -666,6 +674,38 @@ TEST(AdminCopier, Refus) {
          .preparer = sansDonnee,
          .verifier = [](const DossierTemporaire& d) { EXPECT_TRUE(fs::is_empty(d.chemin)); }},
     });
+}
+
+// Les barres finales de DESTINATION ne comptent pas, qu'il y en ait une ou plusieurs.
+TEST(AdminCopier, DestinationAvecBarres) {
+    for (const char* destination : {"copie/", "copie//"}) {
+        jouer({{.nom = destination,
+                .fichiers = exemplaire(),
+                .sortie = "Copie de donnee faite dans copie.\n",
+                .apres = {{"copie/articles.txt", exemple(ARTICLES)},
+                          {"copie/client.txt", exemple(CLIENTS)},
+                          {"copie/mdp.txt", MDP_EXEMPLE}},
+                .options = admin({"copier", destination})}});
+    }
+}
+
+// Un dossier fait à DESTINATION pendant que la copie attend le verrou n'est pas
+// remplacé, même vide : la copie est refusée et n'y laisse rien.
+TEST(AdminCopier, UnDossierVenuPendantLAttenteResteTelQuel) {
+    DossierTemporaire d;
+    copierExemple(d);
+    const int verrou = tenirVerrou(d.chemin);
+    OptionsExecution options = admin({"copier", "copie"});
+    options.etapes = {{.attendu = ATTENTE, .agir = [&](const fs::path&) {
+                           fs::create_directory(d.chemin / "copie");
+                           close(verrou);
+                       }}};
+    const Execution r = executer(d.chemin, "", options);
+    EXPECT_EQ(r.statut, 3);
+    EXPECT_EQ(r.sortie, ATTENTE);
+    EXPECT_EQ(r.erreur, "magasin-admin: copie : File exists : rien n'est copié.\n");
+    EXPECT_EQ(noms(d.chemin), (std::vector<std::string>{"copie", "donnee"}));
+    EXPECT_TRUE(fs::is_empty(d.chemin / "copie"));
 }
 
 // Une visite ouverte pendant la restauration y fusionne son crédit à sa
@@ -756,6 +796,39 @@ TEST(AdminRestaurer, CopieAbimee) {
     EXPECT_EQ(d.contenuDonnee(),
               (std::vector<std::string>{"articles.txt", "client.txt", "mdp.txt"}));
     EXPECT_FALSE(d.existe("donnee/.verrou"));
+}
+
+// Refusée, la restauration ne change rien et dit pourquoi, sans plus.
+TEST(AdminRestaurer, Refus) {
+    const auto copie = [](bool motDePasse) {
+        return [motDePasse](const DossierTemporaire& d) {
+            fs::create_directory(d.chemin / "copie");
+            d.ecrire("copie/articles.txt", exemple(ARTICLES));
+            d.ecrire("copie/client.txt", "3 1.00 0\n");
+            if (motDePasse) d.ecrire("copie/mdp.txt", MDP_SECRET);
+        };
+    };
+    jouer({
+        {.nom = "copie sans mot de passe",
+         .fichiers = exemplaire(),
+         .sortie = "copie/mdp.txt : absent ; le responsable ne peut pas se connecter.\n" + UN_POINT,
+         .erreur =
+             "magasin-admin: la copie de copie demande le responsable : rien n'est restauré.\n",
+         .statut = 1,
+         .options = admin({"restaurer", "copie"}),
+         .preparer = copie(false)},
+        // Sans verrou, rien n'est écrit, et rien n'est « interrompu ».
+        {.nom = "verrou en dossier",
+         .fichiers = exemplaire(),
+         .erreur = sansVerrou("Is a directory"),
+         .statut = 3,
+         .options = admin({"restaurer", "copie"}),
+         .preparer =
+             [&](const DossierTemporaire& d) {
+                 copie(true)(d);
+                 fs::create_directory(d.chemin / "donnee/.verrou");
+             }},
+    });
 }
 
 // donnee/ lui-même, sous quelque nom que ce soit, n'est pas une copie : rien ne change.
