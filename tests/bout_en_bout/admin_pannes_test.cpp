@@ -141,7 +141,12 @@ const std::vector<Commande>& commandes() {
         {.nom = "verifier",
          .arguments = {"verifier"},
          .entree = "",
-         .preparer = copierExemple,
+         // Le fichier des verrous d'une caisse qui a déjà sauvegardé : verifier l'ouvre.
+         .preparer =
+             [](const DossierTemporaire& d) {
+                 copierExemple(d);
+                 d.ecrire("donnee/.verrou", "");
+             },
          .echecs = {1},
          .annonce = [](const Etat& avant, const Etat&, const Execution&) { return avant; },
          .restes = [](const std::string&) { return false; },
