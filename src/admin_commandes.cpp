@@ -95,7 +95,8 @@ bool remplirAtelier(const std::string& atelier, NouveauMotDePasse& saisie, bool 
     Erreur entree = creerDossier(atelier + "/" + CHEMIN_DONNEE);
     if (reussi(entree)) entree = entrerDans(atelier, quitte);
     if (!reussi(entree)) {
-        signaler("%s : %s : rien n'est créé.\n", atelier, entree.detail);
+        // L'atelier, retiré, n'est pas un nom que l'utilisateur connaît.
+        signaler("%s : %s : rien n'est créé.\n", CHEMIN_DONNEE, entree.detail);
         return false;
     }
     const Remplacement tables[] = {{CHEMIN_ARTICLES, exemple ? EXEMPLE_ARTICLES : "", {}},
@@ -137,8 +138,12 @@ bool ecrireCopie(const std::string& dossier, const std::string& dit, const Donne
         const std::string nom = lu.chemin.substr(lu.chemin.rfind('/'));
         return reussi(ecrireFichierNeuf(dossier + nom, (dit + nom).c_str(), lu.octets, mode));
     };
-    return ecrire(lues.articles, droits) && ecrire(lues.clients, droits) &&
-           ecrire(lues.mdp, 0600) && synchroniser(dossier, dit, "rien n'est copié");
+    if (!ecrire(lues.articles, droits) || !ecrire(lues.clients, droits) ||
+        !ecrire(lues.mdp, 0600)) {
+        signaler("rien n'est copié.\n");
+        return false;
+    }
+    return synchroniser(dossier, dit, "rien n'est copié");
 }
 
 constexpr auto direRestaure = [](const char* chemin, const std::string& copie) {

@@ -655,7 +655,7 @@ TEST(AdminCopier, Refus) {
          .verifier = sansCopie},
         {.nom = "copie du catalogue refusée",
          .fichiers = exemplaire(),
-         .erreur = "copie/articles.txt: File too large\n",
+         .erreur = "copie/articles.txt: File too large\nmagasin-admin: rien n'est copié.\n",
          .statut = 3,
          .options = adminLimite({"copier", "copie/"}, 100),
          .verifier = sansCopie},
