@@ -7,6 +7,7 @@
 // relancée finit le travail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -214,83 +215,88 @@ Reference reference(const Commande& c) {
     return {e.r, etatDe(e.d.chemin), lireTrace(fichier)};
 }
 
-TEST(AdminSousPannes, ChaqueAppelQuiEchoueEstDitEtNeLaisseRienAMoitie) {
-    for (const Commande& c : commandes()) {
-        SCOPED_TRACE(c.nom);
-        const Reference ref = reference(c);
-        ASSERT_FALSE(ref.appels.empty());
-        const std::set<Appel> visés(ref.appels.begin(), ref.appels.end());
-        for (const Appel& a : visés) {
-            const std::string r = regle(a);
-            SCOPED_TRACE(r);
-            Essai e(c, {{"MAGASIN_PANNE", r}});
-            const Etat apres = etatDe(e.d.chemin);
-            // verifier ne dit jamais sain un fichier qu'il n'a pu lire.
-            const bool lecture = a.nom == "open" || a.nom == "fstat" || a.nom == "read";
-            if (c.nom == "verifier" && lecture) {
-                EXPECT_EQ(e.r.statut, 1) << e.r.sortie;
-            }
-            if (e.r.statut == 0) {
-                // Une panne sans effet : une fermeture après lecture, un nom temporaire
-                // qui ne se retire pas (il reste, la sauvegarde suivante le retire)...
-                EXPECT_EQ(e.r.sortie, ref.r.sortie);
-                EXPECT_EQ(e.r.erreur, "");
-                const auto reste = [&](const std::string& nom) {
-                    return a.nom == "unlink" && temporaire(nom);
-                };
-                EXPECT_EQ(sans(apres, reste), ref.fait);
-                continue;
-            }
-            EXPECT_TRUE(c.echecs.contains(e.r.statut)) << e.r.statut << e.r.erreur;
-            // Un échec se dit : sur l'erreur standard, ou dans le rapport de verifier.
-            EXPECT_NE(e.r.erreur + (c.nom == "verifier" ? e.r.sortie : ""), "");
-            EXPECT_EQ(apres, c.annonce(e.avant, ref.fait, e.r)) << e.r.sortie << e.r.erreur;
+// Une commande par instance, que ctest joue en parallèle.
+class AdminSousPannes : public testing::TestWithParam<size_t> {};
+
+INSTANTIATE_TEST_SUITE_P(Commandes, AdminSousPannes, testing::Range<size_t>(0, commandes().size()),
+                         [](const testing::TestParamInfo<size_t>& info) {
+                             std::string nom = commandes()[info.param].nom;
+                             std::replace(nom.begin(), nom.end(), '-', '_');
+                             return nom;
+                         });
+
+TEST_P(AdminSousPannes, ChaqueAppelQuiEchoueEstDitEtNeLaisseRienAMoitie) {
+    const Commande& c = commandes()[GetParam()];
+    const Reference ref = reference(c);
+    ASSERT_FALSE(ref.appels.empty());
+    const std::set<Appel> distincts(ref.appels.begin(), ref.appels.end());
+    for (const Appel& a : distincts) {
+        const std::string r = regle(a);
+        SCOPED_TRACE(r);
+        Essai e(c, {{"MAGASIN_PANNE", r}});
+        const Etat apres = etatDe(e.d.chemin);
+        // verifier ne dit jamais sain un fichier qu'il n'a pu lire.
+        const bool lecture = a.nom == "open" || a.nom == "fstat" || a.nom == "read";
+        if (c.nom == "verifier" && lecture) {
+            EXPECT_EQ(e.r.statut, 1) << e.r.sortie;
         }
+        if (e.r.statut == 0) {
+            // Une panne sans effet : une fermeture après lecture, un nom temporaire
+            // qui ne se retire pas (il reste, la sauvegarde suivante le retire)...
+            EXPECT_EQ(e.r.sortie, ref.r.sortie);
+            EXPECT_EQ(e.r.erreur, "");
+            const auto reste = [&](const std::string& nom) {
+                return a.nom == "unlink" && temporaire(nom);
+            };
+            EXPECT_EQ(sans(apres, reste), ref.fait);
+            continue;
+        }
+        EXPECT_TRUE(c.echecs.contains(e.r.statut)) << e.r.statut << e.r.erreur;
+        // Un échec se dit : sur l'erreur standard, ou dans le rapport de verifier.
+        EXPECT_NE(e.r.erreur + (c.nom == "verifier" ? e.r.sortie : ""), "");
+        EXPECT_EQ(apres, c.annonce(e.avant, ref.fait, e.r)) << e.r.sortie << e.r.erreur;
     }
 }
 
-TEST(AdminSousPannes, TueeAChaqueAppelPuisRelancee) {
-    for (const Commande& c : commandes()) {
-        SCOPED_TRACE(c.nom);
-        const Reference ref = reference(c);
-        for (size_t n = 1; n <= ref.appels.size(); ++n) {
-            SCOPED_TRACE("MAGASIN_TUER=" + std::to_string(n));
-            Essai e(c, {{"MAGASIN_TUER", std::to_string(n)}});
-            ASSERT_EQ(e.r.statut, TUE) << e.r.erreur;
-            const Etat apres = sans(etatDe(e.d.chemin), c.restes);
-            const Etat avant = sans(e.avant, c.restes);
-            const Etat fait = sans(ref.fait, c.restes);
-            if (c.nom == "restaurer") {
-                // Chaque fichier entier : l'ancien ou celui de la copie.
-                for (const std::string& fichier : {ARTICLES, CLIENTS, MDP})
-                    EXPECT_TRUE(apres.at(fichier) == avant.at(fichier) ||
-                                apres.at(fichier) == fait.at(fichier))
-                        << fichier << " : " << apres.at(fichier);
-                // Une copie « .bak » est l'ancien fichier.
-                for (const auto& [nom, contenu] : etatDe(e.d.chemin)) {
-                    const size_t bak = nom.find(".bak");
-                    if (commencePar(nom, "donnee/") && bak != std::string::npos &&
-                        !temporaire(nom)) {
-                        EXPECT_EQ(contenu, e.avant.at(nom.substr(0, bak))) << nom;
-                    }
+TEST_P(AdminSousPannes, TueeAChaqueAppelPuisRelancee) {
+    const Commande& c = commandes()[GetParam()];
+    const Reference ref = reference(c);
+    for (size_t n = 1; n <= ref.appels.size(); ++n) {
+        SCOPED_TRACE("MAGASIN_TUER=" + std::to_string(n));
+        Essai e(c, {{"MAGASIN_TUER", std::to_string(n)}});
+        ASSERT_EQ(e.r.statut, TUE) << e.r.erreur;
+        const Etat apres = sans(etatDe(e.d.chemin), c.restes);
+        const Etat avant = sans(e.avant, c.restes);
+        const Etat fait = sans(ref.fait, c.restes);
+        if (c.nom == "restaurer") {
+            // Chaque fichier entier : l'ancien ou celui de la copie.
+            for (const std::string& fichier : {ARTICLES, CLIENTS, MDP})
+                EXPECT_TRUE(apres.at(fichier) == avant.at(fichier) ||
+                            apres.at(fichier) == fait.at(fichier))
+                    << fichier << " : " << apres.at(fichier);
+            // Une copie « .bak » est l'ancien fichier.
+            for (const auto& [nom, contenu] : etatDe(e.d.chemin)) {
+                const size_t bak = nom.find(".bak");
+                if (commencePar(nom, "donnee/") && bak != std::string::npos && !temporaire(nom)) {
+                    EXPECT_EQ(contenu, e.avant.at(nom.substr(0, bak))) << nom;
                 }
-            } else {
-                EXPECT_TRUE(apres == avant || apres == fait);
             }
-            if (!c.relancer || apres == fait) continue;
-            // Relancée, la commande fait ce qu'elle n'avait pas fini, sans reste.
-            const Execution suite = executer(e.d.chemin, c.entree, admin(c.arguments));
-            EXPECT_EQ(suite.statut, 0) << suite.erreur;
-            const Etat fin = etatDe(e.d.chemin);
-            EXPECT_EQ(sans(fin, c.restes), fait);
-            EXPECT_EQ(sans(fin, [](const std::string& nom) { return !temporaire(nom); }), Etat{});
+        } else {
+            EXPECT_TRUE(apres == avant || apres == fait);
         }
+        if (!c.relancer || apres == fait) continue;
+        // Relancée, la commande fait ce qu'elle n'avait pas fini, sans reste.
+        const Execution suite = executer(e.d.chemin, c.entree, admin(c.arguments));
+        EXPECT_EQ(suite.statut, 0) << suite.erreur;
+        const Etat fin = etatDe(e.d.chemin);
+        EXPECT_EQ(sans(fin, c.restes), fait);
+        EXPECT_EQ(sans(fin, [](const std::string& nom) { return !temporaire(nom); }), Etat{});
     }
 }
 
 // Les pannes qu'un patron rencontre, chacune avec ce qu'elle fait dire : un
 // dossier que le disque n'a pas confirmé, un fichier qui ne se lit pas.
-TEST(AdminSousPannes, CeQueChaquePanneFaitDire) {
+TEST(AdminPannes, CeQueChaquePanneFaitDire) {
     const std::string eio = "Input/output error";
     const auto enPlace = [&](const std::string& nom) {
         return "magasin-admin: " + nom +
