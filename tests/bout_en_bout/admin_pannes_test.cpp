@@ -269,12 +269,19 @@ TEST_P(AdminSousPannes, TueeAChaqueAppelPuisRelancee) {
         const Etat apres = sans(etatDe(e.d.chemin), c.restes);
         const Etat avant = sans(e.avant, c.restes);
         const Etat fait = sans(ref.fait, c.restes);
+        // Ce que la commande a dit avant d'être tuée est fait ; elle peut en avoir
+        // fait plus, que sa sortie, perdue, n'a pas dit.
+        const Etat annonce = c.annonce(e.avant, ref.fait, e.r);
         if (c.nom == "restaurer") {
             // Chaque fichier entier : l'ancien ou celui de la copie.
-            for (const std::string& fichier : {ARTICLES, CLIENTS, MDP})
+            for (const std::string& fichier : {ARTICLES, CLIENTS, MDP}) {
                 EXPECT_TRUE(apres.at(fichier) == avant.at(fichier) ||
                             apres.at(fichier) == fait.at(fichier))
                     << fichier << " : " << apres.at(fichier);
+                if (annonce.at(fichier) != avant.at(fichier)) {
+                    EXPECT_EQ(apres.at(fichier), fait.at(fichier)) << fichier;
+                }
+            }
             // Une copie « .bak » est l'ancien fichier.
             for (const auto& [nom, contenu] : etatDe(e.d.chemin)) {
                 const size_t bak = nom.find(".bak");
@@ -284,6 +291,9 @@ TEST_P(AdminSousPannes, TueeAChaqueAppelPuisRelancee) {
             }
         } else {
             EXPECT_TRUE(apres == avant || apres == fait);
+            if (sans(annonce, c.restes) == fait) {
+                EXPECT_EQ(apres, fait) << e.r.sortie;
+            }
         }
         if (!c.relancer || apres == fait) continue;
         // Relancée, la commande fait ce qu'elle n'avait pas fini, sans reste.
