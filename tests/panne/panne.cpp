@@ -319,7 +319,8 @@ Verdict decider(Appel appel, const char* chemin) {
     Verdict verdict{nullptr, 0, 0};
     if (etat.trace >= 0) {
         tracer(appel, chemin, compterPour(appel, false, chemin));
-        if (ouverture) verdict.ouverture = compterPour(appel, true, chemin);
+        // open et openat comptent ensemble, comme pour une règle sur descripteur.
+        if (ouverture) verdict.ouverture = compterPour(Appel::open, true, chemin);
     }
     for (int i = 0; i < etat.nbRegles; ++i) {
         Regle& regle = etat.regles[i];
