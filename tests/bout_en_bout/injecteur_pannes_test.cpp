@@ -1,7 +1,7 @@
 // Bout en bout, l'injecteur de pannes lui-même : magasin_panne joue une visite
 // sur les données d'exemple ; une règle fait échouer l'appel qu'elle vise, et
 // lui seul ; MAGASIN_TUER arrête le programme au point dit, MAGASIN_APPELS
-// compte ces points.
+// compte ces points ; MAGASIN_TRACE les écrit, ici sous magasin_admin_panne.
 #include <gtest/gtest.h>
 
 #include <algorithm>
