@@ -159,6 +159,17 @@ const std::vector<Commande>& commandes() {
          .preparer = copierExemple,
          .annonce = faitSiDit("Copie de donnee faite dans copie."),
          .restes = [](const std::string& nom) { return commencePar(nom, "copie."); }},
+        // Le dossier des copies, d'où le nom de la copie se confirme.
+        {.nom = "copier-ailleurs",
+         .arguments = {"copier", "copies/jour"},
+         .entree = "",
+         .preparer =
+             [](const DossierTemporaire& d) {
+                 copierExemple(d);
+                 fs::create_directory(d.chemin / "copies");
+             },
+         .annonce = faitSiDit("Copie de donnee faite dans copies/jour."),
+         .restes = [](const std::string& nom) { return commencePar(nom, "copies/jour."); }},
         {.nom = "restaurer",
          .arguments = {"restaurer", "source"},
          .entree = "",
