@@ -24,19 +24,23 @@ void signaler(FormatDe<Args...> format, const Args&... args) {
 
 // Crée donnee/ (catalogue et registre vides, ou ceux de l'exemple) et son premier
 // mot de passe, demandé comme au choix 11 ; refuse un donnee/ existant. Rien ne
-// reste d'une création qui échoue.
+// reste d'une création qui échoue ; ce qu'une création tuée a laissé, la suivante
+// le retire.
 int creer(bool exemple);
 
-// Dit tout ce qu'une caisse ignorerait, refuserait ou signalerait ; n'écrit rien.
+// Dit tout ce qu'une caisse ignorerait, refuserait ou signalerait, et ce qui ferait
+// échouer ses sauvegardes ; n'écrit rien.
 int verifier();
 
-// Copie les trois fichiers, lus sous le verrou des sauvegardes, dans le nouveau
-// dossier `destination`, qui n'existe pas encore.
+// Copie les trois fichiers, ouverts sous le verrou des sauvegardes, chacun avec
+// ses droits, dans le nouveau dossier `destination`, qui n'existe pas encore ; ce
+// qu'une copie tuée vers la même destination a laissé est d'abord retiré.
 int copier(const std::string& destination);
 
-// Vérifie la copie du dossier `source`, puis, sous le verrou des sauvegardes,
-// remplace par elle chaque fichier de donnee/, l'ancien gardé sous le premier
-// nom « .bak » libre.
+// Vérifie la copie du dossier `source`, puis, sous le verrou des sauvegardes et
+// si aucune visite n'est ouverte, remplace par elle les fichiers de donnee/, tous
+// ou aucun, l'ancien gardé sous le premier nom « .bak » libre. Une restauration
+// interrompue après sa marque est d'abord achevée.
 int restaurer(const std::string& source);
 
 // Remplace le mot de passe responsable sans demander l'ancien.

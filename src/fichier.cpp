@@ -1,10 +1,15 @@
 #include "fichier.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -22,8 +27,9 @@ constexpr const char* PAS_ORDINAIRE = "pas un fichier ordinaire";
 // son temporaire, sa copie, le temporaire de sa copie. Fixes, ils ne servent que
 // sous le verrou des sauvegardes ; une sauvegarde tuée en laisse au plus un, que
 // la suivante retire (supprimerTemporairesRestes).
-enum class Voisin { temporaire, copie, copieTemporaire };
-constexpr std::string_view SUFFIXES[] = {".tmp", ".bak", ".bak.tmp"};
+// Une restauration met de même, sous ce verrou, le fichier qui en remplacera un.
+enum class Voisin { temporaire, copie, copieTemporaire, restaure };
+constexpr std::string_view SUFFIXES[] = {".tmp", ".bak", ".bak.tmp", ".restaure"};
 
 std::string voisin(const std::string& cible, Voisin quel) {
     return cible + std::string(SUFFIXES[static_cast<int>(quel)]);
@@ -298,10 +304,36 @@ int creerTemporaire(const char* chemin, const std::string& temporaire, const cha
     return -1;
 }
 
+// Ajoute à `fd` les octets de `source` à partir de l'octet `depuis`, jusqu'à sa fin
+// telle qu'elle est maintenant, par morceaux : la mémoire ne grandit pas avec le
+// fichier. Faux sur échec, errno disant pourquoi.
+bool recopierDepuis(const std::string& source, int64_t depuis, int fd) {
+    const int entree = open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (entree < 0) return false;
+    bool fait = lseek(entree, static_cast<off_t>(depuis), SEEK_SET) >= 0;
+    char tampon[65536];
+    while (fait) {
+        const ssize_t lus = read(entree, tampon, sizeof tampon);
+        if (lus < 0 && errno == EINTR) continue;
+        if (lus <= 0 || !ecrireTout(fd, tampon, static_cast<size_t>(lus))) {
+            fait = lus == 0;
+            break;
+        }
+    }
+    const int cause = errno;
+    close(entree);
+    errno = cause;
+    return fait;
+}
+
 // Écrit, synchronise et ferme le temporaire ; l'échec est signalé au nom `chemin`.
-Erreur remplirTemporaire(const char* chemin, int fd, const std::string& contenu) {
+// Avec `depuis` (0 ou plus), la fin de `source` à partir de cet octet suit `contenu`.
+Erreur remplirTemporaire(const char* chemin, int fd, const std::string& contenu,
+                         const std::string& source = {}, int64_t depuis = -1) {
     Erreur erreur;
-    if (!ecrireTout(fd, contenu.data(), contenu.size()) || fsync(fd) != 0) erreur = echec(chemin);
+    if (!ecrireTout(fd, contenu.data(), contenu.size()) ||
+        (depuis >= 0 && !recopierDepuis(source, depuis, fd)) || fsync(fd) != 0)
+        erreur = echec(chemin);
     // close peut signaler une erreur différée (un système de fichiers réseau).
     if (close(fd) != 0 && reussi(erreur)) erreur = echec(chemin);
     return erreur;
@@ -312,7 +344,7 @@ Erreur remplirTemporaire(const char* chemin, int fd, const std::string& contenu)
 // `enCauseOuverture`.
 Erreur reecrire(const char* chemin, bool garderCopie, const char* messageOuverture,
                 const char* enCauseOuverture, EcrireContenu ecrire, std::optional<mode_t> droits,
-                Garde& garde) {
+                int64_t debutNonLu, Garde& garde) {
     const std::string cible = cheminReel(chemin);
     Erreur erreur;
     if (garderCopie && !reussi(erreur = garderAncien(cible, chemin, garde))) return erreur;
@@ -322,7 +354,7 @@ Erreur reecrire(const char* chemin, bool garderCopie, const char* messageOuvertu
     if (fd < 0) return erreur;
     std::string contenu;
     ecrire(contenu);
-    erreur = remplirTemporaire(chemin, fd, contenu);
+    erreur = remplirTemporaire(chemin, fd, contenu, cible, debutNonLu);
     if (reussi(erreur) && rename(temporaire.c_str(), cible.c_str()) != 0) erreur = echec(chemin);
     if (!reussi(erreur)) {
         unlink(temporaire.c_str());
@@ -367,7 +399,7 @@ int32_t chargerTable(const char* chemin, int32_t capacite, bool& garderCopie,
     bilan = {};
     std::FILE* fichier = ouvrirEnLecture(chemin, bilan.erreur);
     if (fichier == nullptr) {
-        // Un fichier présent mais illisible ne doit pas être écrasé sans copie.
+        // Un fichier présent mais illisible n'a pas été lu en entier : rien ne l'écrase.
         garderCopie = bilan.erreur.quoi != Quoi::absent;
         return -1;
     }
@@ -377,7 +409,7 @@ int32_t chargerTable(const char* chemin, int32_t capacite, bool& garderCopie,
 int32_t chargerDepuis(std::FILE* fichier, int32_t capacite, bool& garderCopie,
                       LireEnregistrement lireUn, RangerLigne ranger, BilanChargement& bilan) {
     capacite = bornerLignes(capacite);
-    Flux flux{.fichier = fichier, .reste = {}, .jetonsEntiers = true};
+    Flux flux{.fichier = fichier, .reste = {}, .jetonsEntiers = true, .sauterMarqueDOrdre = true};
     bilan = {};
     int32_t nb = 0;
     Lecture issue;
@@ -398,6 +430,7 @@ int32_t chargerDepuis(std::FILE* fichier, int32_t capacite, bool& garderCopie,
         bilan.erreur = arret == Quoi::lecture ? erreurSysteme(arret) : Erreur{.quoi = arret};
         bilan.ligne = flux.ligneMarquee;
         bilan.enregistrement = nb + 1;
+        if (arret != Quoi::lecture) bilan.debutNonLu = flux.octetMarque;
     }
     if (arret == Quoi::illisible) {
         // Un mot refusé reste à lire, entier, et la lecture en est à sa ligne.
@@ -439,16 +472,17 @@ std::string copieLibre(const std::string& chemin) {
 }
 
 Erreur reecrireFichier(const char* chemin, bool garderCopie, const char* messageOuverture,
-                       EcrireContenu ecrire, std::optional<mode_t> droits) {
+                       EcrireContenu ecrire, std::optional<mode_t> droits, int64_t debutNonLu) {
     Garde garde;
-    return reecrire(chemin, garderCopie, messageOuverture, "fopen", ecrire, droits, garde);
+    return reecrire(chemin, garderCopie, messageOuverture, "fopen", ecrire, droits, debutNonLu,
+                    garde);
 }
 
 Erreur remplacerEnGardant(const char* chemin, EcrireContenu ecrire, std::optional<mode_t> droits,
                           std::string& copie) {
     Garde garde;
     // Un temporaire qui ne se crée pas est dit au nom du fichier, comme tout autre échec.
-    const Erreur erreur = reecrire(chemin, true, nullptr, chemin, ecrire, droits, garde);
+    const Erreur erreur = reecrire(chemin, true, nullptr, chemin, ecrire, droits, -1, garde);
     // Rien n'est remplacé : la copie que cet appel a faite n'a plus lieu d'être.
     if (erreur.quoi == Quoi::ecriture && garde.faite) {
         unlink(garde.nom.c_str());
@@ -585,4 +619,207 @@ std::array<std::string, 2> nomsTemporaires(const char* chemin) {
 
 void supprimerTemporairesRestes(const char* chemin) {
     for (const std::string& reste : nomsTemporaires(chemin)) unlink(reste.c_str());
+}
+
+Erreur ouvrirFichier(const char* chemin, FichierOuvert& fichier, mode_t& droits) {
+    Erreur erreur;
+    fichier.flux = ouvrirEnLecture(chemin, erreur);
+    if (fichier.flux == nullptr) return erreur;
+    // Les droits du nom : une sauvegarde qui l'aurait remplacé entre-temps lui a
+    // donné ceux du fichier ouvert.
+    mode_t mode = 0;
+    if (const Erreur etat = modeDe(chemin, mode); !reussi(etat)) {
+        fermer(fichier);
+        return etat;
+    }
+    droits = mode & 07777;
+    return {};
+}
+
+void fermer(FichierOuvert& fichier) {
+    if (fichier.flux != nullptr) std::fclose(fichier.flux);
+    fichier.flux = nullptr;
+}
+
+Erreur copierFichier(FichierOuvert& source, const char* nomSource, const std::string& destination,
+                     const char* dit, mode_t droits) {
+    const int sortie = creerNeuf(destination, droits);
+    if (sortie < 0) return echec(dit);
+    const char* enCause = dit;
+    char tampon[65536];
+    size_t lus;
+    bool copie = true;
+    while (copie && (lus = std::fread(tampon, 1, sizeof tampon, source.flux)) > 0)
+        copie = ecrireTout(sortie, tampon, lus);
+    if (copie && std::ferror(source.flux)) {
+        copie = false;
+        enCause = nomSource;
+    }
+    copie = copie && fsync(sortie) == 0;
+    Erreur erreur;
+    if (!copie) erreur = echec(enCause);
+    if (close(sortie) != 0 && copie) {
+        erreur = echec(dit);
+        copie = false;
+    }
+    if (!copie) unlink(destination.c_str());
+    return erreur;
+}
+
+std::string nomRestaure(const char* chemin) { return voisin(cheminReel(chemin), Voisin::restaure); }
+
+Erreur installerEnGardant(const char* chemin, const std::string& prepare, std::string& copie) {
+    const std::string cible = cheminReel(chemin);
+    Garde garde;
+    if (const Erreur gardee = garderAncien(cible, chemin, garde); !reussi(gardee)) return gardee;
+    copie = garde.nom;
+    if (rename(prepare.c_str(), cible.c_str()) != 0) return echec(chemin);
+    return confirmerNom(chemin, cible);
+}
+
+Erreur retirerFichier(const std::string& nom) {
+    if (unlink(nom.c_str()) != 0 && errno != ENOENT) return erreurSysteme(Quoi::ecriture);
+    return {};
+}
+
+Erreur etatDe(const std::string& nom, bool suivre, EtatNom& etat) {
+    struct stat lu {};
+    if ((suivre ? stat(nom.c_str(), &lu) : lstat(nom.c_str(), &lu)) != 0)
+        return erreurSysteme(errno == ENOENT ? Quoi::absent : Quoi::ouverture);
+    etat = {.mode = lu.st_mode, .proprietaire = lu.st_uid};
+    return {};
+}
+
+uid_t utilisateur() { return geteuid(); }
+
+namespace {
+
+// Les noms du dossier `dossier` (sans « . » ni « .. ») ; rien s'il ne se lit pas.
+std::vector<std::string> nomsDe(const std::string& dossier) {
+    std::vector<std::string> noms;
+    DIR* flux = opendir(dossier.c_str());
+    if (flux == nullptr) return noms;
+    while (const dirent* entree = readdir(flux)) {
+        const std::string_view nom = entree->d_name;
+        if (nom != "." && nom != "..") noms.emplace_back(nom);
+    }
+    closedir(flux);
+    return noms;
+}
+
+// Le rang de copie du nom `nom` de `fichier` : 0 pour « .bak », N pour « .bak.N » ;
+// -1 pour un autre nom.
+int64_t rangDeCopie(std::string_view nom, std::string_view fichier) {
+    const std::string_view bak = SUFFIXES[static_cast<int>(Voisin::copie)];
+    if (nom.substr(0, fichier.size()) != fichier) return -1;
+    nom.remove_prefix(fichier.size());
+    if (nom.substr(0, bak.size()) != bak) return -1;
+    nom.remove_prefix(bak.size());
+    if (nom.empty()) return 0;
+    if (nom.front() != '.' || nom.size() < 2 || nom.size() > 19) return -1;
+    int64_t rang = 0;
+    for (const char c : nom.substr(1)) {
+        if (c < '0' || c > '9') return -1;
+        rang = rang * 10 + (c - '0');
+    }
+    return rang;
+}
+
+// Le nom de `chemin` sans son dossier.
+std::string_view nomSeul(const std::string& chemin) {
+    const size_t barre = chemin.rfind('/');
+    return barre == std::string::npos ? std::string_view(chemin)
+                                      : std::string_view(chemin).substr(barre + 1);
+}
+
+// Le début de nom des ateliers de `cible` : son nom, raccourci pour que
+// « .atelier-XXXXXX » tienne dans un nom de fichier, puis « .atelier- ». Un nom
+// que le propriétaire ne donne pas à une copie : seul un atelier le porte.
+constexpr std::string_view ATELIER = ".atelier-";
+std::string debutAtelier(const std::string& cible) {
+    const std::string_view nom = nomSeul(cible);
+    const size_t garde = std::min(nom.size(), static_cast<size_t>(NAME_MAX) - ATELIER.size() - 6);
+    const size_t barre = cible.rfind('/');
+    const std::string dossier = barre == std::string::npos ? "" : cible.substr(0, barre + 1);
+    return dossier + std::string(nom.substr(0, garde)) + std::string(ATELIER);
+}
+
+}  // namespace
+
+std::vector<CopieGardee> copiesGardees(const char* chemin) {
+    const std::string cible = cheminReel(chemin);
+    const std::string dossier = dossierDe(cible);
+    const std::string_view fichier = nomSeul(cible);
+    std::vector<std::pair<int64_t, CopieGardee>> trouvees;
+    for (const std::string& nom : nomsDe(dossier)) {
+        const int64_t rang = rangDeCopie(nom, fichier);
+        struct stat etat {};
+        if (rang < 0 || lstat((dossier + nom).c_str(), &etat) != 0) continue;
+        trouvees.push_back({rang, {.nom = dossier + nom, .date = etat.st_mtime}});
+    }
+    std::sort(trouvees.begin(), trouvees.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<CopieGardee> copies;
+    for (auto& [rang, copie] : trouvees) copies.push_back(std::move(copie));
+    return copies;
+}
+
+Erreur creerAtelier(const std::string& cible, Atelier& atelier) {
+    atelier.nom = debutAtelier(cible) + "XXXXXX";
+    if (mkdtemp(atelier.nom.data()) == nullptr) return erreurSysteme(Quoi::ecriture);
+    // Un système de fichiers qui refuse ce verrou laisse l'atelier sans : le
+    // prochain ne saura pas s'il sert encore, et le nommera sans le retirer.
+    atelier.descripteur = open(atelier.nom.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (atelier.descripteur >= 0 && flock(atelier.descripteur, LOCK_SH | LOCK_NB) != 0) {
+        close(atelier.descripteur);
+        atelier.descripteur = -1;
+    }
+    return {};
+}
+
+void quitterAtelier(Atelier& atelier) {
+    if (atelier.descripteur >= 0) close(atelier.descripteur);
+    atelier.descripteur = -1;
+}
+
+void retirerAteliersAbandonnes(const std::string& cible, RetirerAtelier retirer, DireAtelier dire) {
+    const std::string debut = debutAtelier(cible);
+    const std::string_view prefixe = nomSeul(debut);
+    const std::string dossier = debut.substr(0, debut.size() - prefixe.size());
+    for (const std::string& nom : nomsDe(dossier.empty() ? "." : dossier)) {
+        // Le reste est celui de mkdtemp : six lettres ou chiffres.
+        if (nom.size() != prefixe.size() + 6 || nom.compare(0, prefixe.size(), prefixe) != 0 ||
+            !std::all_of(nom.begin() + static_cast<ptrdiff_t>(prefixe.size()), nom.end(),
+                         [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+            continue;
+        const std::string atelier = dossier + nom;
+        const int fd = open(atelier.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;  // pas un dossier : pas un atelier
+        // Tenu par un processus vivant, il sert : on n'y touche pas. Un verrou
+        // refusé pour une autre raison ne dit rien : il est nommé, pas retiré.
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            dire(atelier, retirer(atelier));
+        } else if (errno != EWOULDBLOCK) {
+            dire(atelier, false);
+        }
+        close(fd);
+    }
+}
+
+bool memesOctets(const std::string& a, const std::string& b) {
+    Erreur erreur;
+    std::FILE* fa = ouvrirEnLecture(a.c_str(), erreur);
+    std::FILE* fb = fa == nullptr ? nullptr : ouvrirEnLecture(b.c_str(), erreur);
+    bool memes = fa != nullptr && fb != nullptr;
+    char tamponA[32768], tamponB[32768];
+    while (memes) {
+        const size_t na = std::fread(tamponA, 1, sizeof tamponA, fa);
+        const size_t nb = std::fread(tamponB, 1, sizeof tamponB, fb);
+        memes = na == nb && std::memcmp(tamponA, tamponB, na) == 0 && !std::ferror(fa) &&
+                !std::ferror(fb);
+        if (na == 0) break;
+    }
+    if (fa != nullptr) std::fclose(fa);
+    if (fb != nullptr) std::fclose(fb);
+    return memes;
 }

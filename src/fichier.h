@@ -1,7 +1,8 @@
 // Les fichiers et les dossiers : chargement d'une table enregistrement par
 // enregistrement, réécriture sûre (fichier temporaire renommé, copie « .bak » au
-// besoin), lecture entière, création d'un fichier neuf ; pour magasin-admin, les
-// dossiers qu'il prépare et les noms et droits qu'il examine.
+// besoin), lecture entière, création d'un fichier neuf ; pour magasin-admin, la
+// copie par morceaux d'un fichier ouvert, la mise en place d'un fichier préparé,
+// les dossiers qu'il prépare et les noms, droits et copies qu'il examine.
 #pragma once
 
 #include <sys/types.h>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "entree.h"
 #include "erreur.h"
@@ -40,7 +42,10 @@ std::FILE* ouvrirOctets(const std::string& octets);
 // Un enregistrement illisible dit de plus le rang (à partir de 0) du champ qui
 // l'arrête, le mot refusé (vide quand le fichier s'arrête avant ce champ, ou pour
 // un mot de plus de LONGUEUR_MAX_JETON octets : `tropLong`) et la ligne où la
-// lecture s'est arrêtée, celle de ce mot.
+// lecture s'est arrêtée, celle de ce mot. Un enregistrement illisible ou au-delà de
+// la capacité dit où commence la partie non lue du fichier (`debutNonLu`, en
+// octets) : au début de la ligne de l'enregistrement qui a arrêté la lecture si
+// seuls des blancs l'y précèdent, sinon à son premier octet ; -1 sinon.
 struct BilanChargement {
     Erreur erreur;
     int64_t ligne = 0;
@@ -49,12 +54,13 @@ struct BilanChargement {
     std::string jeton{};
     int64_t ligneArret = 0;
     bool tropLong = false;
+    int64_t debutNonLu = -1;
 };
 
 // Charge au plus `capacite` enregistrements de `chemin` : `lireUn` en lit un,
 // `ranger` le range à sa ligne. Rend le nombre de lignes, ou -1 quand le fichier
 // n'a pu être ouvert ou lu. garderCopie devient vrai quand un fichier présent n'a
-// pas été lu en entier : la prochaine sauvegarde doit en garder l'ancien contenu.
+// pas été lu en entier : la prochaine sauvegarde ne doit rien en perdre.
 // Ne signale rien : `bilan` décrit l'arrêt (signalerChargement le dit).
 int32_t chargerTable(const char* chemin, int32_t capacite, bool& garderCopie,
                      LireEnregistrement lireUn, RangerLigne ranger, BilanChargement& bilan);
@@ -87,10 +93,13 @@ using EcrireContenu = Rappel<void(std::string& contenu)>;
 // cause en préfixe. Rend rien (le nouveau contenu en place et sûr), nonConfirme
 // (en place, mais le dossier ne s'est pas ouvert ou synchronisé : une coupure de
 // courant pourrait rendre l'ancien fichier), ou ecriture : `chemin` reste alors
-// tel qu'il était et aucun temporaire ne reste. À faire sous le verrou des
-// sauvegardes : les noms temporaires sont fixes.
+// tel qu'il était et aucun temporaire ne reste. Avec `debutNonLu` (0 ou plus), le
+// nouveau contenu est suivi, octet pour octet, de la fin du fichier actuel à partir
+// de cet octet : ce que son chargement n'a pu lire y reste. À faire sous le verrou
+// des sauvegardes : les noms temporaires sont fixes.
 Erreur reecrireFichier(const char* chemin, bool garderCopie, const char* messageOuverture,
-                       EcrireContenu ecrire, std::optional<mode_t> droits = {});
+                       EcrireContenu ecrire, std::optional<mode_t> droits = {},
+                       int64_t debutNonLu = -1);
 
 // reecrireFichier qui garde toujours l'ancien contenu, et range dans `copie` le nom
 // où il est gardé (vide quand `chemin` n'existait pas). Quand rien n'est remplacé
@@ -182,3 +191,87 @@ std::array<std::string, 2> nomsTemporaires(const char* chemin);
 // les seuls que le programme crée. Rien d'autre, pas même un nom qui leur
 // ressemble : il peut être la copie de quelqu'un. Sous le verrou des sauvegardes.
 void supprimerTemporairesRestes(const char* chemin);
+
+// Un fichier ouvert en lecture (ouvrirEnLecture), que seul fichier.cpp lit.
+struct FichierOuvert {
+    std::FILE* flux = nullptr;
+};
+
+// Ouvre `chemin` comme ouvrirEnLecture, et range ses droits dans `droits`. Rend
+// rien, ou l'erreur d'ouvrirEnLecture (rien n'est alors ouvert).
+Erreur ouvrirFichier(const char* chemin, FichierOuvert& fichier, mode_t& droits);
+
+// Ferme `fichier`, qui n'est plus ouvert.
+void fermer(FichierOuvert& fichier);
+
+// Crée `destination`, qui ne doit pas exister, avec les droits `droits` (l'umask
+// n'y retire rien), et y copie ce qui reste à lire de `source`, par morceaux : la
+// mémoire ne dépend pas de la taille. Synchronisé. Sur échec, signalé (« dit: » ou
+// « nomSource: » selon le côté en cause), rend ecriture (ou lecture) et ne laisse
+// rien.
+Erreur copierFichier(FichierOuvert& source, const char* nomSource, const std::string& destination,
+                     const char* dit, mode_t droits);
+
+// Le nom du fichier préparé qui remplacera `chemin` (sa cible, pour un lien) à une
+// restauration : « <fichier>.restaure », à côté de lui.
+std::string nomRestaure(const char* chemin);
+
+// Met `prepare` à la place de `chemin` (de sa cible, pour un lien), l'ancien
+// contenu gardé sous le premier nom de copie libre (`copie`, vide si `chemin`
+// n'existait pas ; une copie déjà faite de ce contenu sert), puis synchronise le
+// dossier. Rend rien, nonConfirme, ou ecriture (signalé : `prepare` reste alors).
+Erreur installerEnGardant(const char* chemin, const std::string& prepare, std::string& copie);
+
+// Retire le fichier `nom`, s'il existe. Rend rien (absent compris), ou ecriture.
+Erreur retirerFichier(const std::string& nom);
+
+// Ce que lstat (ou stat, `suivre`) dit de `nom` : son type et ses droits, son
+// propriétaire. Rend rien, absent, ou ouverture (`detail` la cause).
+struct EtatNom {
+    mode_t mode = 0;
+    uid_t proprietaire = 0;
+};
+Erreur etatDe(const std::string& nom, bool suivre, EtatNom& etat);
+
+// L'utilisateur effectif du processus.
+uid_t utilisateur();
+
+// Une copie gardée à côté d'un fichier de données : son nom et sa date.
+struct CopieGardee {
+    std::string nom;
+    int64_t date = 0;  // secondes depuis 1970
+};
+
+// Les copies gardées de `chemin` (de sa cible, pour un lien) : « .bak » et
+// « .bak.N », dans l'ordre de leur rang. Rien si son dossier ne se lit pas.
+std::vector<CopieGardee> copiesGardees(const char* chemin);
+
+// Un dossier de préparation (creerAtelier) : son nom, et le descripteur qui le
+// tient occupé tant que le processus y travaille.
+struct Atelier {
+    std::string nom;
+    int descripteur = -1;
+};
+
+// Crée un dossier neuf (0700) à côté de `cible`, « <cible>.atelier-XXXXXX », le
+// nom de `cible` raccourci s'il le faut pour que ce nom tienne dans un nom de
+// fichier, et le tient occupé (un verrou partagé, que le noyau rend à la fin du
+// processus).
+// Rend rien, ou ecriture (`detail` la cause) ; ne signale rien.
+Erreur creerAtelier(const std::string& cible, Atelier& atelier);
+
+// Rend le verrou de `atelier` (le dossier reste).
+void quitterAtelier(Atelier& atelier);
+
+// Les ateliers de `cible` qu'un processus tué a laissés : chaque
+// « <cible>.atelier-XXXXXX » (nommé comme creerAtelier le nomme) que nul ne tient
+// occupé est passé à `retirer`, qui rend vrai s'il l'a retiré ; `dire(nom, retire)`
+// est appelé pour chacun, et pour ceux dont on ne peut savoir s'ils servent
+// (retire faux). Un nom d'une autre forme n'est jamais touché.
+using RetirerAtelier = Rappel<bool(const std::string& atelier)>;
+using DireAtelier = Rappel<void(const std::string& atelier, bool retire)>;
+void retirerAteliersAbandonnes(const std::string& cible, RetirerAtelier retirer, DireAtelier dire);
+
+// Vrai si `a` et `b` se lisent (comme ouvrirEnLecture les ouvre) et ont les mêmes
+// octets, comparés par morceaux ; faux sinon, ou sur une erreur.
+bool memesOctets(const std::string& a, const std::string& b);

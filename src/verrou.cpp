@@ -134,3 +134,66 @@ Erreur prendreVerrouVisite(int32_t numClient, Verrou& verrou) {
     close(fd);
     return erreur;
 }
+
+Erreur visiteEnCours(const Verrou& verrou, int32_t numClient, bool& enCours) {
+    enCours = false;
+    struct flock sonde {};
+    sonde.l_type = F_WRLCK;
+    sonde.l_whence = SEEK_SET;
+    sonde.l_start = octetDuClient(numClient);
+    sonde.l_len = 1;
+    sonde.l_pid = 0;  // exigé par les verrous de description
+    if (fcntl(verrou.descripteur, F_OFD_GETLK, &sonde) != 0) return sansVerrou();
+    enCours = sonde.l_type != F_UNLCK;
+    return {};
+}
+
+Erreur retenirVisites(const Verrou& verrou) {
+    // De l'octet 1 à la fin (l_len 0) : tous les octets des clients, quel qu'en soit
+    // le plan.
+    struct flock visites {};
+    visites.l_type = F_WRLCK;
+    visites.l_whence = SEEK_SET;
+    visites.l_start = 1;
+    visites.l_len = 0;
+    visites.l_pid = 0;
+    if (fcntl(verrou.descripteur, F_OFD_SETLK, &visites) == 0) return {};
+    return errno == EAGAIN || errno == EACCES ? Erreur{.quoi = Quoi::occupe} : sansVerrou();
+}
+
+namespace {
+
+// Sans fichier des verrous, que seule une caisse doit créer (créé par root, il
+// serait fermé aux caisses), le système de fichiers est éprouvé sur donnee/ même :
+// un verrou partagé, que le dossier ouvert en lecture permet, puis rendu.
+Erreur eprouverSansFichier() {
+    const int fd = open(CHEMIN_DONNEE, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return sansVerrou();
+    struct flock essai {};
+    essai.l_type = F_RDLCK;
+    essai.l_whence = SEEK_SET;
+    essai.l_len = 1;
+    Erreur erreur;
+    if (fcntl(fd, F_OFD_SETLK, &essai) != 0) erreur = sansVerrou();
+    close(fd);
+    return erreur;
+}
+
+}  // namespace
+
+Erreur prendreVerrouExistant(Verrou& verrou) {
+    const int fd = open(CHEMIN_VERROU, O_RDWR | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? eprouverSansFichier() : sansVerrou();
+    Quoi prise = verrouiller(fd, OCTET_SAUVEGARDE, false);
+    if (prise == Quoi::occupe) {
+        viderSortie();
+        prise = attendreVerrou(fd);
+    }
+    if (prise == Quoi::rien) {
+        verrou.descripteur = fd;
+        return {};
+    }
+    const Erreur erreur = sansVerrou();
+    close(fd);
+    return erreur;
+}

@@ -3,8 +3,8 @@
 // chacun de ses appels au système ; puis chacun de ces appels échoue à son tour,
 // et la commande est tuée à chacun. Après chaque essai, ce qu'elle a dit et son
 // statut sont vrais, et le dossier de travail est un état cohérent : tel qu'avant,
-// ou tel qu'elle l'a annoncé ; tuée, tel qu'avant ou fait, et la commande
-// relancée finit le travail.
+// ou tel qu'elle l'a annoncé (à mi-chemin, s'il le dit, et sa relance l'achève) ;
+// tuée, tel qu'avant ou fait, et la commande relancée finit le travail.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -107,6 +107,9 @@ struct Commande {
     // ou ignore ; et si elle doit être relancée pour finir son travail.
     std::function<bool(const std::string&)> restes;
     bool relancer = true;
+    // Les noms d'un travail laissé à mi-chemin, que la commande dit et que sa relance
+    // achève (la marque d'une restauration interrompue) ; aucun par défaut.
+    std::function<bool(const std::string&)> inacheve = [](const std::string&) { return false; };
 };
 
 // Ce qui est fait quand la sortie dit `texte`, sinon ce qui était là.
@@ -188,6 +191,10 @@ const std::vector<Commande>& commandes() {
              [](const std::string& nom) {
                  return temporaire(nom) ||
                         (commencePar(nom, "donnee/") && nom.find(".bak") != std::string::npos);
+             },
+         .inacheve =
+             [](const std::string& nom) {
+                 return nom == "donnee/.restauration" || nom.ends_with(".restaure");
              }},
         {.nom = "mot-de-passe",
          .arguments = {"mot-de-passe"},
@@ -266,7 +273,20 @@ TEST_P(AdminSousPannes, ChaqueAppelQuiEchoueEstDitEtNeLaisseRienAMoitie) {
         EXPECT_TRUE(c.echecs.contains(e.r.statut)) << e.r.statut << e.r.erreur;
         // Un échec se dit : sur l'erreur standard, ou dans le rapport de verifier.
         EXPECT_NE(e.r.erreur + (c.nom == "verifier" ? e.r.sortie : ""), "");
-        EXPECT_EQ(apres, c.annonce(e.avant, ref.fait, e.r)) << e.r.sortie << e.r.erreur;
+        const Etat annonce = c.annonce(e.avant, ref.fait, e.r);
+        if (sans(apres, c.inacheve) == apres) {
+            EXPECT_EQ(apres, annonce) << e.r.sortie << e.r.erreur;
+            continue;
+        }
+        // Laissé à mi-chemin, et dit : ce qu'elle dit fait l'est, ses restes à part ;
+        // la relance achève le travail.
+        const auto aMiChemin = [&](const std::string& nom) {
+            return c.inacheve(nom) || c.restes(nom);
+        };
+        EXPECT_EQ(sans(apres, aMiChemin), sans(annonce, aMiChemin)) << e.r.sortie << e.r.erreur;
+        const Execution suite = executer(e.d.chemin, c.entree, admin(c.arguments));
+        EXPECT_EQ(suite.statut, 0) << suite.erreur;
+        EXPECT_EQ(sans(etatDe(e.d.chemin), c.restes), sans(ref.fait, c.restes));
     }
 }
 
@@ -364,13 +384,13 @@ TEST(AdminPannes, CeQueChaquePanneFaitDire) {
          .erreur = "magasin-admin: copie : le disque n'a pas confirmé son contenu (" + eio +
                    ") : rien n'est copié.\n",
          .statut = 3,
-         .options = sousPanne({"copier", "copie"}, "fsync:copie.000001:EIO"),
+         .options = sousPanne({"copier", "copie"}, "fsync:copie.atelier-000001:EIO"),
          .verifier = sansCopie},
         {.nom = "copier, un fichier de la copie qui ne s'écrit pas",
          .fichiers = donnees,
          .erreur = "copie/client.txt: No space left on device\nmagasin-admin: rien n'est copié.\n",
          .statut = 3,
-         .options = sousPanne({"copier", "copie"}, "write:copie.000001/client.txt:ENOSPC"),
+         .options = sousPanne({"copier", "copie"}, "write:copie.atelier-000001/client.txt:ENOSPC"),
          .verifier = sansCopie},
         // L'atelier de creer, retiré, n'est pas nommé.
         {.nom = "creer, donnee/ ne se crée pas dans l'atelier",
@@ -378,13 +398,12 @@ TEST(AdminPannes, CeQueChaquePanneFaitDire) {
          .sortie = QUESTIONS_MDP,
          .erreur = "magasin-admin: donnee : " + eio + " : rien n'est créé.\n",
          .statut = 3,
-         .options = sousPanne({"creer"}, "mkdir:donnee.000001/donnee:EIO"),
+         .options = sousPanne({"creer"}, "mkdir:donnee.atelier-000001/donnee:EIO"),
          .preparer = sansDonnee,
          .verifier = rien},
         {.nom = "copier, un fichier qui ne se lit pas",
          .fichiers = donnees,
-         .erreur =
-             "magasin-admin: donnee/client.txt ne se lit pas (" + eio + ") : rien n'est copié.\n",
+         .erreur = "donnee/client.txt: " + eio + "\nmagasin-admin: rien n'est copié.\n",
          .statut = 3,
          .options = sousPanne({"copier", "copie"}, "read:donnee/client.txt:EIO"),
          .verifier = sansCopie},
@@ -397,12 +416,13 @@ TEST(AdminPannes, CeQueChaquePanneFaitDire) {
                    {"copie/client.txt", exemple(CLIENTS)},
                    {"copie/mdp.txt", MDP_EXEMPLE}},
          .options = sousPanne({"copier", "copie"}, "fsync:.:EIO")},
-        // Chaque fichier remplacé garde son ancien contenu en copie, même non confirmé.
+        // Chaque fichier remplacé garde son ancien contenu en copie, même non confirmé :
+        // la synchronisation de donnee/ qui suit le premier remplacement échoue.
         {.nom = "restaurer, donnee/ non confirmé",
          .sortie = "donnee/articles.txt restauré, l'ancien gardé en donnee/articles.txt.bak.\n"
                    "donnee/client.txt restauré, l'ancien gardé en donnee/client.txt.bak.\n"
                    "donnee/mdp.txt restauré, l'ancien gardé en donnee/mdp.txt.bak.\n",
-         .erreur = nonConfirme(ARTICLES, eio) + nonConfirme(CLIENTS, eio) + nonConfirme(MDP, eio),
+         .erreur = nonConfirme(ARTICLES, eio),
          .statut = 3,
          .apres = {{ARTICLES, COPIE_ARTICLES},
                    {CLIENTS, COPIE_CLIENTS},
@@ -410,20 +430,14 @@ TEST(AdminPannes, CeQueChaquePanneFaitDire) {
                    {ARTICLES + ".bak", exemple(ARTICLES)},
                    {CLIENTS + ".bak", exemple(CLIENTS)},
                    {MDP + ".bak", MDP_EXEMPLE}},
-         .options = sousPanne({"restaurer", "source"}, "fsync:donnee:EIO"),
+         .options = sousPanne({"restaurer", "source"}, "fsync:donnee:EIO:5"),
          .preparer = source},
-        // Le temporaire qui ne se crée pas est dit au nom de son fichier.
-        {.nom = "restaurer, le temporaire du registre ne se crée pas",
-         .sortie = "donnee/articles.txt restauré, l'ancien gardé en donnee/articles.txt.bak.\n",
-         .erreur = "donnee/client.txt: Permission denied\n"
-                   "magasin-admin: restauration interrompue : les fichiers dits restaurés le sont, "
-                   "pas les autres.\n",
+        // Le fichier préparé qui ne se crée pas est dit au nom de son fichier.
+        {.nom = "restaurer, le registre préparé ne se crée pas",
+         .erreur = "donnee/client.txt: Permission denied\nmagasin-admin: rien n'est restauré.\n",
          .statut = 3,
-         .apres = {{ARTICLES, COPIE_ARTICLES},
-                   {CLIENTS, exemple(CLIENTS)},
-                   {MDP, MDP_EXEMPLE},
-                   {ARTICLES + ".bak", exemple(ARTICLES)}},
-         .options = sousPanne({"restaurer", "source"}, "open:donnee/client.txt.tmp:EACCES"),
+         .apres = {{ARTICLES, exemple(ARTICLES)}, {CLIENTS, exemple(CLIENTS)}, {MDP, MDP_EXEMPLE}},
+         .options = sousPanne({"restaurer", "source"}, "open:donnee/client.txt.restaure:EACCES"),
          .preparer = source},
         {.nom = "creer, le temporaire du catalogue ne se crée pas",
          .entree = SECRET,

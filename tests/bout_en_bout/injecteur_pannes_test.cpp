@@ -130,14 +130,15 @@ TEST(Injecteur, LaTraceDonneLaRegleDeChaqueAppel) {
     EXPECT_EQ(std::to_string(lignes.size()) + "\n", ailleurs.lire("appels"));
     for (const char* attendue :
          {"open donnee/.verrou 1", "fcntl donnee/.verrou 1", "read donnee/client.txt 1",
-          "mkdir copie.000001 1", "write copie.000001/mdp.txt 1", "fsync copie.000001 1",
-          "rename copie.000001 1", "fsync . 1"})
+          "mkdir copie.atelier-000001 1", "write copie.atelier-000001/mdp.txt 1",
+          "fsync copie.atelier-000001 2", "rename copie.atelier-000001 1", "fsync . 1"})
         EXPECT_NE(std::find(lignes.begin(), lignes.end(), attendue), lignes.end()) << attendue;
     const struct {
         std::string regle, erreur;
     } cas[] = {
-        {"mkdir:copie.000001:EACCES", "copie : Permission denied : rien n'est copié.\n"},
-        {"rename:copie.000001:EXDEV", "copie : Invalid cross-device link : rien n'est copié.\n"},
+        {"mkdir:copie.atelier-000001:EACCES", "copie : Permission denied : rien n'est copié.\n"},
+        {"rename:copie.atelier-000001:EXDEV",
+         "copie : Invalid cross-device link : rien n'est copié.\n"},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.regle);
@@ -148,7 +149,7 @@ TEST(Injecteur, LaTraceDonneLaRegleDeChaqueAppel) {
         EXPECT_EQ(refus.statut, 3);
         EXPECT_EQ(refus.erreur, "magasin-admin: " + c.erreur);
         EXPECT_FALSE(e.existe("copie"));
-        EXPECT_FALSE(e.existe("copie.000001"));
+        EXPECT_FALSE(e.existe("copie.atelier-000001"));
     }
 }
 

@@ -195,9 +195,12 @@ int32_t relireRegistre(BilanChargement& bilan, int32_t capacite = CAPACITE_TABLE
 
 // Le bilan d'une relecture : où commence l'enregistrement qui l'arrête (les
 // fins de ligne comptées entre les jetons, y compris celles d'un enregistrement
-// réparti sur plusieurs lignes), son numéro, et pourquoi ; et rien sur
-// l'erreur standard.
+// réparti sur plusieurs lignes), son numéro, et pourquoi ; où commence ce qui n'a
+// pas été lu (le début de sa ligne s'il y est le premier jeton, sinon son premier
+// octet) ; et rien sur l'erreur standard. La marque d'ordre des octets UTF-8 tout
+// au début n'est pas une donnée ; ailleurs, elle abîme son enregistrement.
 TEST_F(FichierDeDonnees, LeBilanDitOuEtPourquoiLeChargementSArrete) {
+    const std::string marque = "\xEF\xBB\xBF";
     const struct {
         std::string contenu;
         int32_t capacite;
@@ -205,20 +208,35 @@ TEST_F(FichierDeDonnees, LeBilanDitOuEtPourquoiLeChargementSArrete) {
         Quoi arret;
         int64_t ligne;
         int32_t enregistrement;
+        int64_t debutNonLu;
     } cas[] = {
-        {"7 2.5 0\n8 1.5 1\n", CAPACITE_TABLE, 2, Quoi::rien, 0, 0},
-        {"", CAPACITE_TABLE, 0, Quoi::rien, 0, 0},
-        {"7 2.5 0\n8 12,50 1\n9 1 0\n", CAPACITE_TABLE, 1, Quoi::illisible, 2, 2},
-        {"\n\n7 2.5 0\n\n8 1.5 1\nx\n", CAPACITE_TABLE, 2, Quoi::illisible, 6, 3},
+        {"7 2.5 0\n8 1.5 1\n", CAPACITE_TABLE, 2, Quoi::rien, 0, 0, -1},
+        {"", CAPACITE_TABLE, 0, Quoi::rien, 0, 0, -1},
+        {"7 2.5 0\n8 12,50 1\n9 1 0\n", CAPACITE_TABLE, 1, Quoi::illisible, 2, 2, 8},
+        {"\n\n7 2.5 0\n\n8 1.5 1\nx\n", CAPACITE_TABLE, 2, Quoi::illisible, 6, 3, 19},
         // Commencé ligne 2, refusé sur un champ de la ligne 4.
-        {"7 2.5 0\n8\n1.5\nabc\n", CAPACITE_TABLE, 1, Quoi::illisible, 2, 2},
-        {"7 2.5 0\n8 1.5", CAPACITE_TABLE, 1, Quoi::illisible, 2, 2},
-        {"7 2.5 0\n\n8 1.5 99999999999\n", CAPACITE_TABLE, 1, Quoi::illisible, 3, 2},
-        {std::string("7 2.5 0\n8 \0 1\n", 14), CAPACITE_TABLE, 1, Quoi::illisible, 2, 2},
+        {"7 2.5 0\n8\n1.5\nabc\n", CAPACITE_TABLE, 1, Quoi::illisible, 2, 2, 8},
+        {"7 2.5 0\n8 1.5", CAPACITE_TABLE, 1, Quoi::illisible, 2, 2, 8},
+        {"7 2.5 0\n\n8 1.5 99999999999\n", CAPACITE_TABLE, 1, Quoi::illisible, 3, 2, 9},
+        {std::string("7 2.5 0\n8 \0 1\n", 14), CAPACITE_TABLE, 1, Quoi::illisible, 2, 2, 8},
         {"7 2.5 0\n" + std::string(LONGUEUR_MAX_JETON + 1, '1'), CAPACITE_TABLE, 1, Quoi::illisible,
-         2, 2},
-        {"7 2.5 0\n8 1.5 1\n\n9 0 0\n", 2, 2, Quoi::plein, 4, 3},
-        {"7 2.5 0\n8 1.5 1\n", 2, 2, Quoi::rien, 0, 0},
+         2, 2, 8},
+        {"7 2.5 0\n8 1.5 1\n\n9 0 0\n", 2, 2, Quoi::plein, 4, 3, 17},
+        {"7 2.5 0\n8 1.5 1\n", 2, 2, Quoi::rien, 0, 0, -1},
+        // Des blancs seuls devant lui : le début de sa ligne ; sinon son premier octet.
+        {"7 2.5 0\n \t8 x 0\n", CAPACITE_TABLE, 1, Quoi::illisible, 2, 2, 8},
+        {"7 2.5 0  8 x 0\n", CAPACITE_TABLE, 1, Quoi::illisible, 1, 2, 9},
+        {"\r\n7 2.5 0\r\n8 x 0\r\n", CAPACITE_TABLE, 1, Quoi::illisible, 3, 2, 11},
+        {marque + "7 2.5 0\n8 x 0\n", CAPACITE_TABLE, 1, Quoi::illisible, 2, 2, 11},
+        {marque + " x 0 0\n", CAPACITE_TABLE, 0, Quoi::illisible, 1, 1, 3},
+        {marque + "\n7 2.5 0\n", CAPACITE_TABLE, 1, Quoi::rien, 0, 0, -1},
+        {marque, CAPACITE_TABLE, 0, Quoi::rien, 0, 0, -1},
+        {marque + marque + "7 1 0\n", CAPACITE_TABLE, 0, Quoi::illisible, 1, 1, 3},
+        {"7 2.5 0\n" + marque + "8 1 0\n", CAPACITE_TABLE, 1, Quoi::illisible, 2, 2, 8},
+        {"\xEF\xBB"
+         "7 1 0\n",
+         CAPACITE_TABLE, 0, Quoi::illisible, 1, 1, 0},
+        {"\xEF 7 1 0\n", CAPACITE_TABLE, 0, Quoi::illisible, 1, 1, 0},
     };
     for (const auto& c : cas) {
         dossier_.ecrire(CHEMIN_CLIENTS, c.contenu);
@@ -230,6 +248,7 @@ TEST_F(FichierDeDonnees, LeBilanDitOuEtPourquoiLeChargementSArrete) {
         EXPECT_EQ(bilan.erreur.quoi, c.arret) << c.contenu;
         EXPECT_EQ(bilan.ligne, c.ligne) << c.contenu;
         EXPECT_EQ(bilan.enregistrement, c.enregistrement) << c.contenu;
+        EXPECT_EQ(bilan.debutNonLu, c.debutNonLu) << c.contenu;
         EXPECT_EQ(bilan.erreur.detail, "") << c.contenu;
     }
 }
