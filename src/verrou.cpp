@@ -10,6 +10,7 @@
 #include <ctime>
 #include <string>
 
+#include "fichier.h"
 #include "sortie.h"
 #include "types_communs.h"
 
@@ -22,25 +23,29 @@ constexpr off_t OCTET_SAUVEGARDE = 0;
 
 off_t octetDuClient(int32_t numClient) { return 1 + (static_cast<off_t>(numClient) - INT32_MIN); }
 
-// Un verrou impossible, de la dernière erreur système : le rapport nomme le
-// fichier des verrous.
-Erreur sansVerrou() {
-    Erreur erreur = erreurSysteme(Quoi::sansVerrou);
+// Un verrou impossible, de `erreur` : le rapport nomme le fichier des verrous.
+Erreur sansVerrou(Erreur erreur) {
+    erreur.quoi = Quoi::sansVerrou;
     erreur.detail = std::string(CHEMIN_VERROU) + " : " + erreur.detail;
     return erreur;
 }
 
+// De la dernière erreur système.
+Erreur sansVerrou() { return sansVerrou(erreurSysteme(Quoi::sansVerrou)); }
+
 // Ouvert en écriture : un verrou exclusif l'exige. Créé au premier usage, comme un
 // nouveau fichier de données (0666 moins l'umask), et jamais supprimé : le
 // supprimer pendant qu'un autre le tient ouvert ferait deux fichiers de verrou.
+// Un lien d'un autre compte n'est pas suivi : il ferait créer ou ouvrir ailleurs.
 // Un tube ou un périphérique à sa place n'est pas un verrou que toutes les caisses
 // partagent (un tube nommé sur NFS est propre à chaque machine) : refusé, sans
 // l'attendre ni en faire le terminal du processus. Rend le descripteur, ou -1 et
 // l'erreur dans `erreur`.
 int ouvrirVerrou(Erreur& erreur) {
-    const int fd = open(CHEMIN_VERROU, O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    const int fd = ouvrirSansLienEtranger(CHEMIN_VERROU, O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY,
+                                          0666, erreur);
     if (fd < 0) {
-        erreur = sansVerrou();
+        erreur = sansVerrou(erreur);
         return -1;
     }
     struct stat etat {};
