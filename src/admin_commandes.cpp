@@ -83,6 +83,17 @@ bool synchroniser(const std::string& dossier) {
     return reussi(erreur);
 }
 
+// Synchronise l'atelier `dossier` d'une copie : sans cela, une coupure de courant
+// pourrait perdre les fichiers qu'on vient d'y mettre. Faux après l'avoir dit au
+// nom `dit`, celui que l'utilisateur connaît, suivi de `refus`.
+bool synchroniserCopie(const std::string& dossier, const std::string& dit, const char* refus) {
+    const Erreur erreur = synchroniserDossier(dossier);
+    if (!reussi(erreur))
+        signaler("%s : le disque n'a pas confirmé son contenu (%s) : %s.\n", dit, erreur.detail,
+                 refus);
+    return reussi(erreur);
+}
+
 // Met le dossier préparé `dossier` en place sous le nom `cible`, qui ne doit pas
 // exister (mettreDossierEnPlace), puis synchronise son parent (`confirme`). Faux
 // après avoir dit pourquoi.
@@ -93,7 +104,14 @@ bool mettreEnPlace(const std::string& dossier, const std::string& cible, const c
         signaler("%s : %s : %s.\n", cible, renomme.detail, refus);
         return false;
     }
-    confirme = synchroniser(dossierDe(cible));
+    const std::string parent = dossierDe(cible);
+    const Erreur erreur = synchroniserDossier(parent);
+    confirme = reussi(erreur);
+    if (!confirme)
+        signaler(
+            "%s est en place, mais le disque n'a pas confirmé son nom (%s : %s) : après une "
+            "coupure de courant, il pourrait disparaître.\n",
+            cible, parent, erreur.detail);
     return true;
 }
 
@@ -108,7 +126,8 @@ bool remplirAtelier(const std::string& atelier, NouveauMotDePasse& saisie, bool 
     Erreur entree = creerDossier(atelier + "/" + CHEMIN_DONNEE);
     if (reussi(entree)) entree = entrerDans(atelier, quitte);
     if (!reussi(entree)) {
-        signaler("%s : %s : rien n'est créé.\n", atelier, entree.detail);
+        // L'atelier, retiré, n'est pas un nom que l'utilisateur connaît.
+        signaler("%s : %s : rien n'est créé.\n", CHEMIN_DONNEE, entree.detail);
         return false;
     }
     const Remplacement tables[] = {{CHEMIN_ARTICLES, exemple ? EXEMPLE_ARTICLES : "", {}},
@@ -120,6 +139,8 @@ bool remplirAtelier(const std::string& atelier, NouveauMotDePasse& saisie, bool 
         signaler(".: %s.\n", retour.detail);
         fait = false;
     }
+    // Ce qui a été dit d'un fichier de l'atelier ne vaut plus : il est retiré.
+    if (!fait) signaler("rien n'est créé.\n");
     return fait;
 }
 
@@ -174,10 +195,12 @@ bool ecrireCopie(const std::string& dossier, const std::string& dit,
     for (size_t i = 0; i < FICHIERS.size(); ++i) {
         const std::string nom = nomDansDossier(FICHIERS[i]);
         if (!reussi(copierFichier(ouverts[i], FICHIERS[i], dossier + nom, (dit + nom).c_str(),
-                                  droitsDeCopie(FICHIERS[i], droits[i]))))
+                                  droitsDeCopie(FICHIERS[i], droits[i])))) {
+            signaler("rien n'est copié.\n");
             return false;
+        }
     }
-    return synchroniser(dossier);
+    return synchroniserCopie(dossier, dit, "rien n'est copié");
 }
 
 // Retire l'atelier d'une copie : les seuls noms qu'on y met. Vrai s'il n'est plus.
@@ -403,6 +426,12 @@ int creer(bool exemple) {
     retirerRestes(CHEMIN_DONNEE, "creer",
                   [](const std::string& reste) { return retirerAtelierCreation(reste); });
     if (!nomLibre(CHEMIN_DONNEE, REFUS)) return STATUT_ECHEC;
+    // Demandé seulement à qui peut créer donnee/ : sinon rien ne serait enregistré.
+    const std::string parent = dossierDe(CHEMIN_DONNEE);
+    if (const Erreur acces = dossierModifiable(parent.c_str()); !reussi(acces)) {
+        signaler("%s : %s : %s.\n", parent, acces.detail, REFUS);
+        return STATUT_ECHEC;
+    }
     NouveauMotDePasse saisie{};
     if (!demanderNouveauMDP(saisie)) return STATUT_ECHEC;
     // Préparé à côté puis renommé : donnee/ paraît entier ou pas du tout.

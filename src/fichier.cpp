@@ -350,16 +350,16 @@ int creerNeuf(const std::string& nom, mode_t droits) {
 }
 
 // Ouvre le temporaire neuf avec ses droits ; -1 après avoir signalé l'échec,
-// rangé dans `erreur`.
+// rangé dans `erreur` : messageOuverture, ou, s'il est nul, « enCause: <cause> ».
 int creerTemporaire(const char* chemin, const std::string& temporaire, const char* messageOuverture,
-                    mode_t droits, Erreur& erreur) {
+                    const char* enCause, mode_t droits, Erreur& erreur) {
     libererNom(temporaire);
     const int fd = creerNeuf(temporaire, droits);
     if (fd >= 0) return fd;
     if (fd == -2) {
         erreur = echec(chemin);
     } else if (messageOuverture == nullptr) {
-        erreur = echec("fopen");
+        erreur = echec(enCause);
     } else {
         erreur = erreurSysteme(Quoi::ecriture);
         ecrireErreur(messageOuverture);
@@ -403,17 +403,19 @@ Erreur remplirTemporaire(const char* chemin, int fd, const std::string& contenu,
     return erreur;
 }
 
-// La réécriture sûre ; `garde` dit où l'ancien contenu a été gardé.
+// La réécriture sûre ; `garde` dit où l'ancien contenu a été gardé. Sans
+// messageOuverture, un temporaire qui ne se crée pas est signalé au nom
+// `enCauseOuverture`.
 Erreur reecrire(const char* chemin, bool garderCopie, const char* messageOuverture,
-                EcrireContenu ecrire, std::optional<mode_t> droits, int64_t debutNonLu,
-                Garde& garde) {
+                const char* enCauseOuverture, EcrireContenu ecrire, std::optional<mode_t> droits,
+                int64_t debutNonLu, Garde& garde) {
     const std::string cible = cheminReel(chemin);
     Erreur erreur;
     // Au bout d'un lien d'un autre compte, rien n'est écrit ni gardé.
     if (!reussi(erreur = lienSuivi(chemin))) return erreur;
     if (garderCopie && !reussi(erreur = garderAncien(cible, chemin, garde))) return erreur;
     const std::string temporaire = voisin(cible, Voisin::temporaire);
-    const int fd = creerTemporaire(chemin, temporaire, messageOuverture,
+    const int fd = creerTemporaire(chemin, temporaire, messageOuverture, enCauseOuverture,
                                    droits ? *droits : droitsVoulus(cible), erreur);
     if (fd < 0) return erreur;
     std::string contenu;
@@ -565,13 +567,15 @@ std::string copieLibre(const std::string& chemin) {
 Erreur reecrireFichier(const char* chemin, bool garderCopie, const char* messageOuverture,
                        EcrireContenu ecrire, std::optional<mode_t> droits, int64_t debutNonLu) {
     Garde garde;
-    return reecrire(chemin, garderCopie, messageOuverture, ecrire, droits, debutNonLu, garde);
+    return reecrire(chemin, garderCopie, messageOuverture, "fopen", ecrire, droits, debutNonLu,
+                    garde);
 }
 
 Erreur remplacerEnGardant(const char* chemin, EcrireContenu ecrire, std::optional<mode_t> droits,
                           std::string& copie) {
     Garde garde;
-    const Erreur erreur = reecrire(chemin, true, nullptr, ecrire, droits, -1, garde);
+    // Un temporaire qui ne se crée pas est dit au nom du fichier, comme tout autre échec.
+    const Erreur erreur = reecrire(chemin, true, nullptr, chemin, ecrire, droits, -1, garde);
     // Rien n'est remplacé : la copie que cet appel a faite n'a plus lieu d'être.
     if (erreur.quoi == Quoi::ecriture && garde.faite) {
         unlink(garde.nom.c_str());

@@ -117,7 +117,8 @@ Erreur reecrireFichier(const char* chemin, bool garderCopie, const char* message
 
 // reecrireFichier qui garde toujours l'ancien contenu, et range dans `copie` le nom
 // où il est gardé (vide quand `chemin` n'existait pas). Quand rien n'est remplacé
-// (ecriture), la copie que l'appel a faite est retirée : tout reste tel quel.
+// (ecriture), la copie que l'appel a faite est retirée : tout reste tel quel. Tout
+// échec, celui du temporaire compris, est signalé « chemin: <cause> ».
 Erreur remplacerEnGardant(const char* chemin, EcrireContenu ecrire, std::optional<mode_t> droits,
                           std::string& copie);
 

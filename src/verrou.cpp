@@ -1,6 +1,7 @@
 #include "verrou.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,10 +37,29 @@ Erreur sansVerrou() { return sansVerrou(erreurSysteme(Quoi::sansVerrou)); }
 // nouveau fichier de données (0666 moins l'umask), et jamais supprimé : le
 // supprimer pendant qu'un autre le tient ouvert ferait deux fichiers de verrou.
 // Un lien d'un autre compte n'est pas suivi : il ferait créer ou ouvrir ailleurs.
+// Un tube ou un périphérique à sa place n'est pas un verrou que toutes les caisses
+// partagent (un tube nommé sur NFS est propre à chaque machine) : refusé, sans
+// l'attendre ni en faire le terminal du processus. Rend le descripteur, ou -1 et
+// l'erreur dans `erreur`.
 int ouvrirVerrou(Erreur& erreur) {
-    const int fd = ouvrirSansLienEtranger(CHEMIN_VERROU, O_RDWR | O_CREAT, 0666, erreur);
-    if (fd < 0) erreur = sansVerrou(erreur);
-    return fd;
+    const int fd = ouvrirSansLienEtranger(CHEMIN_VERROU, O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY,
+                                          0666, erreur);
+    if (fd < 0) {
+        erreur = sansVerrou(erreur);
+        return -1;
+    }
+    struct stat etat {};
+    if (fstat(fd, &etat) != 0) {
+        erreur = sansVerrou();  // avant close, qui changerait errno
+    } else if (!S_ISREG(etat.st_mode)) {
+        erreur = {.quoi = Quoi::sansVerrou,
+                  .errnum = 0,
+                  .detail = std::string(CHEMIN_VERROU) + " : pas un fichier ordinaire"};
+    } else {
+        return fd;
+    }
+    close(fd);
+    return -1;
 }
 
 // Pose le verrou de l'octet `octet` : rien (pris), occupe (essai seulement) ou

@@ -19,9 +19,9 @@ struct Verrou {
 // Prend le verrou des sauvegardes, pour le temps d'une sauvegarde. Si une autre
 // sauvegarde le tient, vide la sortie standard, attend, et après une seconde le
 // dit sur la sortie standard. Rend rien, le verrou dans `verrou` ; ou sansVerrou
-// (fichier de verrou qui ne s'ouvre pas, verrous refusés par le système de
-// fichiers...), `detail` disant pourquoi (« donnee/.verrou : <cause> ») : la
-// sauvegarde ne doit pas se faire.
+// (fichier de verrou qui ne s'ouvre pas ou n'est pas un fichier ordinaire, verrous
+// refusés par le système de fichiers...), `detail` disant pourquoi
+// (« donnee/.verrou : <cause> ») : la sauvegarde ne doit pas se faire.
 Erreur prendreVerrouSauvegarde(Verrou& verrou);
 
 // Rend le verrou pris par prendreVerrouSauvegarde ou prendreVerrouVisite ; `verrou`

@@ -5,6 +5,7 @@
 // le fichier reste tel que l'autre l'a écrit. Jamais elle n'écrit sans verrou.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,12 +31,6 @@ std::string visiteLibre(const std::string& cause) {
 }
 
 std::string systeme(const std::string& cause) { return "donnee/client.txt: " + cause + "\n"; }
-
-std::string nonConfirme(const std::string& chemin, const std::string& cause) {
-    return chemin +
-           " est enregistré, mais le disque n'a pas confirmé son nouveau nom (donnee/ : " + cause +
-           ") : après une coupure de courant, l'ancien contenu pourrait revenir.\n";
-}
 
 std::string dossierFerme(const std::string& chemin, const std::string& cause) {
     return chemin +
@@ -156,6 +151,50 @@ TEST(PannesDeSauvegarde, LeResponsableNEcritJamaisSansVerrou) {
         EXPECT_EQ(d.lire(ARTICLES), c.catalogue);
         EXPECT_EQ(d.lire(CLIENTS), c.registre);
         EXPECT_EQ(d.lire(MDP), exemple(MDP));
+        EXPECT_EQ(temporairesRestes(d), std::vector<std::string>{});
+    }
+}
+
+// Un fichier que le chargement n'a pu ouvrir n'a rien chargé qui couvre ce qu'il
+// devient ensuite : abîmé entre-temps, il n'est pas réécrit ; disparu, sa
+// réécriture le dit. Statut 3 dans les deux cas.
+TEST(PannesDeSauvegarde, UnFichierNonChargeQuiChangeEnsuite) {
+    const std::string gestion = ENTRE + "5\n109\n1\n2\n3\n8\n55\n";
+    const std::string article109 = "\t 109\t  1.00\t 2.00\t 3.00\n";
+    const std::string abime = exemple(CLIENTS) + "\n6 abc 0\n";
+    const struct {
+        std::string nom, regle;
+        std::function<void(const DossierTemporaire&)> ensuite;
+        std::string erreur, finSortie, catalogue, registre;
+    } cas[] = {
+        {"registre abîmé après un chargement refusé", "open:donnee/client.txt:EACCES:1",
+         [&](const DossierTemporaire& d) { d.ecrire(CLIENTS, abime); },
+         "fopen: Permission denied\n" + CLIENTS +
+             " n'est pas enregistré : il ne se relit pas (ligne 7 : enregistrement illisible) et "
+             "reste tel quel.\nNon enregistré : client 55 ajouté (cagnotte 0.00, état 0).\n",
+         "Sauvegarde des articles effectuée.\n" + AU_REVOIR, exemple(ARTICLES) + article109, abime},
+        {"catalogue disparu après un chargement refusé", "open:donnee/articles.txt:EACCES:1",
+         [](const DossierTemporaire& d) { fs::remove(d.chemin / ARTICLES); },
+         "fopen: Permission denied\n" + ARTICLES +
+             " avait disparu : il est réécrit de cette visite seule ; ce que d'autres terminaux y "
+             "avaient enregistré depuis son chargement n'y est pas.\n",
+         "Sauvegarde des articles effectuée.\nSauvegarde des clients effectuée.\n" + AU_REVOIR,
+         article109, exemple(CLIENTS) + "55 0.00 0\n"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        DossierTemporaire d;
+        copierExemple(d);
+        OptionsExecution options = sousPannes({{"MAGASIN_PANNE", c.regle}});
+        options.etapes = {{.attendu = Q_NOUVEAU_CLIENT,
+                           .envoi = "12\n",
+                           .agir = [&](const fs::path&) { c.ensuite(d); }}};
+        const Execution r = executer(d.chemin, gestion, options);
+        EXPECT_EQ(r.statut, 3);
+        EXPECT_EQ(r.erreur, c.erreur);
+        EXPECT_TRUE(r.sortie.ends_with(INVITE_MENU + c.finSortie)) << r.sortie;
+        EXPECT_EQ(d.lire(ARTICLES), c.catalogue);
+        EXPECT_EQ(d.lire(CLIENTS), c.registre);
         EXPECT_EQ(temporairesRestes(d), std::vector<std::string>{});
     }
 }

@@ -413,26 +413,42 @@ TEST(SessionsSimultanees, LeFichierDesVerrousSuitLeMasque) {
 // Une fusion incomplète n'empêche pas d'écrire le reste : le fichier écrit est
 // annoncé, et le statut 3 dit ce qui manque.
 TEST(SessionsSimultanees, UnFichierEcritMalgreUnConflitEstAnnonce) {
-    DossierTemporaire d;
-    d.ecrire(ARTICLES, CATALOGUE);
-    d.ecrire(CLIENTS, REGISTRE);
-    d.ecrire(MDP, MDP_EXEMPLE);
-    OptionsExecution options;
-    options.etapes = {{.attendu = Q_NOUVEAU_CLIENT, .envoi = "12\n", .agir = [&](const fs::path&) {
-                           d.ecrire(CLIENTS, REGISTRE + "7 3.00 1\n");
-                       }}};
-    const Execution r = executer(d.chemin, ENTRE + "8\n7\n", options);
-    EXPECT_EQ(r.statut, 3);
-    EXPECT_EQ(r.erreur,
-              "Client 7 créé aussi depuis un autre terminal, dont la ligne est gardée ; non "
-              "enregistré : cagnotte 0.00, état 0. Le responsable vérifie le client 7 (choix "
-              "3).\n");
-    const std::string fin = INVITE_MENU +
-                            "Sauvegarde des articles effectuée.\nSauvegarde des clients "
-                            "effectuée.\n" +
-                            AU_REVOIR;
-    EXPECT_EQ(r.sortie.substr(r.sortie.rfind(INVITE_MENU)), fin);
-    EXPECT_EQ(d.lire(CLIENTS), REGISTRE + "7 3.00 1\n");
+    const std::string conflit =
+        "Client 7 créé aussi depuis un autre terminal, dont la ligne est gardée ; non "
+        "enregistré : cagnotte 0.00, état 0. Le responsable vérifie le client 7 (choix 3).\n";
+    const struct {
+        std::string nom, panne, erreur, annonces;
+    } cas[] = {
+        {"écrit", "", conflit,
+         "Sauvegarde des articles effectuée.\nSauvegarde des clients effectuée.\n"},
+        // Le temporaire ne s'écrit pas : rien n'est annoncé du registre.
+        {"le temporaire ne s'écrit pas", "write:donnee/client.txt.tmp:ENOSPC",
+         conflit + "donnee/client.txt: No space left on device\n"
+                   "Non enregistré : client 7 ajouté (cagnotte 0.00, état 0).\n",
+         "Sauvegarde des articles effectuée.\n"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        DossierTemporaire d;
+        d.ecrire(ARTICLES, CATALOGUE);
+        d.ecrire(CLIENTS, REGISTRE);
+        d.ecrire(MDP, MDP_EXEMPLE);
+        OptionsExecution options;
+        if (!c.panne.empty()) {
+            options.programme = MAGASIN_PANNE_BINAIRE;
+            options.environnement = {{"MAGASIN_PANNE", c.panne}};
+        }
+        options.etapes = {
+            {.attendu = Q_NOUVEAU_CLIENT, .envoi = "12\n", .agir = [&](const fs::path&) {
+                 d.ecrire(CLIENTS, REGISTRE + "7 3.00 1\n");
+             }}};
+        const Execution r = executer(d.chemin, ENTRE + "8\n7\n", options);
+        EXPECT_EQ(r.statut, 3);
+        EXPECT_EQ(r.erreur, c.erreur);
+        EXPECT_EQ(r.sortie.substr(r.sortie.rfind(INVITE_MENU)),
+                  INVITE_MENU + c.annonces + AU_REVOIR);
+        EXPECT_EQ(d.lire(CLIENTS), REGISTRE + "7 3.00 1\n");
+    }
 }
 
 }  // namespace

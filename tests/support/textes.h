@@ -72,6 +72,12 @@ inline std::string sansVerrou(const std::string& cause) {
     return "Rien n'est enregistré, le verrou des sauvegardes manque (donnee/.verrou : " + cause +
            ") : les fichiers restent tels quels.\n";
 }
+// Le fichier est en place, mais la synchronisation de donnee/ a échoué.
+inline std::string nonConfirme(const std::string& chemin, const std::string& cause) {
+    return chemin +
+           " est enregistré, mais le disque n'a pas confirmé son nouveau nom (donnee/ : " + cause +
+           ") : après une coupure de courant, l'ancien contenu pourrait revenir.\n";
+}
 inline const std::string MDP_NON_ENREGISTRE = "Non enregistré : le nouveau mot de passe.\n";
 inline const std::string QUESTIONS_MDP = INVITE_NOUVEAU + INVITE_CONFIRMATION + INVITE_DECALAGE;
 inline const std::string MDP_EXEMPLE = "sdwurq 3";  // « patron », décalage 3
