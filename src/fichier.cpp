@@ -309,7 +309,8 @@ Erreur remplirTemporaire(const char* chemin, int fd, const std::string& contenu)
 
 // La réécriture sûre ; `garde` dit où l'ancien contenu a été gardé.
 Erreur reecrire(const char* chemin, bool garderCopie, const char* messageOuverture,
-                EcrireContenu ecrire, std::optional<mode_t> droits, Garde& garde) {
+                EcrireContenu ecrire, std::optional<mode_t> droits,
+                std::optional<AvantDeRemplacer> avant, Garde& garde) {
     const std::string cible = cheminReel(chemin);
     Erreur erreur;
     if (garderCopie && !reussi(erreur = garderAncien(cible, chemin, garde))) return erreur;
@@ -320,6 +321,7 @@ Erreur reecrire(const char* chemin, bool garderCopie, const char* messageOuvertu
     std::string contenu;
     ecrire(contenu);
     erreur = remplirTemporaire(chemin, fd, contenu);
+    if (reussi(erreur) && avant) erreur = (*avant)();
     if (reussi(erreur) && rename(temporaire.c_str(), cible.c_str()) != 0) erreur = echec(chemin);
     if (!reussi(erreur)) {
         unlink(temporaire.c_str());
@@ -436,17 +438,19 @@ std::string copieLibre(const std::string& chemin) {
 }
 
 Erreur reecrireFichier(const char* chemin, bool garderCopie, const char* messageOuverture,
-                       EcrireContenu ecrire, std::optional<mode_t> droits) {
+                       EcrireContenu ecrire, std::optional<mode_t> droits,
+                       std::optional<AvantDeRemplacer> avant) {
     Garde garde;
-    return reecrire(chemin, garderCopie, messageOuverture, ecrire, droits, garde);
+    return reecrire(chemin, garderCopie, messageOuverture, ecrire, droits, avant, garde);
 }
 
 Erreur remplacerEnGardant(const char* chemin, EcrireContenu ecrire, std::optional<mode_t> droits,
-                          std::string& copie) {
+                          std::string& copie, std::optional<AvantDeRemplacer> avant) {
     Garde garde;
-    const Erreur erreur = reecrire(chemin, true, nullptr, ecrire, droits, garde);
+    const Erreur erreur = reecrire(chemin, true, nullptr, ecrire, droits, avant, garde);
     // Rien n'est remplacé : la copie que cet appel a faite n'a plus lieu d'être.
-    if (erreur.quoi == Quoi::ecriture && garde.faite) {
+    const bool remplace = erreur.quoi != Quoi::ecriture && erreur.quoi != Quoi::verrouPerdu;
+    if (!remplace && garde.faite) {
         unlink(garde.nom.c_str());
         garde.nom.clear();
     }

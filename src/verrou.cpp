@@ -14,12 +14,17 @@
 
 namespace {
 
-// L'octet 0 est celui des sauvegardes ; le client n a l'octet 1 + (n - INT32_MIN),
-// si bien que chaque numéro, négatif compris, a le sien. Un verrou peut porter
-// au-delà de la fin du fichier, qui reste vide.
+// L'octet 0 est celui des sauvegardes ; le client n > 0 a l'octet n, sous 2^31 :
+// des gestionnaires de verrous réseau refusent les octets au-delà. 0 et les
+// négatifs, que seul un fichier écrit à la main peut porter (le responsable ne
+// crée que des numéros > 0), ont chacun le leur au-delà, 2^32 + n ; où le serveur
+// le refuse, leur visite a lieu sans verrou, et donc sans déduction. Un verrou
+// peut porter au-delà de la fin du fichier, qui reste vide.
 constexpr off_t OCTET_SAUVEGARDE = 0;
 
-off_t octetDuClient(int32_t numClient) { return 1 + (static_cast<off_t>(numClient) - INT32_MIN); }
+off_t octetDuClient(int32_t numClient) {
+    return numClient > 0 ? numClient : (off_t{1} << 32) + numClient;
+}
 
 // Un verrou impossible, de la dernière erreur système : le rapport nomme le
 // fichier des verrous.
@@ -34,15 +39,21 @@ Erreur sansVerrou() {
 // supprimer pendant qu'un autre le tient ouvert ferait deux fichiers de verrou.
 int ouvrirVerrou() { return open(CHEMIN_VERROU, O_RDWR | O_CREAT | O_CLOEXEC, 0666); }
 
-// Pose le verrou de l'octet `octet` : rien (pris), occupe (essai seulement) ou
-// sansVerrou, errno disant pourquoi.
-Quoi verrouiller(int fd, off_t octet, bool attendre) {
+// Un verrou exclusif de l'octet `octet`.
+struct flock verrouDe(off_t octet) {
     struct flock verrou {};
     verrou.l_type = F_WRLCK;
     verrou.l_whence = SEEK_SET;
     verrou.l_start = octet;
     verrou.l_len = 1;
     verrou.l_pid = 0;  // exigé par les verrous de description
+    return verrou;
+}
+
+// Pose le verrou de l'octet `octet` : rien (pris), occupe (essai seulement) ou
+// sansVerrou, errno disant pourquoi.
+Quoi verrouiller(int fd, off_t octet, bool attendre) {
+    struct flock verrou = verrouDe(octet);
     int issue;
     do {
         issue = fcntl(fd, attendre ? F_OFD_SETLKW : F_OFD_SETLK, &verrou);
@@ -83,7 +94,7 @@ Erreur prendreVerrouSauvegarde(Verrou& verrou) {
         prise = attendreVerrou(fd);
     }
     if (prise == Quoi::rien) {
-        verrou.descripteur = fd;
+        verrou = {.descripteur = fd, .octet = OCTET_SAUVEGARDE};
         return {};
     }
     const Erreur erreur = sansVerrou();
@@ -100,12 +111,59 @@ void rendreVerrou(Verrou& verrou) {
 Erreur prendreVerrouVisite(int32_t numClient, Verrou& verrou) {
     const int fd = ouvrirVerrou();
     if (fd < 0) return sansVerrou();
-    const Quoi prise = verrouiller(fd, octetDuClient(numClient), false);
+    const off_t octet = octetDuClient(numClient);
+    const Quoi prise = verrouiller(fd, octet, false);
     if (prise == Quoi::rien) {
-        verrou.descripteur = fd;
+        verrou = {.descripteur = fd, .octet = octet};
         return {};
     }
     const Erreur erreur = prise == Quoi::occupe ? Erreur{.quoi = Quoi::occupe} : sansVerrou();
     close(fd);
+    return erreur;
+}
+
+namespace {
+
+Erreur perdu(const char* pourquoi) {
+    return {.quoi = Quoi::verrouPerdu, .detail = std::string(CHEMIN_VERROU) + " : " + pourquoi};
+}
+
+// Le verrou que `fd` verrait à `octet` : F_UNLCK si aucun ne s'oppose au sien ; -1
+// si la question échoue, errno disant pourquoi.
+int verrouVu(int fd, off_t octet) {
+    struct flock question = verrouDe(octet);
+    if (fcntl(fd, F_OFD_GETLK, &question) != 0) return -1;
+    return question.l_type;
+}
+
+}  // namespace
+
+Erreur verifierVerrou(const Verrou& verrou) {
+    if (verrou.descripteur < 0)
+        return {.quoi = Quoi::sansVerrou,
+                .detail = std::string(CHEMIN_VERROU) + " : verrou non pris"};
+    // Une autre description, comme celle d'un autre terminal : elle voit le verrou
+    // de la première tant que le serveur le tient. Sans O_CREAT : un fichier des
+    // verrous disparu ou remplacé ne porte plus le nôtre.
+    const int autre = open(CHEMIN_VERROU, O_RDWR | O_CLOEXEC);
+    if (autre < 0) {
+        Erreur erreur = sansVerrou();
+        erreur.quoi = Quoi::verrouPerdu;
+        return erreur;
+    }
+    Erreur erreur;
+    const int vuAilleurs = verrouVu(autre, verrou.octet);
+    // La première ne voit pas le sien, seulement celui d'un autre : un verrou perdu
+    // puis pris par un autre terminal se voit encore de la seconde.
+    const int vuIci = vuAilleurs == F_WRLCK ? verrouVu(verrou.descripteur, verrou.octet) : F_UNLCK;
+    if (vuAilleurs < 0 || vuIci < 0) {
+        erreur = sansVerrou();
+        erreur.quoi = Quoi::verrouPerdu;
+    } else if (vuAilleurs != F_WRLCK) {
+        erreur = perdu("verrou perdu");
+    } else if (vuIci != F_UNLCK) {
+        erreur = perdu("verrou pris par un autre terminal");
+    }
+    close(autre);
     return erreur;
 }
