@@ -33,7 +33,7 @@ bool choixMenuValide(int32_t v) { return (v >= 0 && v <= 5) || v == CHOIX_QUITTE
 
 // Un client n'a qu'une visite à la fois : faux si une autre est ouverte. Un verrou
 // qui ne peut être pris pour une autre raison est signalé, et la visite a lieu,
-// mais sans déduction de la cagnotte (caisseSansCagnotte).
+// mais sans déduction de la cagnotte (cagnotteDeductible).
 bool visiteAdmise(const Erreur& prise, int32_t numClient) {
     if (reussi(prise)) return true;
     if (prise.quoi == Quoi::occupe) {
