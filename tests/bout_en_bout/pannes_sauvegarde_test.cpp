@@ -199,6 +199,10 @@ TEST(PannesDeSauvegarde, LeResponsableNEcritJamaisSansVerrou) {
         {"mot de passe sans verrou", "fcntl:donnee/.verrou:ENOLCK:1",
          "11\n0\nsecret\nsecret\n5\n12\n", 3, sansVerrou("No locks available") + MDP_NON_ENREGISTRE,
          catalogue, L_AUTRE + "55 0.00 0\n"},
+        {"mot de passe, verrou qui ne se vérifie pas avant son remplacement",
+         "open:donnee/.verrou:EIO:2", "11\n0\nsecret\nsecret\n5\n12\n", 3,
+         plusTenu(MDP, "Input/output error") + MDP_NON_ENREGISTRE, catalogue,
+         L_AUTRE + "55 0.00 0\n"},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
