@@ -37,7 +37,19 @@ Erreur sansVerrou() {
 // Ouvert en écriture : un verrou exclusif l'exige. Créé au premier usage, comme un
 // nouveau fichier de données (0666 moins l'umask), et jamais supprimé : le
 // supprimer pendant qu'un autre le tient ouvert ferait deux fichiers de verrou.
-int ouvrirVerrou() { return open(CHEMIN_VERROU, O_RDWR | O_CREAT | O_CLOEXEC, 0666); }
+// Un partage réseau (GlusterFS) répond EEXIST à la création quand une autre
+// machine le crée au même instant : il existe alors, et s'ouvre sans être créé ;
+// s'il ne se trouve pas non plus, la création est essayée de nouveau.
+int ouvrirVerrou() {
+    int fd = -1;
+    for (int essai = 0; essai < 3; ++essai) {
+        fd = open(CHEMIN_VERROU, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+        fd = open(CHEMIN_VERROU, O_RDWR | O_CLOEXEC);
+        if (fd >= 0 || errno != ENOENT) return fd;
+    }
+    return fd;
+}
 
 // Un verrou exclusif de l'octet `octet`.
 struct flock verrouDe(off_t octet) {

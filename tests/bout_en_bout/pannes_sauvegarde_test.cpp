@@ -78,6 +78,10 @@ TEST(PannesDeSauvegarde, UneVisiteNEcritJamaisSansVerrouNiRelecture) {
         {"fcntl:donnee/.verrou:EINVAL:2", 3, sansVerrou("Invalid argument") + PERDU_2, L_AUTRE},
         {"fcntl:donnee/.verrou:EINTR:2", 3, sansVerrou("Interrupted system call") + PERDU_2,
          L_AUTRE},
+        // Créé au même instant par une autre machine, un partage répond EEXIST : le
+        // fichier des verrous existe alors, et s'ouvre.
+        {"open:donnee/.verrou:EEXIST:1", 0, "", LES_DEUX},
+        {"open:donnee/.verrou:EEXIST:2", 0, "", LES_DEUX},
         // Sans verrou de visite, la visite a lieu ; sa sauvegarde, elle, est verrouillée.
         {"open:donnee/.verrou:EACCES:1", 0, visiteLibre("Permission denied"), LES_DEUX},
         {"fcntl:donnee/.verrou:ENOLCK:1", 0, visiteLibre("No locks available"), LES_DEUX},

@@ -292,6 +292,28 @@ VISITE_2="2\n2\n1\n5\n1000\n1000\n2\n101\n1\n"
 PAYER_2="9\n1\n5\n"
 achat() { printf '2\\n%s\\n0\\n1000\\n1000\\n2\\n101\\n1\\n9\\n' "$1"; }
 
+# Une visite du client 2 essayée dans $2 : vrai si elle s'ouvre (elle prend alors
+# son article et attend au menu), faux si le client est dit en visite ailleurs
+# (elle finit).
+essayer_visite_2() {
+    local caisse=$1
+    lancer "$caisse" "$2" "$MAGASIN"
+    envoyer "$caisse" "2\n2\n"
+    local i sortie
+    for ((i = 0; i < 200; ++i)); do
+        sortie=$(sortieDe "$caisse")
+        if [[ $sortie == *"(1 pour Oui, 0 pour Non) : " ]]; then
+            envoyer "$caisse" "1\n5\n1000\n1000\n2\n101\n1\n"
+            attendre_invite "$caisse" "Vous choisissez: "
+            return 0
+        fi
+        [[ $sortie == *"déjà en visite"*"valide : " ]] && break
+        sleep 0.1
+    done
+    finir "$caisse" 10
+    return 1
+}
+
 # Une visite du client 2 ouverte (V) et une sauvegarde du client 1 arrêtée avant
 # d'écrire son fichier temporaire, le verrou des sauvegardes tenu (S), toutes deux
 # sur le montage A.
@@ -314,9 +336,10 @@ scenario_serveur_relance() {
     tuer_et_relancer_serveur || { ecart "relance : le serveur ne repart pas"; return; }
     # Sur B, une seconde caisse sur le même client, qui paie par la cagnotte, puis
     # une autre sauvegarde : le verrou des sauvegardes de S est perdu.
-    lancer W "$mb/$d" "$MAGASIN"
-    envoyer W "$VISITE_2$PAYER_2"
-    finir W
+    if essayer_visite_2 W "$mb/$d"; then
+        envoyer W "$PAYER_2"
+        finir W
+    fi
     lancer T "$mb/$d" "$MAGASIN"
     envoyer T "$(achat 3)"
     finir T
@@ -351,12 +374,9 @@ scenario_coupure() {
     local essai=0 entree=0
     while ((SECONDS - debut < duree - 5)) && ((entree == 0)); do
         essai=$((essai + 1))
-        lancer "W$essai" "$mb/$d" "$MAGASIN"
-        envoyer "W$essai" "$VISITE_2"
-        if attendre_invite "W$essai" "Vous choisissez: " 2; then
+        if essayer_visite_2 "W$essai" "$mb/$d"; then
             entree=$essai
         else
-            finir "W$essai" 10
             sleep 2
         fi
     done
