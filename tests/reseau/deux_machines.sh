@@ -211,7 +211,7 @@ lancer() {
     CAISSE_FD[$nomCaisse]=$fd
 }
 envoyer() { printf '%b' "$2" >&"${CAISSE_FD[$1]}"; }
-sortieDe() { cat "$travail/$1.sortie"; }
+sortieDe() { cat "$travail/$1.sortie" 2>/dev/null; }
 erreurDe() { cat "$travail/$1.erreur"; }
 # Attend que la sortie de la caisse finisse par le texte $2 (au plus $3 s).
 attendre_invite() {
