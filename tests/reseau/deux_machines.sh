@@ -78,7 +78,7 @@ ecart() {
 
 # Attend que la commande réussisse, au plus $1 dixièmes de seconde.
 attendre() {
-    local dixiemes=$1
+    local dixiemes=$1 i
     shift
     for ((i = 0; i < dixiemes; ++i)); do
         "$@" 2>/dev/null && return 0
@@ -111,6 +111,12 @@ nettoyer() {
     arreter "$(pidDe "$travail/b.pid")"
     arreter "$(pidBrique)"
     arreter "$(pidDe "$etat/run/glusterd.pid")"
+    # Tout autre processus que le serveur aurait lancé sur cet état, par son pid.
+    local p
+    for p in /proc/[0-9]*; do
+        [[ ${p#/proc/} != "$$" ]] && tr '\0' ' ' <"$p/cmdline" 2>/dev/null | grep -qF "$travail" &&
+            arreter "${p#/proc/}"
+    done
     for r in "${reseaux[@]}"; do ip netns del "$r" 2>/dev/null; done
     rm -rf "$travail"
 }
