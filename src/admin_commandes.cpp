@@ -64,7 +64,7 @@ bool atelierVoisin(const std::string& cible, const char* refus, Atelier& atelier
 void retirerRestes(const std::string& cible, const char* verbe, RetirerAtelier retirerAtelier) {
     retirerAteliersAbandonnes(cible, retirerAtelier, [&](const std::string& nom, bool retire) {
         if (retire) {
-            afficher("%s : reste d'un %s interrompu, retiré.\n", nom, verbe);
+            annoncer("%s : reste d'un %s interrompu, retiré.\n", nom, verbe);
         } else {
             signaler(
                 "%s : peut-être le reste d'un %s interrompu, laissé tel quel : le retirer à la "
@@ -195,9 +195,9 @@ bool retirerAtelierCreation(const std::string& atelier) {
 
 constexpr auto direRestaure = [](const char* chemin, const std::string& copie) {
     if (copie.empty()) {
-        afficher("%s restauré.\n", chemin);
+        annoncer("%s restauré.\n", chemin);
     } else {
-        afficher("%s restauré, l'ancien gardé en %s.\n", chemin, copie);
+        annoncer("%s restauré, l'ancien gardé en %s.\n", chemin, copie);
     }
 };
 
@@ -280,7 +280,7 @@ void retirerPrepares(bool dire) {
         const std::string prepare = nomRestaure(chemin);
         if (chercherNom(prepare).quoi == Quoi::absent) continue;
         if (reussi(retirerFichier(prepare)) && dire)
-            afficher("%s : reste d'une restauration interrompue, retiré.\n", prepare);
+            annoncer("%s : reste d'une restauration interrompue, retiré.\n", prepare);
     }
 }
 
@@ -289,6 +289,9 @@ void retirerPrepares(bool dire) {
 // diffèrent du fichier en place. Faux, après l'avoir dit.
 bool preparer(const std::string& source, int32_t& prepares) {
     for (const char* chemin : FICHIERS) {
+        // Au bout d'un lien d'un autre compte, rien n'est remplacé : ni celui-ci, ni
+        // les autres.
+        if (!reussi(liensAuCompte(chemin))) return false;
         const std::string depuis = source + nomDansDossier(chemin);
         FichierOuvert fichier;
         mode_t droits = 0;
@@ -300,7 +303,7 @@ bool preparer(const std::string& source, int32_t& prepares) {
         // restauration relancée après une interruption le trouve ainsi).
         if (memesOctets(depuis, chemin)) {
             fermer(fichier);
-            afficher("%s est déjà celui de la copie : laissé tel quel.\n", chemin);
+            annoncer("%s est déjà celui de la copie : laissé tel quel.\n", chemin);
             continue;
         }
         const std::string prepare = nomRestaure(chemin);
@@ -377,6 +380,24 @@ int restaurerSousVerrou(const Verrou& verrou, const std::string& source) {
 
 }  // namespace
 
+std::string sansControle(std::string_view mot) {
+    constexpr char CHIFFRES[] = "0123456789abcdef";
+    std::string texte;
+    for (const char octet : mot) {
+        const auto code = static_cast<unsigned char>(octet);
+        if (code >= 0x20 && code != 0x7F) {
+            texte += octet;
+        } else {
+            texte += {'\\', 'x', CHIFFRES[code >> 4], CHIFFRES[code & 0xF]};
+        }
+    }
+    return texte;
+}
+
+std::string cite(std::string_view mot, size_t longueur) {
+    return "« " + sansControle(mot.substr(0, longueur)) + (mot.size() > longueur ? "... »" : " »");
+}
+
 int creer(bool exemple) {
     constexpr const char* REFUS = "rien n'est créé";
     retirerRestes(CHEMIN_DONNEE, "creer",
@@ -394,7 +415,7 @@ int creer(bool exemple) {
     retirerAtelierCreation(atelier.nom);
     quitterAtelier(atelier);
     if (!fait) return STATUT_ECHEC;
-    afficher(
+    annoncer(
         "Dossier %s créé : catalogue et registre des clients %s, mot de passe responsable "
         "enregistré.\n",
         CHEMIN_DONNEE, exemple ? "de l'exemple" : "vides");
@@ -440,7 +461,7 @@ int copier(const std::string& destinationDonnee) {
     quitterAtelier(atelier);
     for (FichierOuvert& ouvert : ouverts) fermer(ouvert);
     if (!fait) return STATUT_ECHEC;
-    afficher("Copie de %s faite dans %s.\n", CHEMIN_DONNEE, destination);
+    annoncer("Copie de %s faite dans %s.\n", CHEMIN_DONNEE, destination);
     return confirme ? SORTIE_NORMALE : STATUT_ECHEC;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "format.h"
 #include "sortie.h"
@@ -13,13 +14,40 @@ inline constexpr int STATUT_A_VOIR = 1;  // un point demande le responsable
 inline constexpr int STATUT_ECHEC = 3;   // l'opération n'a pu se faire
 inline constexpr int STATUT_USAGE = 64;
 
+// `mot` tel quel, sauf ses octets de contrôle, écrits \xHH : un nom venu de la
+// ligne de commande (DESTINATION, -C...) ou un mot d'un fichier peut en contenir ;
+// un octet nul couperait le message, un échappement agirait sur le terminal. Le
+// seul chemin par lequel magasin-admin montre un texte qui n'est pas le sien.
+std::string sansControle(std::string_view mot);
+
+// `mot` entre guillemets, passé par sansControle ; au-delà de `longueur` octets,
+// son début seul, suivi de « ... ».
+std::string cite(std::string_view mot, size_t longueur = std::string_view::npos);
+
+namespace admin_interne {
+inline std::string citable(const std::string& texte) { return sansControle(texte); }
+inline std::string citable(const char* texte) { return sansControle(texte); }
+inline std::string citable(char* texte) { return sansControle(texte); }
+template <typename T>
+const T& citable(const T& valeur) {
+    return valeur;
+}
+}  // namespace admin_interne
+
 // Écrit sur l'erreur standard « magasin-admin: » et le texte formaté, en une
-// écriture, après avoir vidé la sortie standard.
+// écriture, après avoir vidé la sortie standard ; les textes en argument y passent
+// par sansControle.
 template <ArgumentDeFormat... Args>
 void signaler(FormatDe<Args...> format, const Args&... args) {
     std::string texte = "magasin-admin: ";
-    ajouterFormat(texte, format, args...);
+    format_interne::ecrire(nullptr, &texte, format.texte, admin_interne::citable(args)...);
     ecrireErreur(texte.c_str());
+}
+
+// afficher, les textes en argument passés par sansControle.
+template <ArgumentDeFormat... Args>
+bool annoncer(FormatDe<Args...> format, const Args&... args) {
+    return format_interne::ecrire(stdout, nullptr, format.texte, admin_interne::citable(args)...);
 }
 
 // Crée donnee/ (catalogue et registre vides, ou ceux de l'exemple) et son premier

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "admin_commandes.h"
 #include "cagnotte.h"
 #include "entree.h"
 #include "fichier.h"
@@ -57,23 +58,6 @@ bool horsLimites(const std::string& mot, bool entier) {
     return entier ? prisEntier<int32_t>(mot, false) : prisEntier<double>(mot, true);
 }
 
-// Le mot tel quel, sauf ses octets de contrôle, écrits \xHH : un fichier abîmé
-// peut en contenir, et un octet nul couperait le message, un échappement agirait
-// sur le terminal.
-std::string cite(const std::string& mot) {
-    constexpr char CHIFFRES[] = "0123456789abcdef";
-    std::string texte = "« ";
-    for (const char octet : std::string_view(mot).substr(0, LONGUEUR_CITEE)) {
-        const auto code = static_cast<unsigned char>(octet);
-        if (code >= 0x20 && code != 0x7F) {
-            texte += octet;
-        } else {
-            texte += {'\\', 'x', CHIFFRES[code >> 4], CHIFFRES[code & 0xF]};
-        }
-    }
-    return texte + (mot.size() > LONGUEUR_CITEE ? "... »" : " »");
-}
-
 // Les droits de `mode` en octal, comme chmod les prend : « 0555 ».
 std::string droitsEnOctal(mode_t mode) {
     std::string texte;
@@ -86,7 +70,7 @@ std::string droitsEnOctal(mode_t mode) {
 std::string raison(const BilanChargement& bilan, const Champ& champ) {
     if (bilan.tropLong) return "un mot de plus de 1 Mo";
     if (bilan.jeton.empty()) return std::string("le fichier s'arrête avant ") + champ.nom;
-    const std::string debut = std::string(champ.nom) + " " + cite(bilan.jeton);
+    const std::string debut = std::string(champ.nom) + " " + cite(bilan.jeton, LONGUEUR_CITEE);
     if (horsLimites(bilan.jeton, champ.entier))
         return debut +
                (champ.entier ? " dépasse les entiers de 32 bits"
@@ -100,7 +84,7 @@ std::string raison(const BilanChargement& bilan, const Champ& champ) {
 int32_t examinerArret(const std::string& chemin, const BilanChargement& bilan,
                       std::span<const Champ> champs) {
     if (bilan.erreur.quoi == Quoi::plein) {
-        afficher(
+        annoncer(
             "%s, ligne %s : plus de %d enregistrements ; une caisse ignore le suivant et la "
             "suite du fichier.\n",
             chemin, std::to_string(bilan.ligne), CAPACITE_TABLE);
@@ -110,7 +94,7 @@ int32_t examinerArret(const std::string& chemin, const BilanChargement& bilan,
     const Champ& champ = champs[static_cast<size_t>(bilan.champ) % champs.size()];
     // Un mot en cause est dit à sa ligne ; un enregistrement coupé, là où il commence.
     const bool surUnMot = !bilan.jeton.empty() || bilan.tropLong;
-    afficher(
+    annoncer(
         "%s, ligne %s : enregistrement %d illisible, %s ; une caisse ignore la suite du "
         "fichier.\n",
         chemin, std::to_string(surUnMot ? bilan.ligneArret : bilan.ligne), bilan.enregistrement,
@@ -127,7 +111,7 @@ int32_t examinerDoublons(const std::string& chemin, const Colonne<int32_t>& cles
     for (int32_t i = 1; i < nb; ++i) {
         const int32_t premiere = trouverIndex(cles[i], cles, i);
         if (premiere < 0) continue;
-        afficher(
+        annoncer(
             "%s, ligne %s : %s %d figure déjà ligne %s ; une caisse ne trouve que la "
             "première.\n",
             chemin, std::to_string(lignes[i]), cle.nom, cles[i], std::to_string(lignes[premiere]));
@@ -141,9 +125,9 @@ int32_t examinerDoublons(const std::string& chemin, const Colonne<int32_t>& cles
 int32_t examinerOuverture(const std::string& chemin, const Erreur& erreur, const char* siAbsent,
                           const char* siRefuse) {
     if (erreur.quoi == Quoi::absent) {
-        afficher("%s : absent ; %s.\n", chemin, siAbsent);
+        annoncer("%s : absent ; %s.\n", chemin, siAbsent);
     } else {
-        afficher("%s : ne se lit pas (%s) ; %s.\n", chemin, erreur.detail, siRefuse);
+        annoncer("%s : ne se lit pas (%s) ; %s.\n", chemin, erreur.detail, siRefuse);
     }
     return 1;
 }
@@ -162,14 +146,14 @@ int32_t examinerValeurs(const std::string& chemin, const ClientTable& table,
     for (int32_t i = 0; i < bornerLignes(table.nb); ++i) {
         const std::string ligne = chemin + ", ligne " + std::to_string(lignes[i]);
         if (table.etat[i] != 0 && table.etat[i] != 1) {
-            afficher(
+            annoncer(
                 "%s : le client %d a l'état %d ; une caisse le sert, le responsable le voit "
                 "suspendu.\n",
                 ligne, table.numClient[i], table.etat[i]);
             ++points;
         }
         if (table.cagnotte[i] >= CAGNOTTE_MAX) {
-            afficher(
+            annoncer(
                 "%s : la cagnotte du client %d, %.2f, atteint la borne de %.2f ; une caisse "
                 "refuse tout article qui la créditerait.\n",
                 ligne, table.numClient[i], table.cagnotte[i], CAGNOTTE_MAX);
@@ -197,7 +181,7 @@ int32_t examinerTable(const std::string& chemin, std::span<const Champ> champs, 
     BilanChargement bilan;
     table.nb = charger(fichier, table, lignes, bilan);
     if (table.nb < 0) {  // une lecture qui échoue
-        afficher("%s : ne se lit pas (%s) ; %s.\n", chemin, bilan.erreur.detail, TABLE_REFUSEE);
+        annoncer("%s : ne se lit pas (%s) ; %s.\n", chemin, bilan.erreur.detail, TABLE_REFUSEE);
         return 1;
     }
     return examinerDoublons(chemin, table.*cles, table.nb, lignes, champs[0]) +
@@ -213,13 +197,23 @@ int32_t examinerMotDePasse(const std::string& chemin) {
         return examinerOuverture(chemin, ouverture, SANS_CONNEXION, SANS_CONNEXION);
     std::string mot;
     int32_t decalage = 0;
-    const Erreur lu = lireMotDePasseDe(fichier, mot, decalage);
+    int64_t suite = 0;
+    const Erreur lu = lireMotDePasseDe(fichier, mot, decalage, &suite);
     if (lu.quoi == Quoi::lecture) {
-        afficher("%s : ne se lit pas (%s) ; %s.\n", chemin, lu.detail, SANS_CONNEXION);
+        annoncer("%s : ne se lit pas (%s) ; %s.\n", chemin, lu.detail, SANS_CONNEXION);
         return 1;
     }
-    if (reussi(lu)) return 0;
-    afficher("%s : illisible, il faut un mot puis un entier ; %s.\n", chemin, SANS_CONNEXION);
+    if (!reussi(lu)) {
+        annoncer("%s : illisible, il faut un mot puis un entier ; %s.\n", chemin, SANS_CONNEXION);
+        return 1;
+    }
+    // Copiée telle quelle, une suite que la connexion ne lit jamais irait partout où
+    // va le fichier : elle n'a rien à y faire.
+    if (suite == 0) return 0;
+    annoncer(
+        "%s, ligne %s : du texte suit le mot de passe ; une caisse ne lit que le premier "
+        "enregistrement.\n",
+        chemin, std::to_string(suite));
     return 1;
 }
 
@@ -247,12 +241,12 @@ int32_t examinerVerrou() {
     const Erreur etat = modeDe(CHEMIN_VERROU, verrou);
     if (etat.quoi == Quoi::absent) return 0;  // la première caisse qui sauvegarde le crée
     if (!reussi(etat)) {
-        afficher("%s : ne s'ouvre pas (%s) ; aucune caisse ne peut sauvegarder.\n", CHEMIN_VERROU,
+        annoncer("%s : ne s'ouvre pas (%s) ; aucune caisse ne peut sauvegarder.\n", CHEMIN_VERROU,
                  etat.detail);
         return 1;
     }
     if (!S_ISREG(verrou)) {
-        afficher("%s : pas un fichier ordinaire ; aucune caisse ne peut sauvegarder.\n",
+        annoncer("%s : pas un fichier ordinaire ; aucune caisse ne peut sauvegarder.\n",
                  CHEMIN_VERROU);
         return 1;
     }
@@ -260,7 +254,7 @@ int32_t examinerVerrou() {
     if (utilisateur() == 0 && reussi(etatDe(CHEMIN_DONNEE, true, donnee)) &&
         reussi(etatDe(CHEMIN_VERROU, true, fichier)) &&
         !permisA(fichier, compteDesCaisses(donnee), S_IRUSR | S_IWUSR)) {
-        afficher(
+        annoncer(
             "%s : ne s'ouvre pas en lecture et écriture pour le compte des caisses, "
             "propriétaire de %s (droits %s) ; aucune caisse ne peut sauvegarder.\n",
             CHEMIN_VERROU, CHEMIN_DONNEE, droitsEnOctal(fichier.mode));
@@ -268,7 +262,7 @@ int32_t examinerVerrou() {
     }
     const Erreur ouvert = essayerEnEcriture(CHEMIN_VERROU);
     if (reussi(ouvert)) return 0;
-    afficher(
+    annoncer(
         "%s : ne s'ouvre pas en lecture et écriture (%s) ; aucune caisse ne peut "
         "sauvegarder.\n",
         CHEMIN_VERROU, ouvert.detail);
@@ -284,14 +278,14 @@ int32_t examinerDroitsVerrou() {
         return 0;
     int32_t points = 0;
     if ((dossier & S_IWGRP) != 0 && (verrou & S_IWGRP) == 0) {
-        afficher(
+        annoncer(
             "%s : le groupe peut écrire dans %s, pas dans ce fichier ; ses caisses ne pourront "
             "pas sauvegarder.\n",
             CHEMIN_VERROU, CHEMIN_DONNEE);
         ++points;
     }
     if ((dossier & S_IWOTH) != 0 && (verrou & S_IWOTH) == 0) {
-        afficher(
+        annoncer(
             "%s : les autres peuvent écrire dans %s, pas dans ce fichier ; leurs caisses ne "
             "pourront pas sauvegarder.\n",
             CHEMIN_VERROU, CHEMIN_DONNEE);
@@ -308,14 +302,14 @@ int32_t examinerAcces() {
     if (utilisateur() != 0) {
         const Erreur acces = dossierModifiable(CHEMIN_DONNEE);
         if (reussi(acces)) return 0;
-        afficher(
+        annoncer(
             "%s : ce compte ne peut y écrire ou y entrer (%s) ; aucune de ses caisses ne peut "
             "sauvegarder.\n",
             CHEMIN_DONNEE, acces.detail);
         return 1;
     }
     if (permisA(donnee, donnee.proprietaire, S_IWUSR | S_IXUSR)) return 0;
-    afficher(
+    annoncer(
         "%s : son propriétaire, le compte des caisses, ne peut y écrire ou y entrer (droits "
         "%s) ; aucune caisse ne peut sauvegarder.\n",
         CHEMIN_DONNEE, droitsEnOctal(donnee.mode));
@@ -333,7 +327,7 @@ int32_t examinerLecture() {
         if (!reussi(etatDe(fichier, true, etat)) || !S_ISREG(etat.mode) ||
             permisA(etat, compteDesCaisses(donnee), S_IRUSR))
             continue;
-        afficher(
+        annoncer(
             "%s : le compte des caisses, propriétaire de %s, ne peut le lire (droits %s) ; %s.\n",
             fichier, CHEMIN_DONNEE, droitsEnOctal(etat.mode),
             fichier == std::string_view(CHEMIN_MDP) ? SANS_CONNEXION : TABLE_REFUSEE);
@@ -346,7 +340,7 @@ int32_t examinerLecture() {
 // de fichiers qui refuse les verrous (ENOLCK) fait échouer chacune.
 int32_t examinerPriseDuVerrou(const Erreur& prise) {
     if (reussi(prise) || prise.errnum == ENOENT || prise.errnum == EACCES) return 0;
-    afficher(
+    annoncer(
         "%s : le verrou des sauvegardes ne se prend pas (%s) ; aucune caisse ne peut "
         "sauvegarder.\n",
         CHEMIN_VERROU, std::string(std::strerror(prise.errnum)));
@@ -376,12 +370,12 @@ int32_t examinerTemporaires() {
             EtatNom etat;
             if (!reussi(etatDe(nom, false, etat))) continue;
             if (retirable(nom, etat)) {
-                afficher(
+                annoncer(
                     "%s : temporaire resté d'une sauvegarde interrompue ; la prochaine "
                     "sauvegarde le supprime.\n",
                     nom);
             } else {
-                afficher(
+                annoncer(
                     "%s : %s, qu'une sauvegarde ne peut retirer, occupe le nom d'un de ses "
                     "temporaires ; chaque sauvegarde de %s échoue tant qu'il est là.\n",
                     nom, S_ISDIR(etat.mode) ? "un dossier" : "un fichier d'un autre compte",
@@ -397,7 +391,7 @@ int32_t examinerTemporaires() {
 // les fichiers d'avant ; avant, ses fichiers préparés restent.
 int32_t examinerRestauration() {
     if (reussi(chercherNom(CHEMIN_RESTAURATION))) {
-        afficher(
+        annoncer(
             "%s : une restauration interrompue ; %s peut mêler la copie et les fichiers "
             "d'avant : relancer magasin-admin restaurer, qui l'achève.\n",
             CHEMIN_RESTAURATION, CHEMIN_DONNEE);
@@ -407,7 +401,7 @@ int32_t examinerRestauration() {
     for (const char* fichier : {CHEMIN_ARTICLES, CHEMIN_CLIENTS, CHEMIN_MDP}) {
         const std::string prepare = nomRestaure(fichier);
         if (!reussi(chercherNom(prepare))) continue;
-        afficher(
+        annoncer(
             "%s : reste d'une restauration interrompue avant de rien remplacer ; la prochaine "
             "restauration le retire.\n",
             prepare);
@@ -451,7 +445,7 @@ int32_t examinerDossier(const Erreur& prise) {
 void listerCopies() {
     for (const char* fichier : {CHEMIN_ARTICLES, CHEMIN_CLIENTS, CHEMIN_MDP})
         for (const CopieGardee& copie : copiesGardees(fichier))
-            afficher("Pour information : %s, copie du %s.\n", copie.nom, dateDe(copie.date));
+            annoncer("Pour information : %s, copie du %s.\n", copie.nom, dateDe(copie.date));
 }
 
 void conclure(int32_t points) {
@@ -460,6 +454,6 @@ void conclure(int32_t points) {
     } else if (points == 1) {
         std::puts("1 point demande le responsable.");
     } else {
-        afficher("%d points demandent le responsable.\n", points);
+        annoncer("%d points demandent le responsable.\n", points);
     }
 }

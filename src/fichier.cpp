@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 namespace {
 
 constexpr const char* PAS_ORDINAIRE = "pas un fichier ordinaire";
+constexpr const char* LIEN_ETRANGER = "lien symbolique d'un autre compte, non suivi";
 
 // Les noms qu'une sauvegarde crée à côté d'un fichier de données, et nul autre :
 // son temporaire, sa copie, le temporaire de sa copie. Fixes, ils ne servent que
@@ -93,21 +95,80 @@ std::string dossierDe(const std::string& fichier) {
     return barre == std::string::npos ? std::string("./") : fichier.substr(0, barre + 1);
 }
 
-// Le fichier que `chemin` désigne au bout de ses liens symboliques : c'est lui
-// que la sauvegarde remplace, si bien qu'un lien reste un lien. Une cible
-// relative l'est au dossier du lien. Un chemin qui n'est pas un lien (ou
-// n'existe pas) est rendu tel quel.
-std::string cheminReel(const char* chemin) {
-    std::string courant = chemin;
-    for (int sauts = 0; sauts < 40; ++sauts) {  // la limite du noyau
-        char lien[4096];
-        const ssize_t n = readlink(courant.c_str(), lien, sizeof lien);
-        if (n <= 0 || static_cast<size_t>(n) == sizeof lien) break;
-        std::string suivant(lien, static_cast<size_t>(n));
-        if (suivant.front() != '/') suivant = dossierDe(courant) + suivant;
-        courant = suivant;
+// Le lien `lien` examiné par un descripteur sur lui-même : son propriétaire et sa
+// cible sont lus du même lien, qu'aucun autre ne peut remplacer entre les deux
+// lectures. Un lien qui n'est pas au compte du processus n'est pas suivi : un
+// autre compte qui peut écrire dans le dossier l'y aurait mis pour faire lire ou
+// écrire par ce programme un fichier qu'il ne peut atteindre lui-même. Rend rien,
+// et dans `suivant` la cible (une cible relative l'est au dossier du lien), vide
+// si `lien` n'est pas (ou plus) un lien ; pasOrdinaire pour un lien refusé ; ou
+// l'erreur qui empêche de l'examiner.
+Erreur lireLien(const std::string& lien, std::string& suivant) {
+    suivant.clear();
+    const int fd = open(lien.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return erreurSysteme(errno == ENOENT ? Quoi::absent : Quoi::ouverture);
+    struct stat etat {};
+    Erreur erreur;
+    char cible[4096];
+    if (fstat(fd, &etat) != 0) {
+        erreur = erreurSysteme(Quoi::ouverture);
+    } else if (S_ISLNK(etat.st_mode) && etat.st_uid != geteuid()) {
+        erreur = {.quoi = Quoi::pasOrdinaire, .errnum = 0, .detail = LIEN_ETRANGER};
+    } else if (S_ISLNK(etat.st_mode)) {
+        const ssize_t n = readlinkat(fd, "", cible, sizeof cible);
+        if (n < 0) {
+            erreur = erreurSysteme(Quoi::ouverture);
+        } else if (n == 0 || static_cast<size_t>(n) == sizeof cible) {
+            erreur = {.quoi = Quoi::ouverture,
+                      .errnum = ENAMETOOLONG,
+                      .detail = std::strerror(ENAMETOOLONG)};
+        } else {
+            suivant.assign(cible, static_cast<size_t>(n));
+            if (suivant.front() != '/') suivant = dossierDe(lien) + suivant;
+        }
     }
-    return courant;
+    close(fd);
+    return erreur;
+}
+
+// Le fichier que `chemin` désigne au bout de ses liens symboliques, dans `cible` :
+// c'est lui que la sauvegarde remplace, si bien qu'un lien reste un lien. Chaque
+// lien doit être au compte du processus (lireLien), sinon pasOrdinaire. Un chemin
+// qui n'est pas un lien (ou n'existe pas) est rendu tel quel.
+Erreur suivreLiens(const char* chemin, std::string& cible) {
+    cible = chemin;
+    for (int sauts = 0; sauts < 40; ++sauts) {  // la limite du noyau
+        // readlink, sans descripteur, ne fait qu'écarter un nom qui n'est pas un lien.
+        char octet;
+        if (readlink(cible.c_str(), &octet, 1) < 0) break;
+        std::string suivant;
+        if (const Erreur lien = lireLien(cible, suivant); lien.quoi != Quoi::absent) {
+            if (!reussi(lien)) return lien;
+        }
+        if (suivant.empty()) break;
+        cible = std::move(suivant);
+    }
+    return {};
+}
+
+// suivreLiens, ou `chemin` lui-même au bout d'un lien refusé : un nom à côté duquel
+// chercher ou retirer des noms sans rien suivre (unlink, rename ne suivent pas le
+// lien qu'ils retirent ou remplacent).
+std::string cheminReel(const char* chemin) {
+    std::string cible;
+    if (!reussi(suivreLiens(chemin, cible))) cible = chemin;
+    return cible;
+}
+
+// Rien si les liens de `chemin` sont tous au compte du processus ; sinon signale
+// « chemin: <cause> » et rend ecriture.
+Erreur lienSuivi(const char* chemin) {
+    std::string cible;
+    Erreur erreur = suivreLiens(chemin, cible);
+    if (reussi(erreur)) return {};
+    ecrireErreurFormat("%s: %s\n", chemin, erreur.detail.c_str());
+    erreur.quoi = Quoi::ecriture;
+    return erreur;
 }
 
 // Écrit tous les octets ; faux sur la première écriture ratée.
@@ -127,7 +188,8 @@ bool ecrireTout(int fd, const char* octets, size_t taille) {
 // (`nomSource` pour la lecture) ; `destination` ne reste pas.
 Erreur copierOctets(const std::string& source, const char* nomSource,
                     const std::string& destination) {
-    const int entree = open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // `source` est déjà au bout de ses liens : un lien venu entre-temps n'est pas suivi.
+    const int entree = open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     struct stat etat {};
     if (entree < 0 || fstat(entree, &etat) != 0) {
         const Erreur erreur = echec(nomSource);
@@ -182,7 +244,7 @@ std::string nomDeCopie(const std::string& chemin, uint64_t rang) {
 std::string copieDejaFaite(const std::string& cible) {
     struct stat fichier {
     }, copie{};
-    if (stat(cible.c_str(), &fichier) != 0) return {};
+    if (lstat(cible.c_str(), &fichier) != 0) return {};
     for (uint64_t rang = 0;; ++rang) {
         std::string nom = nomDeCopie(cible, rang);
         if (lstat(nom.c_str(), &copie) != 0) return {};
@@ -244,7 +306,8 @@ Erreur garderAncien(const std::string& cible, const char* chemin, Garde& garde) 
 // ne le relirait pas, ne pourrait plus l'enregistrer.
 mode_t droitsVoulus(const std::string& cible) {
     struct stat etat {};
-    if (stat(cible.c_str(), &etat) == 0) return (etat.st_mode & 07777) | S_IRUSR;
+    if (lstat(cible.c_str(), &etat) == 0 && !S_ISLNK(etat.st_mode))
+        return (etat.st_mode & 07777) | S_IRUSR;
     return sousMasque(0666);
 }
 
@@ -345,6 +408,8 @@ Erreur reecrire(const char* chemin, bool garderCopie, const char* messageOuvertu
                 Garde& garde) {
     const std::string cible = cheminReel(chemin);
     Erreur erreur;
+    // Au bout d'un lien d'un autre compte, rien n'est écrit ni gardé.
+    if (!reussi(erreur = lienSuivi(chemin))) return erreur;
     if (garderCopie && !reussi(erreur = garderAncien(cible, chemin, garde))) return erreur;
     const std::string temporaire = voisin(cible, Voisin::temporaire);
     const int fd = creerTemporaire(chemin, temporaire, messageOuverture,
@@ -363,13 +428,40 @@ Erreur reecrire(const char* chemin, bool garderCopie, const char* messageOuvertu
 
 }  // namespace
 
+Erreur liensAuCompte(const char* chemin) { return lienSuivi(chemin); }
+
+int ouvrirSansLienEtranger(const char* chemin, int drapeaux, mode_t mode, Erreur& erreur) {
+    std::string courant = chemin;
+    for (int sauts = 0; sauts <= 40; ++sauts) {  // la limite du noyau
+        // O_NOFOLLOW : ce qui s'ouvre n'est jamais un lien qu'on n'a pas examiné.
+        const int fd = open(courant.c_str(), drapeaux | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            erreur = {};
+            return fd;
+        }
+        if (errno != ELOOP) {
+            erreur = erreurSysteme(errno == ENOENT ? Quoi::absent : Quoi::ouverture);
+            return -1;
+        }
+        std::string suivant;
+        erreur = lireLien(courant, suivant);
+        if (!reussi(erreur)) return -1;
+        // Plus un lien : remplacé entre-temps, il est ouvert à nouveau.
+        if (!suivant.empty()) courant = std::move(suivant);
+    }
+    errno = ELOOP;
+    erreur = erreurSysteme(Quoi::ouverture);
+    return -1;
+}
+
 std::FILE* ouvrirEnLecture(const char* chemin, Erreur& erreur) {
     // O_NONBLOCK : l'ouverture d'un tube nommé sans écrivain n'attend pas.
-    const int fd = open(chemin, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ouvrirSansLienEtranger(chemin, O_RDONLY | O_NONBLOCK, 0, erreur);
+    if (fd < 0) return nullptr;
     struct stat etat {};
-    if (fd < 0 || fstat(fd, &etat) != 0) {
-        erreur = erreurSysteme(fd < 0 && errno == ENOENT ? Quoi::absent : Quoi::ouverture);
-        if (fd >= 0) close(fd);
+    if (fstat(fd, &etat) != 0) {
+        erreur = erreurSysteme(Quoi::ouverture);
+        close(fd);
         return nullptr;
     }
     if (S_ISDIR(etat.st_mode)) {
@@ -559,8 +651,10 @@ Erreur revenir(DossierQuitte& quitte) {
 }
 
 Erreur modeDe(const char* chemin, mode_t& mode) {
+    std::string cible;
+    if (const Erreur lien = suivreLiens(chemin, cible); !reussi(lien)) return lien;
     struct stat etat {};
-    if (stat(chemin, &etat) != 0)
+    if (lstat(cible.c_str(), &etat) != 0)
         return erreurSysteme(errno == ENOENT ? Quoi::absent : Quoi::ouverture);
     mode = etat.st_mode;
     return {};
@@ -574,8 +668,12 @@ bool memeObjet(const std::string& a, const std::string& b) {
 }
 
 Erreur essayerEnEcriture(const char* chemin) {
-    const int fd = open(chemin, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return erreurSysteme(Quoi::ouverture);
+    Erreur erreur;
+    const int fd = ouvrirSansLienEtranger(chemin, O_RDWR | O_NOCTTY | O_NONBLOCK, 0, erreur);
+    if (fd < 0) {
+        erreur.quoi = Quoi::ouverture;
+        return erreur;
+    }
     close(fd);
     return {};
 }
@@ -597,7 +695,12 @@ Erreur creerDossierVoisin(const std::string& cible, std::string& dossier) {
 }
 
 Erreur mettreDossierEnPlace(const std::string& dossier, const std::string& cible) {
-    chmod(dossier.c_str(), sousMasque(0777));
+    // Par un descripteur : un lien mis entre-temps à la place du dossier n'est pas suivi.
+    if (const int fd = open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        fd >= 0) {
+        fchmod(fd, sousMasque(0777));
+        close(fd);
+    }
     if (renameat2(AT_FDCWD, dossier.c_str(), AT_FDCWD, cible.c_str(), RENAME_NOREPLACE) != 0)
         return erreurSysteme(Quoi::ecriture);
     return {};
@@ -609,6 +712,7 @@ void retirerDossier(const std::string& dossier, std::span<const char* const> nom
 }
 
 std::array<std::string, 2> nomsTemporaires(const char* chemin) {
+    // Au bout d'un lien refusé, rien n'est à nous : ceux d'à côté du lien seulement.
     const std::string cible = cheminReel(chemin);
     return {voisin(cible, Voisin::temporaire), voisin(cible, Voisin::copieTemporaire)};
 }
@@ -679,8 +783,13 @@ Erreur retirerFichier(const std::string& nom) {
 }
 
 Erreur etatDe(const std::string& nom, bool suivre, EtatNom& etat) {
+    // Suivre, c'est suivre les seuls liens du compte du processus.
+    std::string cible = nom;
+    if (suivre) {
+        if (const Erreur lien = suivreLiens(nom.c_str(), cible); !reussi(lien)) return lien;
+    }
     struct stat lu {};
-    if ((suivre ? stat(nom.c_str(), &lu) : lstat(nom.c_str(), &lu)) != 0)
+    if (lstat(cible.c_str(), &lu) != 0)
         return erreurSysteme(errno == ENOENT ? Quoi::absent : Quoi::ouverture);
     etat = {.mode = lu.st_mode, .proprietaire = lu.st_uid};
     return {};
@@ -818,4 +927,25 @@ bool memesOctets(const std::string& a, const std::string& b) {
     if (fa != nullptr) std::fclose(fa);
     if (fb != nullptr) std::fclose(fb);
     return memes;
+}
+
+Erreur prendreCompteDuDossier(const char* dossier) {
+    if (geteuid() != 0) return {};
+    struct stat etat {};
+    if (stat(dossier, &etat) != 0) return erreurSysteme(Quoi::ouverture);
+    if (etat.st_uid == 0) return {};  // le dossier est à root : rien à quitter
+    const uid_t compte = etat.st_uid;
+    const gid_t groupe = etat.st_gid;
+    // Les groupes d'abord, le compte en dernier : après lui, plus rien ne se change.
+    bool quitte = setgroups(0, nullptr) == 0 && setgid(groupe) == 0 && setuid(compte) == 0;
+    Erreur erreur = quitte ? Erreur{} : erreurSysteme(Quoi::ecriture);
+    // Vérifié : un root qui resterait, réel, effectif ou gardé, pourrait tout reprendre.
+    if (quitte && (setuid(0) == 0 || getuid() != compte || geteuid() != compte ||
+                   getgid() != groupe || getegid() != groupe)) {
+        erreur = {.quoi = Quoi::ecriture, .errnum = EPERM, .detail = "root n'est pas quitté"};
+    }
+    if (reussi(erreur)) return {};
+    erreur.detail = "compte " + std::to_string(compte) + ", groupe " + std::to_string(groupe) +
+                    " : " + erreur.detail;
+    return erreur;
 }

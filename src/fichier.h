@@ -1,8 +1,10 @@
 // Les fichiers et les dossiers : chargement d'une table enregistrement par
 // enregistrement, réécriture sûre (fichier temporaire renommé, copie « .bak » au
-// besoin), lecture entière, création d'un fichier neuf ; pour magasin-admin, la
-// copie par morceaux d'un fichier ouvert, la mise en place d'un fichier préparé,
-// les dossiers qu'il prépare et les noms, droits et copies qu'il examine.
+// besoin), lecture entière, création d'un fichier neuf, sans jamais suivre le
+// lien symbolique d'un autre compte ; pour magasin-admin, la copie par morceaux
+// d'un fichier ouvert, la mise en place d'un fichier préparé, les dossiers qu'il
+// prépare et les noms, droits et copies qu'il examine ; lancé en root, le compte
+// du dossier du magasin pris avant tout.
 #pragma once
 
 #include <sys/types.h>
@@ -25,11 +27,21 @@ using LireEnregistrement = Rappel<Lecture(Flux& flux)>;
 // Range à la ligne `i` l'enregistrement que la dernière lecture a donné.
 using RangerLigne = Rappel<void(int32_t i)>;
 
+// open(chemin, drapeaux | O_NOFOLLOW | O_CLOEXEC, mode), où un lien symbolique
+// n'est suivi que s'il est au compte du processus : chaque lien est examiné et lu
+// par un descripteur sur lui-même, et ce qui s'ouvre au bout l'est avec
+// O_NOFOLLOW ; un lien glissé entre l'examen et l'ouverture n'est donc jamais
+// suivi sans examen. Ni O_PATH ni O_EXCL (qui ne suivent pas de lien). Rend le
+// descripteur, ou -1 avec `erreur` : absent, ouverture, ou pasOrdinaire et « lien
+// symbolique d'un autre compte, non suivi ».
+int ouvrirSansLienEtranger(const char* chemin, int drapeaux, mode_t mode, Erreur& erreur);
+
 // Ouvre `chemin` en lecture sans jamais attendre : un tube nommé, un
 // périphérique (ou un lien vers l'un d'eux) n'est pas un fichier ordinaire et
-// est refusé aussitôt. nullptr sur refus, `erreur` disant lequel (absent,
-// ouverture, dossier, pasOrdinaire) et sa cause en texte (« No such file or
-// directory », « pas un fichier ordinaire »...).
+// est refusé aussitôt, comme un lien d'un autre compte (ouvrirSansLienEtranger).
+// nullptr sur refus, `erreur` disant lequel (absent, ouverture, dossier,
+// pasOrdinaire) et sa cause en texte (« No such file or directory », « pas un
+// fichier ordinaire »...).
 std::FILE* ouvrirEnLecture(const char* chemin, Erreur& erreur);
 
 // Un flux de lecture sur `octets`, qui doivent vivre autant que lui : un contenu
@@ -90,7 +102,9 @@ using EcrireContenu = Rappel<void(std::string& contenu)>;
 // que donne copieLibre : aucune copie n'est jamais remplacée. Si le temporaire ne
 // peut être créé, écrit messageOuverture sur l'erreur standard, ou le rapport
 // « fopen » s'il est nul ; tout autre échec est signalé avec le nom du fichier en
-// cause en préfixe. Rend rien (le nouveau contenu en place et sûr), nonConfirme
+// cause en préfixe. Un lien d'un autre compte n'est pas suivi : « chemin: lien
+// symbolique d'un autre compte, non suivi », rien d'écrit. Rend rien (le nouveau
+// contenu en place et sûr), nonConfirme
 // (en place, mais le dossier ne s'est pas ouvert ou synchronisé : une coupure de
 // courant pourrait rendre l'ancien fichier), ou ecriture : `chemin` reste alors
 // tel qu'il était et aucun temporaire ne reste. Avec `debutNonLu` (0 ou plus), le
@@ -147,16 +161,18 @@ Erreur entrerDans(const std::string& dossier, DossierQuitte& quitte);
 Erreur revenir(DossierQuitte& quitte);
 
 // Range dans `mode` le type et les droits (st_mode) de ce que `chemin` désigne, au
-// bout de ses liens. Rend rien, absent, ou ouverture (`detail` la cause) ; `mode`
-// reste alors tel quel.
+// bout de ses liens, chacun au compte du processus. Rend rien, absent, pasOrdinaire
+// (un lien d'un autre compte), ou ouverture (`detail` la cause) ; `mode` reste
+// alors tel quel.
 Erreur modeDe(const char* chemin, mode_t& mode);
 
 // Vrai si `a` et `b` désignent, au bout de leurs liens, le même fichier ou dossier ;
 // faux aussi quand l'un des deux ne se trouve pas. Ne signale rien.
 bool memeObjet(const std::string& a, const std::string& b);
 
-// Essaie d'ouvrir `chemin` en lecture et écriture, sans le créer ni attendre, et le
-// referme aussitôt. Rend rien, ou ouverture (`detail` la cause) ; ne signale rien.
+// Essaie d'ouvrir `chemin` en lecture et écriture, sans le créer ni attendre ni
+// suivre un lien d'un autre compte, et le referme aussitôt. Rend rien, ou ouverture (`detail` la
+// cause) ; ne signale rien.
 Erreur essayerEnEcriture(const char* chemin);
 
 // Rend rien si le processus peut entrer dans le dossier `dossier` et y changer des
@@ -210,6 +226,10 @@ void fermer(FichierOuvert& fichier);
 // rien.
 Erreur copierFichier(FichierOuvert& source, const char* nomSource, const std::string& destination,
                      const char* dit, mode_t droits);
+
+// Rien si chaque lien symbolique au bout duquel est `chemin` est au compte du
+// processus ; sinon signale « chemin: <cause> » et rend ecriture.
+Erreur liensAuCompte(const char* chemin);
 
 // Le nom du fichier préparé qui remplacera `chemin` (sa cible, pour un lien) à une
 // restauration : « <fichier>.restaure », à côté de lui.
@@ -274,3 +294,13 @@ void retirerAteliersAbandonnes(const std::string& cible, RetirerAtelier retirer,
 // Vrai si `a` et `b` se lisent (comme ouvrirEnLecture les ouvre) et ont les mêmes
 // octets, comparés par morceaux ; faux sinon, ou sur une erreur.
 bool memesOctets(const std::string& a, const std::string& b);
+
+// Lancé en root, le processus devient le compte propriétaire de `dossier`, celui
+// du magasin, avec le groupe du dossier pour seul groupe, avant de toucher à un
+// fichier de données : rien de ce qu'il crée n'est à root, et un lien que ce
+// compte a mis dans donnee/ ne mène qu'où ce compte peut aller. Vérifie ensuite
+// que root ne peut être repris. Hors de root, ou pour un dossier à root, ne change
+// rien. Rend rien ; ouverture si `dossier` ne s'examine pas (`detail` la cause) ;
+// ecriture si un changement est refusé (`detail` : « compte N, groupe G : cause »),
+// le processus ne devant alors rien faire.
+Erreur prendreCompteDuDossier(const char* dossier);

@@ -79,8 +79,6 @@ int erreurUsage(const std::string& quoi) {
     return STATUT_USAGE;
 }
 
-std::string cite(const char* mot) { return std::string("« ") + mot + " »"; }
-
 const Commande* commandeNommee(const char* nom) {
     for (const Commande& c : COMMANDES)
         if (std::strcmp(c.nom, nom) == 0) return &c;
@@ -151,6 +149,22 @@ bool entrer(const std::vector<const char*>& dossiers) {
     return true;
 }
 
+// Lancé en root, le travail se fait sous le compte du dossier du magasin : le
+// dossier courant, celui de -C, où est (ou sera) donnee/. Faux après l'avoir dit.
+bool prendreCompteDuMagasin() {
+    const Erreur compte = prendreCompteDuDossier(".");
+    if (reussi(compte)) return true;
+    if (compte.quoi == Quoi::ouverture) {
+        signaler("le dossier du magasin ne s'examine pas (%s) : rien n'est fait.\n", compte.detail);
+    } else {
+        signaler(
+            "lancé en root, ne peut prendre le compte du dossier du magasin (%s) : rien n'est "
+            "fait.\n",
+            compte.detail);
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -158,6 +172,6 @@ int main(int argc, char** argv) {
     // argv[argc] est nul : sans même le nom du programme, la ligne est vide.
     const Appel appel = lireLigne(argc > 0 ? argv + 1 : argv);
     if (appel.statut >= 0) return statutDeFin(appel.statut);
-    if (!entrer(appel.dossiers)) return statutDeFin(STATUT_ECHEC);
+    if (!entrer(appel.dossiers) || !prendreCompteDuMagasin()) return statutDeFin(STATUT_ECHEC);
     return statutDeFin(appel.commande->lancer(appel.argument));
 }

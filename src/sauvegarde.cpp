@@ -298,11 +298,21 @@ int32_t chargerFlux(std::FILE* fichier, LireEnregistrement lireUn, RangerLigne r
 
 // Lit « mot décalage » de `fichier`, comme la connexion : des jetons lus comme sur
 // l'entrée standard. Rend rien, illisible, ou l'erreur de lecture ; ferme le
-// fichier.
-Erreur lireEnregistrementMdp(std::FILE* fichier, std::string& chiffre, int32_t& decalage) {
+// fichier. Avec `ligneSuivante`, y range la ligne du jeton qui suit
+// l'enregistrement, ou 0 s'il n'y en a pas.
+Erreur lireEnregistrementMdp(std::FILE* fichier, std::string& chiffre, int32_t& decalage,
+                             int64_t* ligneSuivante = nullptr) {
     Erreur erreur;
     Flux flux{.fichier = fichier, .reste = {}, .sauterMarqueDOrdre = true};
     const Lecture issue = lireEnregistrement(flux, chiffre, decalage);
+    if (issue == Lecture::valeur && ligneSuivante != nullptr) {
+        // La fin d'un jeton entamé (« 3x ») est à la ligne où en est la lecture.
+        flux.ligneMarquee = 0;
+        std::string suite;
+        const Lecture apres = lire(flux, suite);
+        const bool encore = apres == Lecture::valeur || apres == Lecture::tropLong;
+        *ligneSuivante = !encore ? 0 : flux.ligneMarquee != 0 ? flux.ligneMarquee : flux.ligne;
+    }
     if (issue == Lecture::erreur) erreur = erreurSysteme(Quoi::lecture);  // avant fclose
     std::fclose(fichier);
     if (issue == Lecture::valeur || issue == Lecture::erreur) return erreur;
@@ -390,13 +400,15 @@ Erreur lireMotDePasse(std::string& chiffre, int32_t& decalage) {
     return erreur;
 }
 
-Erreur lireMotDePasseDe(const std::string& octets, std::string& chiffre, int32_t& decalage) {
-    return lireMotDePasseDe(ouvrirOctets(octets), chiffre, decalage);
+Erreur lireMotDePasseDe(const std::string& octets, std::string& chiffre, int32_t& decalage,
+                        int64_t* ligneSuivante) {
+    return lireMotDePasseDe(ouvrirOctets(octets), chiffre, decalage, ligneSuivante);
 }
 
-Erreur lireMotDePasseDe(std::FILE* fichier, std::string& chiffre, int32_t& decalage) {
+Erreur lireMotDePasseDe(std::FILE* fichier, std::string& chiffre, int32_t& decalage,
+                        int64_t* ligneSuivante) {
     if (fichier == nullptr) return erreurSysteme(Quoi::lecture);
-    return lireEnregistrementMdp(fichier, chiffre, decalage);
+    return lireEnregistrementMdp(fichier, chiffre, decalage, ligneSuivante);
 }
 
 Erreur ecrireMotDePasse(const std::string& chiffre, int32_t decalage) {

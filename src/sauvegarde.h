@@ -65,10 +65,13 @@ Erreur ecrireRegistre(const Colonne<int32_t>& numClient, const Colonne<float>& c
 Erreur lireMotDePasse(std::string& chiffre, int32_t& decalage);
 
 // lireMotDePasse sur `octets`, le contenu d'un mdp.txt déjà lu : rend rien ou
-// illisible, sans rien signaler.
-Erreur lireMotDePasseDe(const std::string& octets, std::string& chiffre, int32_t& decalage);
+// illisible, sans rien signaler. Avec `ligneSuivante`, y range la ligne où un
+// jeton suit l'enregistrement (la connexion ne le lit jamais), ou 0.
+Erreur lireMotDePasseDe(const std::string& octets, std::string& chiffre, int32_t& decalage,
+                        int64_t* ligneSuivante = nullptr);
 // Le même sur un fichier ouvert, qu'il ferme.
-Erreur lireMotDePasseDe(std::FILE* fichier, std::string& chiffre, int32_t& decalage);
+Erreur lireMotDePasseDe(std::FILE* fichier, std::string& chiffre, int32_t& decalage,
+                        int64_t* ligneSuivante = nullptr);
 
 // Réécrit donnee/mdp.txt (droits 0600) sous le verrou des sauvegardes : « chiffre
 // décalage », sans retour à la ligne. Sur échec, signalé, l'ancien fichier reste

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <string>
 
+#include "fichier.h"
 #include "sortie.h"
 #include "types_communs.h"
 
@@ -21,18 +22,25 @@ constexpr off_t OCTET_SAUVEGARDE = 0;
 
 off_t octetDuClient(int32_t numClient) { return 1 + (static_cast<off_t>(numClient) - INT32_MIN); }
 
-// Un verrou impossible, de la dernière erreur système : le rapport nomme le
-// fichier des verrous.
-Erreur sansVerrou() {
-    Erreur erreur = erreurSysteme(Quoi::sansVerrou);
+// Un verrou impossible, de `erreur` : le rapport nomme le fichier des verrous.
+Erreur sansVerrou(Erreur erreur) {
+    erreur.quoi = Quoi::sansVerrou;
     erreur.detail = std::string(CHEMIN_VERROU) + " : " + erreur.detail;
     return erreur;
 }
 
+// De la dernière erreur système.
+Erreur sansVerrou() { return sansVerrou(erreurSysteme(Quoi::sansVerrou)); }
+
 // Ouvert en écriture : un verrou exclusif l'exige. Créé au premier usage, comme un
 // nouveau fichier de données (0666 moins l'umask), et jamais supprimé : le
 // supprimer pendant qu'un autre le tient ouvert ferait deux fichiers de verrou.
-int ouvrirVerrou() { return open(CHEMIN_VERROU, O_RDWR | O_CREAT | O_CLOEXEC, 0666); }
+// Un lien d'un autre compte n'est pas suivi : il ferait créer ou ouvrir ailleurs.
+int ouvrirVerrou(Erreur& erreur) {
+    const int fd = ouvrirSansLienEtranger(CHEMIN_VERROU, O_RDWR | O_CREAT, 0666, erreur);
+    if (fd < 0) erreur = sansVerrou(erreur);
+    return fd;
+}
 
 // Pose le verrou de l'octet `octet` : rien (pris), occupe (essai seulement) ou
 // sansVerrou, errno disant pourquoi.
@@ -75,8 +83,9 @@ Quoi attendreVerrou(int fd) {
 }  // namespace
 
 Erreur prendreVerrouSauvegarde(Verrou& verrou) {
-    const int fd = ouvrirVerrou();
-    if (fd < 0) return sansVerrou();
+    Erreur ouverture;
+    const int fd = ouvrirVerrou(ouverture);
+    if (fd < 0) return ouverture;
     Quoi prise = verrouiller(fd, OCTET_SAUVEGARDE, false);
     if (prise == Quoi::occupe) {
         viderSortie();  // ce qui est écrit reste visible pendant l'attente
@@ -98,8 +107,9 @@ void rendreVerrou(Verrou& verrou) {
 }
 
 Erreur prendreVerrouVisite(int32_t numClient, Verrou& verrou) {
-    const int fd = ouvrirVerrou();
-    if (fd < 0) return sansVerrou();
+    Erreur ouverture;
+    const int fd = ouvrirVerrou(ouverture);
+    if (fd < 0) return ouverture;
     const Quoi prise = verrouiller(fd, octetDuClient(numClient), false);
     if (prise == Quoi::rien) {
         verrou.descripteur = fd;

@@ -503,6 +503,39 @@ TEST_F(FichierDeDonnees, UnLienSymboliqueResteUnLien) {
     EXPECT_EQ(ailleurs, (Noms{"clients.txt", "clients.txt.bak"}));
 }
 
+// Un lien d'un autre compte n'est suivi par rien, même au bout d'un lien du compte
+// du programme : ni lu, ni remplacé, ni ouvert en écriture, ni examiné ; les
+// temporaires à retirer sont ceux d'à côté du lien de donnee/. En root seulement :
+// seul root donne un lien à un autre compte.
+TEST_F(FichierDeDonnees, UnLienDUnAutreCompteNEstPasSuivi) {
+    if (geteuid() != 0) GTEST_SKIP() << "il faut être root pour donner un lien à un autre compte";
+    fs::create_directory("ailleurs");
+    dossier_.ecrire("ailleurs/clients.txt", "secret\n");
+    fs::create_symlink("../ailleurs/clients.txt", "donnee/relais");
+    ASSERT_EQ(lchown("donnee/relais", 4242, 4242), 0);
+    fs::create_symlink("relais", "donnee/client.txt");
+    const std::string refus = "lien symbolique d'un autre compte, non suivi";
+
+    Erreur lecture;
+    EXPECT_EQ(ouvrirEnLecture(CHEMIN_CLIENTS, lecture), nullptr);
+    EXPECT_EQ(lecture.quoi, Quoi::pasOrdinaire);
+    EXPECT_EQ(lecture.detail, refus);
+    Quoi ecriture = Quoi::rien;
+    EXPECT_EQ(erreurDe([&] { ecriture = reecrire(CHEMIN_CLIENTS, true, "1 0.00 0\n"); }),
+              "donnee/client.txt: " + refus + "\n");
+    EXPECT_EQ(ecriture, Quoi::ecriture);
+    EXPECT_EQ(essayerEnEcriture(CHEMIN_CLIENTS).detail, refus);
+    mode_t mode = 0;
+    EXPECT_EQ(modeDe(CHEMIN_CLIENTS, mode).quoi, Quoi::pasOrdinaire);
+    EXPECT_EQ(nomsTemporaires(CHEMIN_CLIENTS),
+              (std::array<std::string, 2>{"donnee/client.txt.tmp", "donnee/client.txt.bak.tmp"}));
+    Erreur verrou;
+    EXPECT_EQ(ouvrirSansLienEtranger("donnee/client.txt", O_RDWR | O_CREAT, 0666, verrou), -1);
+    EXPECT_EQ(verrou.detail, refus);
+    EXPECT_EQ(dossier_.lire("ailleurs/clients.txt"), "secret\n");
+    EXPECT_EQ(dossier_.contenuDonnee(), (Noms{"client.txt", "relais"}));
+}
+
 TEST_F(FichierDeDonnees, UneReecritureRateeLaisseLAncienFichierIntact) {
     // Un dossier à la place du fichier : le renommage échoue.
     fs::create_directories("donnee/client.txt/dedans");
@@ -639,3 +672,32 @@ TEST_F(FichierDeDonnees, FichierIllisibleGardeSaCopieALaSauvegarde) {
 }
 
 }  // namespace
+
+// Dans l'enfant, en root : prend le compte du dossier courant, puis dit par son
+// statut ce qui en reste : 0 s'il est ce compte et ce groupe, sans autre groupe,
+// et ne peut redevenir root.
+int apresLeCompteDuDossier() {
+    struct stat dossier {};
+    if (stat(".", &dossier) != 0) return 10;
+    const gid_t autres[] = {0, 4242};  // des groupes de root, à quitter
+    if (setgroups(2, autres) != 0) return 12;
+    if (!reussi(prendreCompteDuDossier("."))) return 11;
+    if (getuid() != dossier.st_uid || geteuid() != dossier.st_uid) return 1;
+    if (getgid() != dossier.st_gid || getegid() != dossier.st_gid) return 2;
+    if (getgroups(0, nullptr) != (dossier.st_uid == 0 ? 2 : 0)) return 3;
+    if (dossier.st_uid != 0 && setuid(0) == 0) return 4;
+    return 0;
+}
+
+// Lancé en root, le programme devient le compte du dossier du magasin, son groupe
+// pour seul groupe, sans retour ; un dossier à root le laisse root.
+TEST_F(FichierDeDonnees, EnRootLeCompteDuDossierEstPris) {
+    if (geteuid() != 0) GTEST_SKIP() << "il faut être root pour changer de compte";
+    const uid_t compte = 3000000 + static_cast<uid_t>(getpid() % 1000000);
+    EXPECT_EQ(dansUnEnfant(apresLeCompteDuDossier).statut, 0);  // à root
+    ASSERT_EQ(chown(".", compte, compte + 1), 0);
+    const FinEnfant fin = dansUnEnfant(apresLeCompteDuDossier);
+    EXPECT_EQ(fin.statut, 0);
+    EXPECT_EQ(fin.erreur, "");
+    ASSERT_EQ(chown(".", 0, 0), 0);
+}
