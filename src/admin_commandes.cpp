@@ -2,8 +2,11 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "admin_exemple.h"
 #include "admin_verifier.h"
@@ -12,12 +15,18 @@
 #include "format.h"
 #include "interface_resp.h"
 #include "sauvegarde.h"
+#include "table.h"
 #include "types_communs.h"
+#include "verrou.h"
 
 namespace {
 
-// Les noms qu'une création ou une copie met dans son dossier, et nul autre.
+// Les noms qu'une création ou une copie met dans son dossier, et nul autre ; une
+// création tuée peut y laisser aussi les temporaires de ses écritures.
 constexpr const char* NOMS_DONNEE[] = {"articles.txt", "client.txt", "mdp.txt", ".verrou"};
+constexpr const char* NOMS_CREATION[] = {"articles.txt", "client.txt",       "mdp.txt",
+                                         ".verrou",      "articles.txt.tmp", "client.txt.tmp",
+                                         "mdp.txt.tmp"};
 
 std::string sansBarreFinale(std::string chemin) {
     while (chemin.size() > 1 && chemin.back() == '/') chemin.pop_back();
@@ -43,13 +52,26 @@ bool nomLibre(const std::string& chemin, const char* refus) {
     return false;
 }
 
-// creerDossierVoisin ; vide si impossible, après l'avoir signalé au nom de `cible`.
-std::string dossierVoisin(const std::string& cible, const char* refus) {
-    std::string dossier;
-    const Erreur cree = creerDossierVoisin(cible, dossier);
-    if (reussi(cree)) return dossier;
-    signaler("%s : %s : %s.\n", cible, cree.detail, refus);
-    return {};
+// creerAtelier ; faux si impossible, après l'avoir signalé au nom de `cible`.
+bool atelierVoisin(const std::string& cible, const char* refus, Atelier& atelier) {
+    const Erreur cree = creerAtelier(cible, atelier);
+    if (!reussi(cree)) signaler("%s : %s : %s.\n", cible, cree.detail, refus);
+    return reussi(cree);
+}
+
+// Retire les ateliers de `cible` qu'un `verbe` tué a laissés (retirerAtelier), et
+// nomme ceux qu'on ne peut retirer sans risque.
+void retirerRestes(const std::string& cible, const char* verbe, RetirerAtelier retirerAtelier) {
+    retirerAteliersAbandonnes(cible, retirerAtelier, [&](const std::string& nom, bool retire) {
+        if (retire) {
+            annoncer("%s : reste d'un %s interrompu, retiré.\n", nom, verbe);
+        } else {
+            signaler(
+                "%s : peut-être le reste d'un %s interrompu, laissé tel quel : le retirer à la "
+                "main s'il ne sert plus.\n",
+                nom, verbe);
+        }
+    });
 }
 
 // Synchronise un dossier : sans cela, une coupure de courant pourrait perdre les
@@ -101,63 +123,299 @@ bool remplirAtelier(const std::string& atelier, NouveauMotDePasse& saisie, bool 
     return fait;
 }
 
-// Lit les trois fichiers sous le verrou des sauvegardes : aucune sauvegarde
-// n'est à moitié faite dans ce qu'ils ont. Faux, après l'avoir dit, si l'un ne se
-// lit pas.
-bool lireSousVerrou(Donnees& lues) {
-    const Erreur prise = lireDonneesSousVerrou(lues);
-    if (!reussi(prise)) {
+// Les trois fichiers d'un dossier de données, dans l'ordre où on les écrit.
+constexpr std::array<const char*, 3> FICHIERS = {CHEMIN_ARTICLES, CHEMIN_CLIENTS, CHEMIN_MDP};
+
+// Le nom d'un fichier de données sans son dossier, barre comprise : « /client.txt ».
+std::string nomDansDossier(const char* chemin) {
+    const std::string nom = chemin;
+    return nom.substr(nom.rfind('/'));
+}
+
+// Les droits de la copie d'un fichier de droits `droits` : les siens ; le mot de
+// passe, un secret, au seul propriétaire.
+mode_t droitsDeCopie(const char* chemin, mode_t droits) {
+    return std::string_view(chemin) == CHEMIN_MDP ? droits & 0700 : droits;
+}
+
+// Ouvre les trois fichiers sous le verrou des sauvegardes, puis le rend : aucune
+// sauvegarde n'est à moitié faite dans ce qu'ils ont, et aucune ne les change
+// ensuite, puisqu'elle met un nouveau fichier à la place au lieu de réécrire
+// celui-ci. Faux, après l'avoir dit, si l'un ne s'ouvre pas.
+bool ouvrirSousVerrou(std::array<FichierOuvert, 3>& ouverts, std::array<mode_t, 3>& droits) {
+    Verrou verrou;
+    if (const Erreur prise = prendreVerrouSauvegarde(verrou); !reussi(prise)) {
         signaler("pas de verrou des sauvegardes (%s) : rien n'est copié.\n", prise.detail);
         return false;
     }
-    for (const OctetsLus* lu : {&lues.articles, &lues.clients, &lues.mdp}) {
-        if (reussi(lu->erreur)) continue;
-        signaler("%s ne se lit pas (%s) : rien n'est copié.\n", lu->chemin, lu->erreur.detail);
-        return false;
+    // Après la marque d'une restauration interrompue, donnee/ peut mêler la copie
+    // restaurée et les fichiers d'avant : une copie de ce mélange passerait pour saine.
+    bool ouverts3 = chercherNom(CHEMIN_RESTAURATION).quoi == Quoi::absent;
+    if (!ouverts3)
+        signaler(
+            "%s : une restauration interrompue ; %s peut mêler deux états : rien n'est copié "
+            "(relancer d'abord magasin-admin restaurer, qui l'achève).\n",
+            CHEMIN_RESTAURATION, CHEMIN_DONNEE);
+    for (size_t i = 0; i < FICHIERS.size() && ouverts3; ++i) {
+        const Erreur ouvert = ouvrirFichier(FICHIERS[i], ouverts[i], droits[i]);
+        if (!reussi(ouvert)) {
+            signaler("%s ne se lit pas (%s) : rien n'est copié.\n", FICHIERS[i], ouvert.detail);
+            ouverts3 = false;
+        }
     }
-    return true;
+    rendreVerrou(verrou);
+    return ouverts3;
 }
 
-// Écrit la copie dans le dossier en préparation `dossier` ; un échec est dit au
-// nom `dit` de la destination, celui que l'utilisateur connaît.
-bool ecrireCopie(const std::string& dossier, const std::string& dit, const Donnees& lues) {
-    const mode_t droits = sousMasque(0666);
-    const auto ecrire = [&](const OctetsLus& lu, mode_t mode) {
-        const std::string nom = lu.chemin.substr(lu.chemin.rfind('/'));
-        return reussi(ecrireFichierNeuf(dossier + nom, (dit + nom).c_str(), lu.octets, mode));
-    };
-    return ecrire(lues.articles, droits) && ecrire(lues.clients, droits) &&
-           ecrire(lues.mdp, 0600) && synchroniser(dossier);
+// Écrit la copie dans l'atelier `dossier`, par morceaux ; un échec est dit au nom
+// `dit` de la destination, celui que l'utilisateur connaît.
+bool ecrireCopie(const std::string& dossier, const std::string& dit,
+                 std::array<FichierOuvert, 3>& ouverts, const std::array<mode_t, 3>& droits) {
+    for (size_t i = 0; i < FICHIERS.size(); ++i) {
+        const std::string nom = nomDansDossier(FICHIERS[i]);
+        if (!reussi(copierFichier(ouverts[i], FICHIERS[i], dossier + nom, (dit + nom).c_str(),
+                                  droitsDeCopie(FICHIERS[i], droits[i]))))
+            return false;
+    }
+    return synchroniser(dossier);
+}
+
+// Retire l'atelier d'une copie : les seuls noms qu'on y met. Vrai s'il n'est plus.
+bool retirerAtelierCopie(const std::string& atelier) {
+    retirerDossier(atelier, NOMS_DONNEE);
+    return chercherNom(atelier).quoi == Quoi::absent;
+}
+
+// Retire l'atelier d'une création, et le donnee/ qu'il prépare.
+bool retirerAtelierCreation(const std::string& atelier) {
+    retirerDossier(atelier + "/" + CHEMIN_DONNEE, NOMS_CREATION);
+    retirerDossier(atelier, {});
+    return chercherNom(atelier).quoi == Quoi::absent;
 }
 
 constexpr auto direRestaure = [](const char* chemin, const std::string& copie) {
     if (copie.empty()) {
-        afficher("%s restauré.\n", chemin);
+        annoncer("%s restauré.\n", chemin);
     } else {
-        afficher("%s restauré, l'ancien gardé en %s.\n", chemin, copie);
+        annoncer("%s restauré, l'ancien gardé en %s.\n", chemin, copie);
     }
 };
 
+// Les numéros des clients de `registre`, ajoutés à `numeros` sans doublon.
+void ajouterNumeros(const ClientTable& registre, std::vector<int32_t>& numeros) {
+    for (int32_t i = 0; i < bornerLignes(registre.nb); ++i) {
+        const int32_t numero = registre.numClient[i];
+        bool connu = false;
+        for (const int32_t n : numeros) connu = connu || n == numero;
+        if (!connu) numeros.push_back(numero);
+    }
+}
+
+// Les clients en visite parmi ceux du registre d'aujourd'hui et de celui de la
+// copie `source` : une visite ouverte ne peut l'être que sur l'un d'eux.
+std::string clientsEnVisite(const Verrou& verrou, const std::string& source) {
+    ClientTable aujourdhui{}, copie{};
+    BilanChargement bilan;
+    aujourdhui.nb = chargerRegistre(aujourdhui.numClient, aujourdhui.cagnotte, aujourdhui.etat,
+                                    CAPACITE_TABLE, aujourdhui.garderCopie, &bilan);
+    Erreur ouverture;
+    Colonne<int64_t> lignes{};
+    if (std::FILE* f = ouvrirEnLecture((source + "/client.txt").c_str(), ouverture))
+        copie.nb = chargerRegistreDe(f, copie, lignes, bilan);
+    std::vector<int32_t> numeros;
+    ajouterNumeros(aujourdhui, numeros);
+    ajouterNumeros(copie, numeros);
+    std::string noms;
+    int32_t enVisite = 0;
+    for (const int32_t numero : numeros) {
+        bool enCours = false;
+        if (!reussi(visiteEnCours(verrou, numero, enCours)) || !enCours) continue;
+        noms += (noms.empty() ? "" : ", ") + std::to_string(numero);
+        ++enVisite;
+    }
+    if (enVisite == 0) return {};
+    return (enVisite == 1 ? "client " : "clients ") + noms;
+}
+
+// Retient toutes les visites pour le temps de la restauration : une visite
+// ouverte sur les fichiers d'aujourd'hui et enregistrée sur ceux de la copie y
+// reporterait une cagnotte qu'ils n'ont pas. Faux, après avoir nommé les clients
+// en visite, si l'une est ouverte.
+bool sansVisite(const Verrou& verrou, const std::string& source) {
+    const Erreur retenues = retenirVisites(verrou);
+    if (reussi(retenues)) return true;
+    if (retenues.quoi == Quoi::sansVerrou) {
+        signaler("les verrous des visites ne se prennent pas (%s) : rien n'est restauré.\n",
+                 retenues.detail);
+        return false;
+    }
+    const std::string clients = clientsEnVisite(verrou, source);
+    if (clients.empty()) {
+        signaler(
+            "une visite est ouverte sur une caisse : rien n'est restauré ; relancer restaurer "
+            "une fois la visite finie.\n");
+    } else {
+        signaler(
+            "en visite sur une caisse : %s : rien n'est restauré ; relancer restaurer "
+            "une fois ces visites finies.\n",
+            clients);
+    }
+    return false;
+}
+
+// Les droits du fichier qui remplacera `chemin` : ceux du fichier remplacé (lisible
+// par son propriétaire, comme après une sauvegarde), ou ceux d'une création
+// ordinaire ; le mot de passe est un secret.
+mode_t droitsRestaures(const char* chemin) {
+    if (std::string_view(chemin) == CHEMIN_MDP) return 0600;
+    EtatNom etat;
+    if (reussi(etatDe(chemin, true, etat))) return (etat.mode & 07777) | 0400;
+    return sousMasque(0666);
+}
+
+// Retire les fichiers préparés d'une restauration qui n'a rien remplacé ; `dire` :
+// les nommer.
+void retirerPrepares(bool dire) {
+    for (const char* chemin : FICHIERS) {
+        const std::string prepare = nomRestaure(chemin);
+        if (chercherNom(prepare).quoi == Quoi::absent) continue;
+        if (reussi(retirerFichier(prepare)) && dire)
+            annoncer("%s : reste d'une restauration interrompue, retiré.\n", prepare);
+    }
+}
+
+// Prépare à côté de chaque fichier de donnee/ celui de la copie `source`,
+// « <fichier>.restaure », complet et synchronisé ; `prepares` compte ceux qui
+// diffèrent du fichier en place. Faux, après l'avoir dit.
+bool preparer(const std::string& source, int32_t& prepares) {
+    for (const char* chemin : FICHIERS) {
+        // Au bout d'un lien d'un autre compte, rien n'est remplacé : ni celui-ci, ni
+        // les autres.
+        if (!reussi(liensAuCompte(chemin))) return false;
+        const std::string depuis = source + nomDansDossier(chemin);
+        FichierOuvert fichier;
+        mode_t droits = 0;
+        if (const Erreur ouvert = ouvrirFichier(depuis.c_str(), fichier, droits); !reussi(ouvert)) {
+            signaler("%s ne se lit pas (%s) : rien n'est restauré.\n", depuis, ouvert.detail);
+            return false;
+        }
+        // Déjà le même : le remplacer ne ferait qu'une copie « .bak » de plus (une
+        // restauration relancée après une interruption le trouve ainsi).
+        if (memesOctets(depuis, chemin)) {
+            fermer(fichier);
+            annoncer("%s est déjà celui de la copie : laissé tel quel.\n", chemin);
+            continue;
+        }
+        const std::string prepare = nomRestaure(chemin);
+        const Erreur copie =
+            copierFichier(fichier, depuis.c_str(), prepare, chemin, droitsRestaures(chemin));
+        fermer(fichier);
+        if (!reussi(copie) || !synchroniser(dossierDe(prepare))) return false;
+        ++prepares;
+    }
+    return true;
+}
+
+// Met en place chaque fichier préparé qui reste, l'ancien gardé ; puis retire la
+// marque. Faux, après l'avoir dit : la marque reste, la prochaine restauration
+// achève.
+bool achever() {
+    bool confirme = true;
+    for (const char* chemin : FICHIERS) {
+        const std::string prepare = nomRestaure(chemin);
+        if (chercherNom(prepare).quoi == Quoi::absent) continue;  // déjà en place
+        std::string copie;
+        const Erreur mis = installerEnGardant(chemin, prepare, copie);
+        if (mis.quoi != Quoi::rien && mis.quoi != Quoi::nonConfirme) {
+            signaler(
+                "restauration interrompue : %s la garde, et la prochaine restauration "
+                "l'achève ; d'ici là, %s mêle la copie et les fichiers d'avant.\n",
+                CHEMIN_RESTAURATION, CHEMIN_DONNEE);
+            return false;
+        }
+        confirme = confirme && reussi(mis);
+        direRestaure(chemin, copie);
+    }
+    if (!reussi(retirerFichier(CHEMIN_RESTAURATION))) {
+        signaler("%s ne se retire pas : la prochaine restauration le retire.\n",
+                 CHEMIN_RESTAURATION);
+        return false;
+    }
+    return synchroniser(CHEMIN_DONNEE) && confirme;
+}
+
+// Ce qu'une restauration interrompue a laissé : marquée, elle est achevée ; sinon
+// ses fichiers préparés sont retirés. Faux si elle n'a pu être achevée.
+bool reprendre() {
+    if (chercherNom(CHEMIN_RESTAURATION).quoi == Quoi::absent) {
+        retirerPrepares(true);
+        return true;
+    }
+    std::puts("Une restauration interrompue est d'abord achevée :");
+    return achever();
+}
+
+// La restauration sous le verrou des sauvegardes, tenu : préparer les trois
+// fichiers, poser la marque (le point de non-retour), les mettre en place.
+int restaurerSousVerrou(const Verrou& verrou, const std::string& source) {
+    if (!sansVisite(verrou, source)) return STATUT_ECHEC;
+    for (const char* chemin : FICHIERS) supprimerTemporairesRestes(chemin);
+    if (!reprendre()) return STATUT_ECHEC;
+    int32_t prepares = 0;
+    if (!preparer(source, prepares)) {
+        retirerPrepares(false);
+        signaler("rien n'est restauré.\n");
+        return STATUT_ECHEC;
+    }
+    if (prepares == 0) return SORTIE_NORMALE;
+    if (!reussi(ecrireFichierNeuf(CHEMIN_RESTAURATION, CHEMIN_RESTAURATION, "", 0644)) ||
+        !synchroniser(CHEMIN_DONNEE)) {
+        retirerFichier(CHEMIN_RESTAURATION);
+        retirerPrepares(false);
+        signaler("rien n'est restauré.\n");
+        return STATUT_ECHEC;
+    }
+    return achever() ? SORTIE_NORMALE : STATUT_ECHEC;
+}
+
 }  // namespace
+
+std::string sansControle(std::string_view mot) {
+    constexpr char CHIFFRES[] = "0123456789abcdef";
+    std::string texte;
+    for (const char octet : mot) {
+        const auto code = static_cast<unsigned char>(octet);
+        if (code >= 0x20 && code != 0x7F) {
+            texte += octet;
+        } else {
+            texte += {'\\', 'x', CHIFFRES[code >> 4], CHIFFRES[code & 0xF]};
+        }
+    }
+    return texte;
+}
+
+std::string cite(std::string_view mot, size_t longueur) {
+    return "« " + sansControle(mot.substr(0, longueur)) + (mot.size() > longueur ? "... »" : " »");
+}
 
 int creer(bool exemple) {
     constexpr const char* REFUS = "rien n'est créé";
+    retirerRestes(CHEMIN_DONNEE, "creer",
+                  [](const std::string& reste) { return retirerAtelierCreation(reste); });
     if (!nomLibre(CHEMIN_DONNEE, REFUS)) return STATUT_ECHEC;
     NouveauMotDePasse saisie{};
     if (!demanderNouveauMDP(saisie)) return STATUT_ECHEC;
     // Préparé à côté puis renommé : donnee/ paraît entier ou pas du tout.
-    const std::string atelier = dossierVoisin(CHEMIN_DONNEE, REFUS);
-    if (atelier.empty()) return STATUT_ECHEC;
-    const std::string prepare = atelier + "/" + CHEMIN_DONNEE;
+    Atelier atelier;
+    if (!atelierVoisin(CHEMIN_DONNEE, REFUS, atelier)) return STATUT_ECHEC;
+    const std::string prepare = atelier.nom + "/" + CHEMIN_DONNEE;
     bool confirme = false;
-    if (!remplirAtelier(atelier, saisie, exemple) ||
-        !mettreEnPlace(prepare, CHEMIN_DONNEE, REFUS, confirme)) {
-        retirerDossier(prepare, NOMS_DONNEE);
-        retirerDossier(atelier, {});
-        return STATUT_ECHEC;
-    }
-    retirerDossier(atelier, {});
-    afficher(
+    const bool fait = remplirAtelier(atelier.nom, saisie, exemple) &&
+                      mettreEnPlace(prepare, CHEMIN_DONNEE, REFUS, confirme);
+    retirerAtelierCreation(atelier.nom);
+    quitterAtelier(atelier);
+    if (!fait) return STATUT_ECHEC;
+    annoncer(
         "Dossier %s créé : catalogue et registre des clients %s, mot de passe responsable "
         "enregistré.\n",
         CHEMIN_DONNEE, exemple ? "de l'exemple" : "vides");
@@ -165,7 +423,14 @@ int creer(bool exemple) {
 }
 
 int verifier() {
-    const int32_t points = examinerFichiers(lireDonnees(CHEMIN_DONNEE)) + examinerDossier();
+    // Sous le verrou des sauvegardes, s'il se prend : les fichiers examinés sont un
+    // état que les caisses ont laissé, jamais le milieu d'une sauvegarde ou d'une
+    // restauration.
+    Verrou verrou;
+    const Erreur prise = prendreVerrouExistant(verrou);
+    const int32_t points = examinerFichiers(CHEMIN_DONNEE) + examinerDossier(prise);
+    rendreVerrou(verrou);
+    listerCopies();
     conclure(points);
     return points == 0 ? SORTIE_NORMALE : STATUT_A_VOIR;
 }
@@ -179,18 +444,24 @@ int copier(const std::string& destinationDonnee) {
         signaler("%s est dans le dossier des données lui-même : %s.\n", destination, REFUS);
         return STATUT_ECHEC;
     }
+    retirerRestes(destination, "copier",
+                  [](const std::string& reste) { return retirerAtelierCopie(reste); });
     if (!nomLibre(destination, REFUS)) return STATUT_ECHEC;
-    Donnees lues{};
-    if (!lireSousVerrou(lues)) return STATUT_ECHEC;
-    const std::string atelier = dossierVoisin(destination, REFUS);
-    if (atelier.empty()) return STATUT_ECHEC;
+    std::array<FichierOuvert, 3> ouverts{};
+    std::array<mode_t, 3> droits{};
+    bool fait = ouvrirSousVerrou(ouverts, droits);
+    Atelier atelier;
+    fait = fait && atelierVoisin(destination, REFUS, atelier);
     bool confirme = false;
-    if (!ecrireCopie(atelier, destination, lues) ||
-        !mettreEnPlace(atelier, destination, REFUS, confirme)) {
-        retirerDossier(atelier, NOMS_DONNEE);
-        return STATUT_ECHEC;
+    if (fait && !(ecrireCopie(atelier.nom, destination, ouverts, droits) &&
+                  mettreEnPlace(atelier.nom, destination, REFUS, confirme))) {
+        retirerAtelierCopie(atelier.nom);
+        fait = false;
     }
-    afficher("Copie de %s faite dans %s.\n", CHEMIN_DONNEE, destination);
+    quitterAtelier(atelier);
+    for (FichierOuvert& ouvert : ouverts) fermer(ouvert);
+    if (!fait) return STATUT_ECHEC;
+    annoncer("Copie de %s faite dans %s.\n", CHEMIN_DONNEE, destination);
     return confirme ? SORTIE_NORMALE : STATUT_ECHEC;
 }
 
@@ -201,23 +472,20 @@ int restaurer(const std::string& sourceDonnee) {
         signaler("%s est le dossier des données lui-même : rien n'est restauré.\n", source);
         return STATUT_ECHEC;
     }
-    const Donnees lues = lireDonnees(source);
-    const int32_t points = examinerFichiers(lues);
+    const int32_t points = examinerFichiers(source);
     if (points > 0) {
         conclure(points);
         signaler("la copie de %s demande le responsable : rien n'est restauré.\n", source);
         return STATUT_A_VOIR;
     }
-    // Les droits d'un fichier de données restent les siens ; le mot de passe est un secret.
-    const Remplacement fichiers[] = {{CHEMIN_ARTICLES, lues.articles.octets, {}},
-                                     {CHEMIN_CLIENTS, lues.clients.octets, {}},
-                                     {CHEMIN_MDP, lues.mdp.octets, 0600}};
-    const Erreur issue = remplacerDonnees(fichiers, direRestaure);
-    // Sans verrou, rien n'est écrit, et la sauvegarde l'a dit.
-    if (!ecrit(issue) && issue.quoi != Quoi::sansVerrou)
-        signaler(
-            "restauration interrompue : les fichiers dits restaurés le sont, pas les autres.\n");
-    return reussi(issue) ? SORTIE_NORMALE : STATUT_ECHEC;
+    Verrou verrou;
+    if (const Erreur prise = prendreVerrouSauvegarde(verrou); !reussi(prise)) {
+        signaler("pas de verrou des sauvegardes (%s) : rien n'est restauré.\n", prise.detail);
+        return STATUT_ECHEC;
+    }
+    const int statut = restaurerSousVerrou(verrou, source);
+    rendreVerrou(verrou);
+    return statut;
 }
 
 int changerMotDePasse() {

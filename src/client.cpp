@@ -10,8 +10,8 @@ int32_t charger_clients(Colonne<int32_t>& numClient, Colonne<float>& cagnotte,
 }
 
 Erreur sauvegarde_clients(const Colonne<int32_t>& numClient, const Colonne<float>& cagnotte,
-                          const Colonne<int32_t>& etat, int32_t nb, bool garderCopie) {
-    return ecrireRegistre(numClient, cagnotte, etat, nb, garderCopie);
+                          const Colonne<int32_t>& etat, int32_t nb, int64_t debutNonLu) {
+    return ecrireRegistre(numClient, cagnotte, etat, nb, debutNonLu);
 }
 
 int32_t trouver_index_article(int32_t ref, const Colonne<int32_t>& refs, int32_t n) {

@@ -33,6 +33,28 @@ ssize_t remplirEntree(void*, char* tampon, size_t taille) {
 
 bool estBlanc(int c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
+// Un octet du fichier, compté.
+int prendreOctet(Flux& flux) {
+    const int c = getc_unlocked(flux.fichier);
+    if (c != EOF) ++flux.octets;
+    return c;
+}
+
+// Au tout début du flux, passe la marque d'ordre des octets UTF-8 : rend l'octet
+// qui la suit. Une marque commencée mais incomplète est le début d'un jeton : ses
+// octets vont dans `jeton`, et l'octet rendu est celui qui les suit.
+int passerMarqueDOrdre(Flux& flux, int c, std::string& jeton) {
+    static constexpr unsigned char MARQUE[] = {0xEF, 0xBB, 0xBF};
+    for (unsigned char octet : MARQUE) {
+        if (c != octet) return c;
+        jeton.push_back(static_cast<char>(c));
+        c = prendreOctet(flux);
+    }
+    jeton.clear();
+    flux.debutLigne = flux.octets - (c == EOF ? 0 : 1);
+    return c;
+}
+
 // Met dans flux.reste, à partir de flux.pris, le jeton à lire : la fin en
 // attente d'un jeton entamé, sinon le jeton suivant du fichier. Le délimiteur
 // qui suit un jeton reste dans le fichier : viderLigne doit encore y trouver la
@@ -41,25 +63,39 @@ Lecture jetonCourant(Flux& flux) {
     if (flux.pris < flux.reste.size()) return Lecture::valeur;
     oublierReste(flux);
     std::string& jeton = flux.reste;
-    int c;
-    do {
-        c = getc_unlocked(flux.fichier);
+    const bool auDebut = flux.octets == 0;
+    int c = prendreOctet(flux);
+    if (auDebut && flux.sauterMarqueDOrdre) c = passerMarqueDOrdre(flux, c, jeton);
+    if (jeton.empty()) {
         // Un jeton ne contient pas de fin de ligne, et celle qui le suit revient au
         // fichier : chacune est comptée ici, une fois.
-        if (c == '\n') ++flux.ligne;
-    } while (c != EOF && estBlanc(c));
-    if (c == EOF) return std::ferror(flux.fichier) ? Lecture::erreur : Lecture::fin;
-    if (flux.ligneMarquee == 0) flux.ligneMarquee = flux.ligne;
-    do {
+        for (; c != EOF && estBlanc(c); c = prendreOctet(flux)) {
+            if (c != '\n') continue;
+            ++flux.ligne;
+            flux.debutLigne = flux.octets;
+            flux.jetonSurLaLigne = false;
+        }
+        if (c == EOF) return std::ferror(flux.fichier) ? Lecture::erreur : Lecture::fin;
+    }
+    if (flux.ligneMarquee == 0) {
+        flux.ligneMarquee = flux.ligne;
+        // Le premier octet du jeton, avant `c` (pris, sauf à la fin) et ce que le jeton tient déjà.
+        const int64_t premier =
+            flux.octets - (c == EOF ? 0 : 1) - static_cast<int64_t>(jeton.size());
+        flux.octetMarque = flux.jetonSurLaLigne ? premier : flux.debutLigne;
+    }
+    flux.jetonSurLaLigne = true;
+    while (c != EOF && !estBlanc(c)) {
         if (jeton.size() == LONGUEUR_MAX_JETON) {
             oublierReste(flux);
             return Lecture::tropLong;
         }
         jeton.push_back(static_cast<char>(c));
-        c = getc_unlocked(flux.fichier);
-    } while (c != EOF && !estBlanc(c));
+        c = prendreOctet(flux);
+    }
     if (c != EOF) {
         std::ungetc(c, flux.fichier);
+        --flux.octets;
     } else if (std::ferror(flux.fichier)) {
         oublierReste(flux);  // un jeton coupé par l'erreur n'est pas un jeton
         return Lecture::erreur;

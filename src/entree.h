@@ -29,7 +29,12 @@ inline constexpr size_t LONGUEUR_MAX_JETON = size_t{1} << 20;
 // `ligneMarquee`, celle du premier jeton lu depuis que l'appelant l'a remise à 0 :
 // le chargement d'un fichier la remet à 0 avant chaque enregistrement, pour dire
 // où commence celui qui l'arrête ; il remet aussi à 0 `valeursLues`, qui compte
-// les valeurs prises depuis, pour dire quel champ l'arrête.
+// les valeurs prises depuis, pour dire quel champ l'arrête. `octetMarque` dit où
+// commence ce qui n'a pas été lu depuis la marque : au début de la ligne de ce
+// premier jeton si seuls des blancs l'y précèdent, sinon à son premier octet (en
+// octets depuis le début du flux). Avec `sauterMarqueDOrdre` (un fichier), une
+// marque d'ordre des octets UTF-8 (EF BB BF) tout au début du flux n'est pas une
+// donnée : elle est passée, et la première ligne commence après elle.
 struct Flux {
     std::FILE* fichier;
     std::string reste;
@@ -39,6 +44,11 @@ struct Flux {
     int64_t ligne = 1;  // 64 bits : une entrée sans fin ne le fait pas déborder
     int64_t ligneMarquee = 0;
     int32_t valeursLues = 0;
+    bool sauterMarqueDOrdre = false;
+    int64_t octetMarque = 0;
+    int64_t octets = 0;            // les octets pris au fichier
+    int64_t debutLigne = 0;        // l'octet où commence la ligne en cours
+    bool jetonSurLaLigne = false;  // un jeton a déjà commencé sur cette ligne
 };
 
 // Lit le jeton suivant (séparé par des blancs) et en prend le plus long début

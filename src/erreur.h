@@ -13,7 +13,7 @@ enum class Quoi {
     absent,        // le fichier n'existe pas (ENOENT à l'ouverture)
     ouverture,     // il ne s'ouvre pas pour une autre raison
     dossier,       // un dossier est à sa place
-    pasOrdinaire,  // un tube, un périphérique est à sa place
+    pasOrdinaire,  // un tube, un périphérique, un lien d'un autre compte est à sa place
     lecture,       // une lecture a échoué
     illisible,     // un enregistrement abîmé (mal formé, hors des bornes, trop long)
     plein,         // un enregistrement complet au-delà de la capacité

@@ -1,10 +1,16 @@
 #include "fichier.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -17,13 +23,15 @@
 namespace {
 
 constexpr const char* PAS_ORDINAIRE = "pas un fichier ordinaire";
+constexpr const char* LIEN_ETRANGER = "lien symbolique d'un autre compte, non suivi";
 
 // Les noms qu'une sauvegarde crée à côté d'un fichier de données, et nul autre :
 // son temporaire, sa copie, le temporaire de sa copie. Fixes, ils ne servent que
 // sous le verrou des sauvegardes ; une sauvegarde tuée en laisse au plus un, que
 // la suivante retire (supprimerTemporairesRestes).
-enum class Voisin { temporaire, copie, copieTemporaire };
-constexpr std::string_view SUFFIXES[] = {".tmp", ".bak", ".bak.tmp"};
+// Une restauration met de même, sous ce verrou, le fichier qui en remplacera un.
+enum class Voisin { temporaire, copie, copieTemporaire, restaure };
+constexpr std::string_view SUFFIXES[] = {".tmp", ".bak", ".bak.tmp", ".restaure"};
 
 std::string voisin(const std::string& cible, Voisin quel) {
     return cible + std::string(SUFFIXES[static_cast<int>(quel)]);
@@ -87,21 +95,80 @@ std::string dossierDe(const std::string& fichier) {
     return barre == std::string::npos ? std::string("./") : fichier.substr(0, barre + 1);
 }
 
-// Le fichier que `chemin` désigne au bout de ses liens symboliques : c'est lui
-// que la sauvegarde remplace, si bien qu'un lien reste un lien. Une cible
-// relative l'est au dossier du lien. Un chemin qui n'est pas un lien (ou
-// n'existe pas) est rendu tel quel.
-std::string cheminReel(const char* chemin) {
-    std::string courant = chemin;
-    for (int sauts = 0; sauts < 40; ++sauts) {  // la limite du noyau
-        char lien[4096];
-        const ssize_t n = readlink(courant.c_str(), lien, sizeof lien);
-        if (n <= 0 || static_cast<size_t>(n) == sizeof lien) break;
-        std::string suivant(lien, static_cast<size_t>(n));
-        if (suivant.front() != '/') suivant = dossierDe(courant) + suivant;
-        courant = suivant;
+// Le lien `lien` examiné par un descripteur sur lui-même : son propriétaire et sa
+// cible sont lus du même lien, qu'aucun autre ne peut remplacer entre les deux
+// lectures. Un lien qui n'est pas au compte du processus n'est pas suivi : un
+// autre compte qui peut écrire dans le dossier l'y aurait mis pour faire lire ou
+// écrire par ce programme un fichier qu'il ne peut atteindre lui-même. Rend rien,
+// et dans `suivant` la cible (une cible relative l'est au dossier du lien), vide
+// si `lien` n'est pas (ou plus) un lien ; pasOrdinaire pour un lien refusé ; ou
+// l'erreur qui empêche de l'examiner.
+Erreur lireLien(const std::string& lien, std::string& suivant) {
+    suivant.clear();
+    const int fd = open(lien.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return erreurSysteme(errno == ENOENT ? Quoi::absent : Quoi::ouverture);
+    struct stat etat {};
+    Erreur erreur;
+    char cible[4096];
+    if (fstat(fd, &etat) != 0) {
+        erreur = erreurSysteme(Quoi::ouverture);
+    } else if (S_ISLNK(etat.st_mode) && etat.st_uid != geteuid()) {
+        erreur = {.quoi = Quoi::pasOrdinaire, .errnum = 0, .detail = LIEN_ETRANGER};
+    } else if (S_ISLNK(etat.st_mode)) {
+        const ssize_t n = readlinkat(fd, "", cible, sizeof cible);
+        if (n < 0) {
+            erreur = erreurSysteme(Quoi::ouverture);
+        } else if (n == 0 || static_cast<size_t>(n) == sizeof cible) {
+            erreur = {.quoi = Quoi::ouverture,
+                      .errnum = ENAMETOOLONG,
+                      .detail = std::strerror(ENAMETOOLONG)};
+        } else {
+            suivant.assign(cible, static_cast<size_t>(n));
+            if (suivant.front() != '/') suivant = dossierDe(lien) + suivant;
+        }
     }
-    return courant;
+    close(fd);
+    return erreur;
+}
+
+// Le fichier que `chemin` désigne au bout de ses liens symboliques, dans `cible` :
+// c'est lui que la sauvegarde remplace, si bien qu'un lien reste un lien. Chaque
+// lien doit être au compte du processus (lireLien), sinon pasOrdinaire. Un chemin
+// qui n'est pas un lien (ou n'existe pas) est rendu tel quel.
+Erreur suivreLiens(const char* chemin, std::string& cible) {
+    cible = chemin;
+    for (int sauts = 0; sauts < 40; ++sauts) {  // la limite du noyau
+        // readlink, sans descripteur, ne fait qu'écarter un nom qui n'est pas un lien.
+        char octet;
+        if (readlink(cible.c_str(), &octet, 1) < 0) break;
+        std::string suivant;
+        if (const Erreur lien = lireLien(cible, suivant); lien.quoi != Quoi::absent) {
+            if (!reussi(lien)) return lien;
+        }
+        if (suivant.empty()) break;
+        cible = std::move(suivant);
+    }
+    return {};
+}
+
+// suivreLiens, ou `chemin` lui-même au bout d'un lien refusé : un nom à côté duquel
+// chercher ou retirer des noms sans rien suivre (unlink, rename ne suivent pas le
+// lien qu'ils retirent ou remplacent).
+std::string cheminReel(const char* chemin) {
+    std::string cible;
+    if (!reussi(suivreLiens(chemin, cible))) cible = chemin;
+    return cible;
+}
+
+// Rien si les liens de `chemin` sont tous au compte du processus ; sinon signale
+// « chemin: <cause> » et rend ecriture.
+Erreur lienSuivi(const char* chemin) {
+    std::string cible;
+    Erreur erreur = suivreLiens(chemin, cible);
+    if (reussi(erreur)) return {};
+    ecrireErreurFormat("%s: %s\n", chemin, erreur.detail.c_str());
+    erreur.quoi = Quoi::ecriture;
+    return erreur;
 }
 
 // Écrit tous les octets ; faux sur la première écriture ratée.
@@ -121,7 +188,8 @@ bool ecrireTout(int fd, const char* octets, size_t taille) {
 // (`nomSource` pour la lecture) ; `destination` ne reste pas.
 Erreur copierOctets(const std::string& source, const char* nomSource,
                     const std::string& destination) {
-    const int entree = open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // `source` est déjà au bout de ses liens : un lien venu entre-temps n'est pas suivi.
+    const int entree = open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     struct stat etat {};
     if (entree < 0 || fstat(entree, &etat) != 0) {
         const Erreur erreur = echec(nomSource);
@@ -176,7 +244,7 @@ std::string nomDeCopie(const std::string& chemin, uint64_t rang) {
 std::string copieDejaFaite(const std::string& cible) {
     struct stat fichier {
     }, copie{};
-    if (stat(cible.c_str(), &fichier) != 0) return {};
+    if (lstat(cible.c_str(), &fichier) != 0) return {};
     for (uint64_t rang = 0;; ++rang) {
         std::string nom = nomDeCopie(cible, rang);
         if (lstat(nom.c_str(), &copie) != 0) return {};
@@ -238,7 +306,8 @@ Erreur garderAncien(const std::string& cible, const char* chemin, Garde& garde) 
 // ne le relirait pas, ne pourrait plus l'enregistrer.
 mode_t droitsVoulus(const std::string& cible) {
     struct stat etat {};
-    if (stat(cible.c_str(), &etat) == 0) return (etat.st_mode & 07777) | S_IRUSR;
+    if (lstat(cible.c_str(), &etat) == 0 && !S_ISLNK(etat.st_mode))
+        return (etat.st_mode & 07777) | S_IRUSR;
     return sousMasque(0666);
 }
 
@@ -298,10 +367,36 @@ int creerTemporaire(const char* chemin, const std::string& temporaire, const cha
     return -1;
 }
 
+// Ajoute à `fd` les octets de `source` à partir de l'octet `depuis`, jusqu'à sa fin
+// telle qu'elle est maintenant, par morceaux : la mémoire ne grandit pas avec le
+// fichier. Faux sur échec, errno disant pourquoi.
+bool recopierDepuis(const std::string& source, int64_t depuis, int fd) {
+    const int entree = open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (entree < 0) return false;
+    bool fait = lseek(entree, static_cast<off_t>(depuis), SEEK_SET) >= 0;
+    char tampon[65536];
+    while (fait) {
+        const ssize_t lus = read(entree, tampon, sizeof tampon);
+        if (lus < 0 && errno == EINTR) continue;
+        if (lus <= 0 || !ecrireTout(fd, tampon, static_cast<size_t>(lus))) {
+            fait = lus == 0;
+            break;
+        }
+    }
+    const int cause = errno;
+    close(entree);
+    errno = cause;
+    return fait;
+}
+
 // Écrit, synchronise et ferme le temporaire ; l'échec est signalé au nom `chemin`.
-Erreur remplirTemporaire(const char* chemin, int fd, const std::string& contenu) {
+// Avec `depuis` (0 ou plus), la fin de `source` à partir de cet octet suit `contenu`.
+Erreur remplirTemporaire(const char* chemin, int fd, const std::string& contenu,
+                         const std::string& source = {}, int64_t depuis = -1) {
     Erreur erreur;
-    if (!ecrireTout(fd, contenu.data(), contenu.size()) || fsync(fd) != 0) erreur = echec(chemin);
+    if (!ecrireTout(fd, contenu.data(), contenu.size()) ||
+        (depuis >= 0 && !recopierDepuis(source, depuis, fd)) || fsync(fd) != 0)
+        erreur = echec(chemin);
     // close peut signaler une erreur différée (un système de fichiers réseau).
     if (close(fd) != 0 && reussi(erreur)) erreur = echec(chemin);
     return erreur;
@@ -309,10 +404,12 @@ Erreur remplirTemporaire(const char* chemin, int fd, const std::string& contenu)
 
 // La réécriture sûre ; `garde` dit où l'ancien contenu a été gardé.
 Erreur reecrire(const char* chemin, bool garderCopie, const char* messageOuverture,
-                EcrireContenu ecrire, std::optional<mode_t> droits,
+                EcrireContenu ecrire, std::optional<mode_t> droits, int64_t debutNonLu,
                 std::optional<AvantDeRemplacer> avant, Garde& garde) {
     const std::string cible = cheminReel(chemin);
     Erreur erreur;
+    // Au bout d'un lien d'un autre compte, rien n'est écrit ni gardé.
+    if (!reussi(erreur = lienSuivi(chemin))) return erreur;
     if (garderCopie && !reussi(erreur = garderAncien(cible, chemin, garde))) return erreur;
     const std::string temporaire = voisin(cible, Voisin::temporaire);
     const int fd = creerTemporaire(chemin, temporaire, messageOuverture,
@@ -320,7 +417,7 @@ Erreur reecrire(const char* chemin, bool garderCopie, const char* messageOuvertu
     if (fd < 0) return erreur;
     std::string contenu;
     ecrire(contenu);
-    erreur = remplirTemporaire(chemin, fd, contenu);
+    erreur = remplirTemporaire(chemin, fd, contenu, cible, debutNonLu);
     if (reussi(erreur) && avant) erreur = (*avant)();
     if (reussi(erreur) && rename(temporaire.c_str(), cible.c_str()) != 0) erreur = echec(chemin);
     if (!reussi(erreur)) {
@@ -332,13 +429,40 @@ Erreur reecrire(const char* chemin, bool garderCopie, const char* messageOuvertu
 
 }  // namespace
 
+Erreur liensAuCompte(const char* chemin) { return lienSuivi(chemin); }
+
+int ouvrirSansLienEtranger(const char* chemin, int drapeaux, mode_t mode, Erreur& erreur) {
+    std::string courant = chemin;
+    for (int sauts = 0; sauts <= 40; ++sauts) {  // la limite du noyau
+        // O_NOFOLLOW : ce qui s'ouvre n'est jamais un lien qu'on n'a pas examiné.
+        const int fd = open(courant.c_str(), drapeaux | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            erreur = {};
+            return fd;
+        }
+        if (errno != ELOOP) {
+            erreur = erreurSysteme(errno == ENOENT ? Quoi::absent : Quoi::ouverture);
+            return -1;
+        }
+        std::string suivant;
+        erreur = lireLien(courant, suivant);
+        if (!reussi(erreur)) return -1;
+        // Plus un lien : remplacé entre-temps, il est ouvert à nouveau.
+        if (!suivant.empty()) courant = std::move(suivant);
+    }
+    errno = ELOOP;
+    erreur = erreurSysteme(Quoi::ouverture);
+    return -1;
+}
+
 std::FILE* ouvrirEnLecture(const char* chemin, Erreur& erreur) {
     // O_NONBLOCK : l'ouverture d'un tube nommé sans écrivain n'attend pas.
-    const int fd = open(chemin, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ouvrirSansLienEtranger(chemin, O_RDONLY | O_NONBLOCK, 0, erreur);
+    if (fd < 0) return nullptr;
     struct stat etat {};
-    if (fd < 0 || fstat(fd, &etat) != 0) {
-        erreur = erreurSysteme(fd < 0 && errno == ENOENT ? Quoi::absent : Quoi::ouverture);
-        if (fd >= 0) close(fd);
+    if (fstat(fd, &etat) != 0) {
+        erreur = erreurSysteme(Quoi::ouverture);
+        close(fd);
         return nullptr;
     }
     if (S_ISDIR(etat.st_mode)) {
@@ -366,7 +490,7 @@ int32_t chargerTable(const char* chemin, int32_t capacite, bool& garderCopie,
     bilan = {};
     std::FILE* fichier = ouvrirEnLecture(chemin, bilan.erreur);
     if (fichier == nullptr) {
-        // Un fichier présent mais illisible ne doit pas être écrasé sans copie.
+        // Un fichier présent mais illisible n'a pas été lu en entier : rien ne l'écrase.
         garderCopie = bilan.erreur.quoi != Quoi::absent;
         return -1;
     }
@@ -376,7 +500,7 @@ int32_t chargerTable(const char* chemin, int32_t capacite, bool& garderCopie,
 int32_t chargerDepuis(std::FILE* fichier, int32_t capacite, bool& garderCopie,
                       LireEnregistrement lireUn, RangerLigne ranger, BilanChargement& bilan) {
     capacite = bornerLignes(capacite);
-    Flux flux{.fichier = fichier, .reste = {}, .jetonsEntiers = true};
+    Flux flux{.fichier = fichier, .reste = {}, .jetonsEntiers = true, .sauterMarqueDOrdre = true};
     bilan = {};
     int32_t nb = 0;
     Lecture issue;
@@ -397,6 +521,7 @@ int32_t chargerDepuis(std::FILE* fichier, int32_t capacite, bool& garderCopie,
         bilan.erreur = arret == Quoi::lecture ? erreurSysteme(arret) : Erreur{.quoi = arret};
         bilan.ligne = flux.ligneMarquee;
         bilan.enregistrement = nb + 1;
+        if (arret != Quoi::lecture) bilan.debutNonLu = flux.octetMarque;
     }
     if (arret == Quoi::illisible) {
         // Un mot refusé reste à lire, entier, et la lecture en est à sa ligne.
@@ -438,16 +563,17 @@ std::string copieLibre(const std::string& chemin) {
 }
 
 Erreur reecrireFichier(const char* chemin, bool garderCopie, const char* messageOuverture,
-                       EcrireContenu ecrire, std::optional<mode_t> droits,
+                       EcrireContenu ecrire, std::optional<mode_t> droits, int64_t debutNonLu,
                        std::optional<AvantDeRemplacer> avant) {
     Garde garde;
-    return reecrire(chemin, garderCopie, messageOuverture, ecrire, droits, avant, garde);
+    return reecrire(chemin, garderCopie, messageOuverture, ecrire, droits, debutNonLu, avant,
+                    garde);
 }
 
 Erreur remplacerEnGardant(const char* chemin, EcrireContenu ecrire, std::optional<mode_t> droits,
                           std::string& copie, std::optional<AvantDeRemplacer> avant) {
     Garde garde;
-    const Erreur erreur = reecrire(chemin, true, nullptr, ecrire, droits, avant, garde);
+    const Erreur erreur = reecrire(chemin, true, nullptr, ecrire, droits, -1, avant, garde);
     // Rien n'est remplacé : la copie que cet appel a faite n'a plus lieu d'être.
     const bool remplace = erreur.quoi != Quoi::ecriture && erreur.quoi != Quoi::verrouPerdu;
     if (!remplace && garde.faite) {
@@ -529,8 +655,10 @@ Erreur revenir(DossierQuitte& quitte) {
 }
 
 Erreur modeDe(const char* chemin, mode_t& mode) {
+    std::string cible;
+    if (const Erreur lien = suivreLiens(chemin, cible); !reussi(lien)) return lien;
     struct stat etat {};
-    if (stat(chemin, &etat) != 0)
+    if (lstat(cible.c_str(), &etat) != 0)
         return erreurSysteme(errno == ENOENT ? Quoi::absent : Quoi::ouverture);
     mode = etat.st_mode;
     return {};
@@ -544,8 +672,12 @@ bool memeObjet(const std::string& a, const std::string& b) {
 }
 
 Erreur essayerEnEcriture(const char* chemin) {
-    const int fd = open(chemin, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return erreurSysteme(Quoi::ouverture);
+    Erreur erreur;
+    const int fd = ouvrirSansLienEtranger(chemin, O_RDWR | O_NOCTTY | O_NONBLOCK, 0, erreur);
+    if (fd < 0) {
+        erreur.quoi = Quoi::ouverture;
+        return erreur;
+    }
     close(fd);
     return {};
 }
@@ -567,7 +699,12 @@ Erreur creerDossierVoisin(const std::string& cible, std::string& dossier) {
 }
 
 Erreur mettreDossierEnPlace(const std::string& dossier, const std::string& cible) {
-    chmod(dossier.c_str(), sousMasque(0777));
+    // Par un descripteur : un lien mis entre-temps à la place du dossier n'est pas suivi.
+    if (const int fd = open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        fd >= 0) {
+        fchmod(fd, sousMasque(0777));
+        close(fd);
+    }
     if (renameat2(AT_FDCWD, dossier.c_str(), AT_FDCWD, cible.c_str(), RENAME_NOREPLACE) != 0)
         return erreurSysteme(Quoi::ecriture);
     return {};
@@ -579,10 +716,240 @@ void retirerDossier(const std::string& dossier, std::span<const char* const> nom
 }
 
 std::array<std::string, 2> nomsTemporaires(const char* chemin) {
+    // Au bout d'un lien refusé, rien n'est à nous : ceux d'à côté du lien seulement.
     const std::string cible = cheminReel(chemin);
     return {voisin(cible, Voisin::temporaire), voisin(cible, Voisin::copieTemporaire)};
 }
 
 void supprimerTemporairesRestes(const char* chemin) {
     for (const std::string& reste : nomsTemporaires(chemin)) unlink(reste.c_str());
+}
+
+Erreur ouvrirFichier(const char* chemin, FichierOuvert& fichier, mode_t& droits) {
+    Erreur erreur;
+    fichier.flux = ouvrirEnLecture(chemin, erreur);
+    if (fichier.flux == nullptr) return erreur;
+    // Les droits du nom : une sauvegarde qui l'aurait remplacé entre-temps lui a
+    // donné ceux du fichier ouvert.
+    mode_t mode = 0;
+    if (const Erreur etat = modeDe(chemin, mode); !reussi(etat)) {
+        fermer(fichier);
+        return etat;
+    }
+    droits = mode & 07777;
+    return {};
+}
+
+void fermer(FichierOuvert& fichier) {
+    if (fichier.flux != nullptr) std::fclose(fichier.flux);
+    fichier.flux = nullptr;
+}
+
+Erreur copierFichier(FichierOuvert& source, const char* nomSource, const std::string& destination,
+                     const char* dit, mode_t droits) {
+    const int sortie = creerNeuf(destination, droits);
+    if (sortie < 0) return echec(dit);
+    const char* enCause = dit;
+    char tampon[65536];
+    size_t lus;
+    bool copie = true;
+    while (copie && (lus = std::fread(tampon, 1, sizeof tampon, source.flux)) > 0)
+        copie = ecrireTout(sortie, tampon, lus);
+    if (copie && std::ferror(source.flux)) {
+        copie = false;
+        enCause = nomSource;
+    }
+    copie = copie && fsync(sortie) == 0;
+    Erreur erreur;
+    if (!copie) erreur = echec(enCause);
+    if (close(sortie) != 0 && copie) {
+        erreur = echec(dit);
+        copie = false;
+    }
+    if (!copie) unlink(destination.c_str());
+    return erreur;
+}
+
+std::string nomRestaure(const char* chemin) { return voisin(cheminReel(chemin), Voisin::restaure); }
+
+Erreur installerEnGardant(const char* chemin, const std::string& prepare, std::string& copie) {
+    const std::string cible = cheminReel(chemin);
+    Garde garde;
+    if (const Erreur gardee = garderAncien(cible, chemin, garde); !reussi(gardee)) return gardee;
+    copie = garde.nom;
+    if (rename(prepare.c_str(), cible.c_str()) != 0) return echec(chemin);
+    return confirmerNom(chemin, cible);
+}
+
+Erreur retirerFichier(const std::string& nom) {
+    if (unlink(nom.c_str()) != 0 && errno != ENOENT) return erreurSysteme(Quoi::ecriture);
+    return {};
+}
+
+Erreur etatDe(const std::string& nom, bool suivre, EtatNom& etat) {
+    // Suivre, c'est suivre les seuls liens du compte du processus.
+    std::string cible = nom;
+    if (suivre) {
+        if (const Erreur lien = suivreLiens(nom.c_str(), cible); !reussi(lien)) return lien;
+    }
+    struct stat lu {};
+    if (lstat(cible.c_str(), &lu) != 0)
+        return erreurSysteme(errno == ENOENT ? Quoi::absent : Quoi::ouverture);
+    etat = {.mode = lu.st_mode, .proprietaire = lu.st_uid};
+    return {};
+}
+
+uid_t utilisateur() { return geteuid(); }
+
+namespace {
+
+// Les noms du dossier `dossier` (sans « . » ni « .. ») ; rien s'il ne se lit pas.
+std::vector<std::string> nomsDe(const std::string& dossier) {
+    std::vector<std::string> noms;
+    DIR* flux = opendir(dossier.c_str());
+    if (flux == nullptr) return noms;
+    while (const dirent* entree = readdir(flux)) {
+        const std::string_view nom = entree->d_name;
+        if (nom != "." && nom != "..") noms.emplace_back(nom);
+    }
+    closedir(flux);
+    return noms;
+}
+
+// Le rang de copie du nom `nom` de `fichier` : 0 pour « .bak », N pour « .bak.N » ;
+// -1 pour un autre nom.
+int64_t rangDeCopie(std::string_view nom, std::string_view fichier) {
+    const std::string_view bak = SUFFIXES[static_cast<int>(Voisin::copie)];
+    if (nom.substr(0, fichier.size()) != fichier) return -1;
+    nom.remove_prefix(fichier.size());
+    if (nom.substr(0, bak.size()) != bak) return -1;
+    nom.remove_prefix(bak.size());
+    if (nom.empty()) return 0;
+    if (nom.front() != '.' || nom.size() < 2 || nom.size() > 19) return -1;
+    int64_t rang = 0;
+    for (const char c : nom.substr(1)) {
+        if (c < '0' || c > '9') return -1;
+        rang = rang * 10 + (c - '0');
+    }
+    return rang;
+}
+
+// Le nom de `chemin` sans son dossier.
+std::string_view nomSeul(const std::string& chemin) {
+    const size_t barre = chemin.rfind('/');
+    return barre == std::string::npos ? std::string_view(chemin)
+                                      : std::string_view(chemin).substr(barre + 1);
+}
+
+// Le début de nom des ateliers de `cible` : son nom, raccourci pour que
+// « .atelier-XXXXXX » tienne dans un nom de fichier, puis « .atelier- ». Un nom
+// que le propriétaire ne donne pas à une copie : seul un atelier le porte.
+constexpr std::string_view ATELIER = ".atelier-";
+std::string debutAtelier(const std::string& cible) {
+    const std::string_view nom = nomSeul(cible);
+    const size_t garde = std::min(nom.size(), static_cast<size_t>(NAME_MAX) - ATELIER.size() - 6);
+    const size_t barre = cible.rfind('/');
+    const std::string dossier = barre == std::string::npos ? "" : cible.substr(0, barre + 1);
+    return dossier + std::string(nom.substr(0, garde)) + std::string(ATELIER);
+}
+
+}  // namespace
+
+std::vector<CopieGardee> copiesGardees(const char* chemin) {
+    const std::string cible = cheminReel(chemin);
+    const std::string dossier = dossierDe(cible);
+    const std::string_view fichier = nomSeul(cible);
+    std::vector<std::pair<int64_t, CopieGardee>> trouvees;
+    for (const std::string& nom : nomsDe(dossier)) {
+        const int64_t rang = rangDeCopie(nom, fichier);
+        struct stat etat {};
+        if (rang < 0 || lstat((dossier + nom).c_str(), &etat) != 0) continue;
+        trouvees.push_back({rang, {.nom = dossier + nom, .date = etat.st_mtime}});
+    }
+    std::sort(trouvees.begin(), trouvees.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<CopieGardee> copies;
+    for (auto& [rang, copie] : trouvees) copies.push_back(std::move(copie));
+    return copies;
+}
+
+Erreur creerAtelier(const std::string& cible, Atelier& atelier) {
+    atelier.nom = debutAtelier(cible) + "XXXXXX";
+    if (mkdtemp(atelier.nom.data()) == nullptr) return erreurSysteme(Quoi::ecriture);
+    // Un système de fichiers qui refuse ce verrou laisse l'atelier sans : le
+    // prochain ne saura pas s'il sert encore, et le nommera sans le retirer.
+    atelier.descripteur = open(atelier.nom.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (atelier.descripteur >= 0 && flock(atelier.descripteur, LOCK_SH | LOCK_NB) != 0) {
+        close(atelier.descripteur);
+        atelier.descripteur = -1;
+    }
+    return {};
+}
+
+void quitterAtelier(Atelier& atelier) {
+    if (atelier.descripteur >= 0) close(atelier.descripteur);
+    atelier.descripteur = -1;
+}
+
+void retirerAteliersAbandonnes(const std::string& cible, RetirerAtelier retirer, DireAtelier dire) {
+    const std::string debut = debutAtelier(cible);
+    const std::string_view prefixe = nomSeul(debut);
+    const std::string dossier = debut.substr(0, debut.size() - prefixe.size());
+    for (const std::string& nom : nomsDe(dossier.empty() ? "." : dossier)) {
+        // Le reste est celui de mkdtemp : six lettres ou chiffres.
+        if (nom.size() != prefixe.size() + 6 || nom.compare(0, prefixe.size(), prefixe) != 0 ||
+            !std::all_of(nom.begin() + static_cast<ptrdiff_t>(prefixe.size()), nom.end(),
+                         [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+            continue;
+        const std::string atelier = dossier + nom;
+        const int fd = open(atelier.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;  // pas un dossier : pas un atelier
+        // Tenu par un processus vivant, il sert : on n'y touche pas. Un verrou
+        // refusé pour une autre raison ne dit rien : il est nommé, pas retiré.
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            dire(atelier, retirer(atelier));
+        } else if (errno != EWOULDBLOCK) {
+            dire(atelier, false);
+        }
+        close(fd);
+    }
+}
+
+bool memesOctets(const std::string& a, const std::string& b) {
+    Erreur erreur;
+    std::FILE* fa = ouvrirEnLecture(a.c_str(), erreur);
+    std::FILE* fb = fa == nullptr ? nullptr : ouvrirEnLecture(b.c_str(), erreur);
+    bool memes = fa != nullptr && fb != nullptr;
+    char tamponA[32768], tamponB[32768];
+    while (memes) {
+        const size_t na = std::fread(tamponA, 1, sizeof tamponA, fa);
+        const size_t nb = std::fread(tamponB, 1, sizeof tamponB, fb);
+        memes = na == nb && std::memcmp(tamponA, tamponB, na) == 0 && !std::ferror(fa) &&
+                !std::ferror(fb);
+        if (na == 0) break;
+    }
+    if (fa != nullptr) std::fclose(fa);
+    if (fb != nullptr) std::fclose(fb);
+    return memes;
+}
+
+Erreur prendreCompteDuDossier(const char* dossier) {
+    if (geteuid() != 0) return {};
+    struct stat etat {};
+    if (stat(dossier, &etat) != 0) return erreurSysteme(Quoi::ouverture);
+    if (etat.st_uid == 0) return {};  // le dossier est à root : rien à quitter
+    const uid_t compte = etat.st_uid;
+    const gid_t groupe = etat.st_gid;
+    // Les groupes d'abord, le compte en dernier : après lui, plus rien ne se change.
+    bool quitte = setgroups(0, nullptr) == 0 && setgid(groupe) == 0 && setuid(compte) == 0;
+    Erreur erreur = quitte ? Erreur{} : erreurSysteme(Quoi::ecriture);
+    // Vérifié : un root qui resterait, réel, effectif ou gardé, pourrait tout reprendre.
+    if (quitte && (setuid(0) == 0 || getuid() != compte || geteuid() != compte ||
+                   getgid() != groupe || getegid() != groupe)) {
+        erreur = {.quoi = Quoi::ecriture, .errnum = EPERM, .detail = "root n'est pas quitté"};
+    }
+    if (reussi(erreur)) return {};
+    erreur.detail = "compte " + std::to_string(compte) + ", groupe " + std::to_string(groupe) +
+                    " : " + erreur.detail;
+    return erreur;
 }

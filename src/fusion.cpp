@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <tuple>
 
 #include "cagnotte.h"
@@ -224,6 +225,7 @@ struct Fusion {
     Table& resultat;
     std::string& rapport;
     bool complet;
+    std::span<const int32_t> gardees;
 };
 
 // Les lignes d'une clé dans les trois tables.
@@ -240,6 +242,8 @@ Cle cle(const Fusion<Table>& f, int32_t valeur) {
 
 template <typename Table>
 Choix choisir(const Fusion<Table>& f, const Cle& k) {
+    if (std::find(f.gardees.begin(), f.gardees.end(), k.valeur) != f.gardees.end())
+        return Choix::fichier;
     if (memesLignes(f.disque, k.disque, f.chargee, k.chargee)) return Choix::visite;
     if (memesLignes(f.memoire, k.memoire, f.chargee, k.chargee)) return Choix::fichier;
     if (k.chargee.n == 0) {
@@ -436,8 +440,8 @@ void ajouterLignesDeLaVisite(Fusion<Table>& f) {
 
 template <typename Table>
 bool fusionner(const Table& chargee, const Table& memoire, const Table& disque, Table& resultat,
-               std::string& rapport) {
-    if (tablesEgales(disque, chargee)) {
+               std::string& rapport, std::span<const int32_t> gardees = {}) {
+    if (gardees.empty() && tablesEgales(disque, chargee)) {
         resultat = memoire;
         return true;
     }
@@ -449,7 +453,8 @@ bool fusionner(const Table& chargee, const Table& memoire, const Table& disque, 
                     .disque = disque,
                     .resultat = construite,
                     .rapport = rapport,
-                    .complet = true};
+                    .complet = true,
+                    .gardees = gardees};
     garderLignesDuFichier(f);
     signalerConflits(f);
     ajouterLignesDeLaVisite(f);
@@ -491,6 +496,12 @@ bool fusionnerArticles(const ArticleTable& chargee, const ArticleTable& memoire,
 bool fusionnerClients(const ClientTable& chargee, const ClientTable& memoire,
                       const ClientTable& disque, ClientTable& resultat, std::string& rapport) {
     return fusionner(chargee, memoire, disque, resultat, rapport);
+}
+
+bool fusionnerClientsEnGardant(const ClientTable& chargee, const ClientTable& memoire,
+                               const ClientTable& disque, ClientTable& resultat,
+                               std::string& rapport, std::span<const int32_t> gardees) {
+    return fusionner(chargee, memoire, disque, resultat, rapport, gardees);
 }
 
 void listerChangements(const ArticleTable& chargee, const ArticleTable& memoire,

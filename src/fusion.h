@@ -2,6 +2,8 @@
 // tel qu'un autre terminal a pu le réécrire depuis qu'elle l'a chargé.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "types_communs.h"
@@ -21,6 +23,12 @@ bool fusionnerArticles(const ArticleTable& chargee, const ArticleTable& memoire,
                        const ArticleTable& disque, ArticleTable& resultat, std::string& rapport);
 bool fusionnerClients(const ClientTable& chargee, const ClientTable& memoire,
                       const ClientTable& disque, ClientTable& resultat, std::string& rapport);
+
+// fusionnerClients, où les clients de `gardees` gardent les lignes du fichier telles
+// quelles, quoi que la visite leur ait fait (l'appelant dit pourquoi).
+bool fusionnerClientsEnGardant(const ClientTable& chargee, const ClientTable& memoire,
+                               const ClientTable& disque, ClientTable& resultat,
+                               std::string& rapport, std::span<const int32_t> gardees);
 
 // Ajoute à `liste` une ligne « Non enregistré : ... » par clé que la visite a
 // changée entre `chargee` et `memoire`, ou une seule ligne si elle n'a rien

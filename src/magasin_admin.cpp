@@ -26,13 +26,15 @@ constexpr const char* AIDE =
     "                      de passe responsable, demandé comme au choix 11 du menu\n"
     "                      responsable ; refuse un donnee/ existant\n"
     "  verifier            lit les trois fichiers comme une caisse et dit tout ce\n"
-    "                      qu'un chargement ignorerait, refuserait ou signalerait ;\n"
-    "                      n'écrit rien\n"
+    "                      qu'un chargement ignorerait, refuserait ou signalerait,\n"
+    "                      et ce qui ferait échouer une sauvegarde ; n'écrit rien\n"
     "  copier DESTINATION  copie cohérente des trois fichiers, prise sous le verrou\n"
-    "                      des sauvegardes, dans le nouveau dossier DESTINATION\n"
-    "  restaurer SOURCE    vérifie la copie du dossier SOURCE comme verifier, puis\n"
-    "                      remplace chaque fichier de données, l'ancien gardé sous le\n"
-    "                      premier nom libre : <fichier>.bak, .bak.1, .bak.2...\n"
+    "                      des sauvegardes, chacun avec ses droits, dans le nouveau\n"
+    "                      dossier DESTINATION\n"
+    "  restaurer SOURCE    vérifie la copie du dossier SOURCE comme verifier, refuse\n"
+    "                      pendant une visite, puis remplace les fichiers de données,\n"
+    "                      tous ou aucun, l'ancien gardé sous le premier nom libre :\n"
+    "                      <fichier>.bak, .bak.1, .bak.2...\n"
     "  mot-de-passe        change le mot de passe responsable sans l'ancien\n"
     "\n"
     "Statuts de sortie :\n"
@@ -76,8 +78,6 @@ int erreurUsage(const std::string& quoi) {
     signaler("%s\nEssayez « magasin-admin --help ».\n", quoi);
     return STATUT_USAGE;
 }
-
-std::string cite(const char* mot) { return std::string("« ") + mot + " »"; }
 
 const Commande* commandeNommee(const char* nom) {
     for (const Commande& c : COMMANDES)
@@ -149,6 +149,22 @@ bool entrer(const std::vector<const char*>& dossiers) {
     return true;
 }
 
+// Lancé en root, le travail se fait sous le compte du dossier du magasin : le
+// dossier courant, celui de -C, où est (ou sera) donnee/. Faux après l'avoir dit.
+bool prendreCompteDuMagasin() {
+    const Erreur compte = prendreCompteDuDossier(".");
+    if (reussi(compte)) return true;
+    if (compte.quoi == Quoi::ouverture) {
+        signaler("le dossier du magasin ne s'examine pas (%s) : rien n'est fait.\n", compte.detail);
+    } else {
+        signaler(
+            "lancé en root, ne peut prendre le compte du dossier du magasin (%s) : rien n'est "
+            "fait.\n",
+            compte.detail);
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -156,6 +172,6 @@ int main(int argc, char** argv) {
     // argv[argc] est nul : sans même le nom du programme, la ligne est vide.
     const Appel appel = lireLigne(argc > 0 ? argv + 1 : argv);
     if (appel.statut >= 0) return statutDeFin(appel.statut);
-    if (!entrer(appel.dossiers)) return statutDeFin(STATUT_ECHEC);
+    if (!entrer(appel.dossiers) || !prendreCompteDuMagasin()) return statutDeFin(STATUT_ECHEC);
     return statutDeFin(appel.commande->lancer(appel.argument));
 }

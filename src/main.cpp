@@ -2,6 +2,8 @@
 #include <cstdio>
 
 #include "console.h"
+#include "erreur.h"
+#include "fichier.h"
 #include "interface_client.h"
 #include "interface_resp.h"
 #include "sortie.h"
@@ -29,9 +31,27 @@ int interfaceChoisie() {
     return affichageConnexion() == 0 ? global_resp() : SORTIE_NORMALE;
 }
 
+// Lancé en root, le programme travaille sous le compte du dossier du magasin,
+// celui qui tient donnee/ : faux, après l'avoir dit, s'il ne peut le devenir.
+bool prendreCompteDuMagasin() {
+    const Erreur compte = prendreCompteDuDossier(".");
+    if (reussi(compte)) return true;
+    if (compte.quoi == Quoi::ouverture) {
+        ecrireErreurFormat("Le dossier du magasin ne s'examine pas (%s) : rien n'est fait.\n",
+                           compte.detail.c_str());
+    } else {
+        ecrireErreurFormat(
+            "Lancé en root, le programme ne peut prendre le compte du dossier du magasin (%s) : "
+            "rien n'est fait.\n",
+            compte.detail.c_str());
+    }
+    return false;
+}
+
 }  // namespace
 
 int main() {
     ignorerSignauxDEcriture();
+    if (!prendreCompteDuMagasin()) return statutDeFin(SORTIE_ECHEC_SAUVEGARDE);
     return statutDeFin(interfaceChoisie());
 }

@@ -38,8 +38,8 @@ int32_t chargementArticles(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne
 
 Erreur sauvegardArticles(const Colonne<int32_t>& ref, const Colonne<float>& poids,
                          const Colonne<float>& volume, const Colonne<float>& prix, int32_t nb,
-                         bool garderCopie) {
-    return ecrireCatalogue(ref, poids, volume, prix, nb, garderCopie);
+                         int64_t debutNonLu) {
+    return ecrireCatalogue(ref, poids, volume, prix, nb, debutNonLu);
 }
 
 void rechercheRefArticle(const Colonne<int32_t>& ref, int32_t refCherchee, int32_t& index,

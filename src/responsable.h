@@ -11,18 +11,19 @@
 
 // Charge au plus `capacite` articles de donnee/articles.txt (chargerCatalogue).
 // Rend le nombre de lignes lues, ou -1 quand le fichier n'a pu être ouvert ou lu
-// (colonnes alors sans valeur). garderCopie dit si la prochaine sauvegarde doit
-// garder une copie. Avec `bilan`, rien n'est signalé sur l'erreur standard :
+// (colonnes alors sans valeur). garderCopie dit si le fichier n'a pas été lu en
+// entier. Avec `bilan`, rien n'est signalé sur l'erreur standard :
 // l'arrêt y est décrit ; sans, il est signalé.
 int32_t chargementArticles(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne<float>& volume,
                            Colonne<float>& prix, int32_t capacite, bool& garderCopie,
                            BilanChargement* bilan = nullptr);
 
-// Réécrit donnee/articles.txt avec les `nb` premières lignes (ecrireCatalogue) ;
-// sur échec, le fichier reste tel qu'il était (échec déjà signalé).
+// Réécrit donnee/articles.txt avec les `nb` premières lignes (ecrireCatalogue), puis
+// la fin du fichier à partir de `debutNonLu` s'il est positif ou nul ; sur échec, le
+// fichier reste tel qu'il était (échec déjà signalé).
 Erreur sauvegardArticles(const Colonne<int32_t>& ref, const Colonne<float>& poids,
                          const Colonne<float>& volume, const Colonne<float>& prix, int32_t nb,
-                         bool garderCopie);
+                         int64_t debutNonLu = -1);
 
 // Range dans `index` la première ligne parmi les `nb` premières dont la référence
 // est `refCherchee`, ou -1 après avoir signalé l'absence sur l'erreur standard.

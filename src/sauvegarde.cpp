@@ -1,5 +1,6 @@
 #include "sauvegarde.h"
 
+#include <array>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -67,7 +68,7 @@ void signalerPerdu(const Table& chargee, const Table& memoire, std::string texte
 // fin quand le chargement de la visite l'avait lu en entier, ou plus tôt que lui :
 // c'est un abîme nouveau, et l'écrire de ce qui a été relu perdrait les lignes
 // d'après. Arrêté au même endroit (ou plus loin), c'est l'abîme que le chargement
-// a déjà signalé : il s'écrit de ce qui a été lu, l'ancien gardé en copie.
+// a déjà signalé : il s'écrit de ce qui a été lu, suivi de ce qui ne l'a pas été.
 template <typename Table>
 std::string raisonDeNePasEcrire(const Table& chargee, const Table& disque,
                                 const BilanChargement& bilan) {
@@ -113,15 +114,15 @@ Erreur enregistrer(const char* chemin, const Table& chargee, const Table& memoir
                           illisible + ") et reste tel quel.\n");
         return bilan.erreur;
     }
-    // La copie se décide sur le fichier tel qu'il est maintenant : lu en partie, il
-    // est gardé en copie (copieLibre).
-    const bool garderCopie = disque.garderCopie;
+    // Ce que la relecture n'a pu lire suit les lignes écrites, octet pour octet, tel
+    // qu'il est maintenant dans le fichier : le responsable le corrige à la main.
+    const int64_t debutNonLu = bilan.debutNonLu;
     const bool disparu = remplacerAbsent(chemin, chargee, disque);
     Table resultat{};
     std::string rapport;
     const bool complet = fusionner(chargee, memoire, disque, resultat, rapport) && !disparu;
     if (!rapport.empty()) ecrireErreur(rapport.c_str());
-    Erreur ecriture = ecrire(resultat, garderCopie);
+    Erreur ecriture = ecrire(resultat, debutNonLu);
     if (!ecrit(ecriture)) signalerPerdu(chargee, memoire);
     if (reussi(ecriture) && !complet) ecriture.quoi = Quoi::incomplet;
     return ecriture;
@@ -136,23 +137,124 @@ Erreur enregistrerArticles(const ArticleTable& chargee, const ArticleTable& memo
                                     &bilan);
         },
         fusionnerArticles,
-        [&](const ArticleTable& t, bool garderCopie) {
-            return ecrireCatalogue(t.ref, t.poids, t.volume, t.prix, t.nb, garderCopie,
+        [&](const ArticleTable& t, int64_t debutNonLu) {
+            return ecrireCatalogue(t.ref, t.poids, t.volume, t.prix, t.nb, debutNonLu,
                                    [&] { return verrouEncoreTenu(verrou, CHEMIN_ARTICLES); });
         });
 }
 
+// Qui sauvegarde le registre : le responsable (choix 12) ou une caisse (choix 9).
+enum class Cote { responsable, caisse };
+
+// Les clients dont la ligne reste telle quelle dans le fichier.
+struct Gardees {
+    std::array<int32_t, CAPACITE_TABLE> cles;
+    int32_t n;
+};
+
+int32_t compter(const ClientTable& t, int32_t cle) {
+    int32_t n = 0;
+    for (int32_t i = 0; i < bornerLignes(t.nb); ++i) n += t.numClient[i] == cle ? 1 : 0;
+    return n;
+}
+
+// La cagnotte de la première ligne du client `cle` n'est pas la même dans `a` et `b`.
+bool autreCagnotte(const ClientTable& a, const ClientTable& b, int32_t cle) {
+    const int32_t i = trouverIndex(cle, a.numClient, a.nb);
+    const int32_t j = trouverIndex(cle, b.numClient, b.nb);
+    return i >= 0 && j >= 0 && a.cagnotte[i] != b.cagnotte[j];
+}
+
+// Une ligne de client ne change pas de mains pendant sa visite, dont le verrou est
+// interrogé sous celui des sauvegardes (`verrou`). Le responsable qui supprime un
+// client en visite, ou le remplace par un nouveau du même numéro (seul un client
+// recréé a une autre cagnotte : le responsable n'en change aucune), laisse sa
+// ligne telle quelle ; un verrou qui ne peut le dire compte comme une visite
+// ouverte. Rend vrai pour une ligne à garder, le rapport écrit.
+bool gardeeParLeResponsable(const Verrou& verrou, const ClientTable& chargee,
+                            const ClientTable& memoire, int32_t cle, std::string& rapport) {
+    const bool supprime = compter(memoire, cle) < compter(chargee, cle);
+    if (!supprime && !autreCagnotte(chargee, memoire, cle)) return false;
+    bool enCours = false;
+    const Erreur sonde = visiteEnCours(verrou, cle, enCours);
+    if (reussi(sonde) && !enCours) return false;
+    if (enCours) {
+        ajouterFormat(rapport, "Client %d en visite sur un autre terminal : ", cle);
+    } else {
+        ajouterFormat(rapport, "Client %d peut-être en visite sur un autre terminal (%s) : ", cle,
+                      sonde.detail);
+    }
+    if (supprime) {
+        ajouterFormat(rapport,
+                      "sa suppression n'est pas enregistrée, sa ligne reste telle quelle. Le "
+                      "responsable supprime le client %d (choix 10) une fois sa visite finie.\n",
+                      cle);
+    } else {
+        ajouterFormat(rapport,
+                      "son remplacement par un nouveau client %d n'est pas enregistré, sa ligne "
+                      "reste telle quelle. Le responsable le supprime (choix 10) et le recrée "
+                      "(choix 8) une fois sa visite finie.\n",
+                      cle);
+    }
+    return true;
+}
+
+// Une caisse qui a changé la cagnotte de son client et la trouve, dans le fichier,
+// autre qu'au début de sa visite, alors que nul autre ne pouvait la changer tant
+// qu'elle en tenait le verrou, y trouve un autre client (recréé, restauré) : elle
+// ne lui donne pas ce que sa visite a changé. Sans ce verrou, d'autres caisses ont
+// pu la changer : la fusion ordinaire s'applique. Rend vrai pour une ligne à
+// garder, le rapport écrit.
+bool gardeeParLaCaisse(const Verrou& verrou, const ClientTable& chargee, const ClientTable& memoire,
+                       const ClientTable& disque, int32_t cle, std::string& rapport) {
+    if (!autreCagnotte(chargee, memoire, cle) || compter(disque, cle) != compter(chargee, cle) ||
+        !autreCagnotte(chargee, disque, cle))
+        return false;
+    bool enCours = false;
+    if (!reussi(visiteEnCours(verrou, cle, enCours)) || !enCours) return false;
+    ajouterFormat(rapport,
+                  "Client %d : sa ligne a été remplacée depuis un autre terminal pendant cette "
+                  "visite (cagnotte %.2f au lieu de %.2f) ; elle reste telle quelle. Le "
+                  "responsable voit avec le client.\n",
+                  cle, disque.cagnotte[trouverIndex(cle, disque.numClient, disque.nb)],
+                  chargee.cagnotte[trouverIndex(cle, chargee.numClient, chargee.nb)]);
+    listerChangements(chargee, memoire, rapport);  // une caisse ne change que son client
+    return true;
+}
+
+// Les clients chargés dont la ligne reste telle quelle dans le fichier, chacun
+// signalé dans `rapport`.
+Gardees lignesAGarder(Cote cote, const Verrou& verrou, const ClientTable& chargee,
+                      const ClientTable& memoire, const ClientTable& disque, std::string& rapport) {
+    Gardees g{};
+    for (int32_t i = 0; i < bornerLignes(chargee.nb); ++i) {
+        const int32_t cle = chargee.numClient[i];
+        if (trouverIndex(cle, chargee.numClient, i) >= 0) continue;  // déjà vu
+        const bool gardee = cote == Cote::responsable
+                                ? gardeeParLeResponsable(verrou, chargee, memoire, cle, rapport)
+                                : gardeeParLaCaisse(verrou, chargee, memoire, disque, cle, rapport);
+        if (gardee) g.cles[g.n++] = cle;
+    }
+    return g;
+}
+
 Erreur enregistrerClients(const ClientTable& chargee, const ClientTable& memoire,
-                          const Verrou& verrou) {
+                          const Verrou& verrou, Cote cote) {
     return enregistrer(
         CHEMIN_CLIENTS, chargee, memoire,
         [](ClientTable& t, BilanChargement& bilan) {
             return chargerRegistre(t.numClient, t.cagnotte, t.etat, CAPACITE_TABLE, t.garderCopie,
                                    &bilan);
         },
-        fusionnerClients,
-        [&](const ClientTable& t, bool garderCopie) {
-            return ecrireRegistre(t.numClient, t.cagnotte, t.etat, t.nb, garderCopie,
+        [&](const ClientTable& c, const ClientTable& m, const ClientTable& d, ClientTable& r,
+            std::string& rapport) {
+            const Gardees g = lignesAGarder(cote, verrou, c, m, d, rapport);
+            const bool complet = fusionnerClientsEnGardant(
+                c, m, d, r, rapport, std::span<const int32_t>(g.cles.data(), g.n));
+            return complet && g.n == 0;
+        },
+        [&](const ClientTable& t, int64_t debutNonLu) {
+            return ecrireRegistre(t.numClient, t.cagnotte, t.etat, t.nb, debutNonLu,
                                   [&] { return verrouEncoreTenu(verrou, CHEMIN_CLIENTS); });
         });
 }
@@ -187,11 +289,10 @@ int32_t avecClients(Colonne<int32_t>& numClient, Colonne<float>& cagnotte, Colon
         });
 }
 
-// chargerDepuis sur `octets`, lus en mémoire, en rangeant la ligne où commence
-// chaque enregistrement rangé.
-int32_t chargerOctets(const std::string& octets, LireEnregistrement lireUn, RangerLigne ranger,
-                      Colonne<int64_t>& lignes, bool& garderCopie, BilanChargement& bilan) {
-    std::FILE* fichier = ouvrirOctets(octets);
+// chargerDepuis sur `fichier` (nullptr : un flux qui n'a pu s'ouvrir, errno disant
+// pourquoi), en rangeant la ligne où commence chaque enregistrement rangé.
+int32_t chargerFlux(std::FILE* fichier, LireEnregistrement lireUn, RangerLigne ranger,
+                    Colonne<int64_t>& lignes, bool& garderCopie, BilanChargement& bilan) {
     if (fichier == nullptr) {
         bilan = {.erreur = erreurSysteme(Quoi::lecture)};
         return -1;
@@ -213,11 +314,21 @@ int32_t chargerOctets(const std::string& octets, LireEnregistrement lireUn, Rang
 
 // Lit « mot décalage » de `fichier`, comme la connexion : des jetons lus comme sur
 // l'entrée standard. Rend rien, illisible, ou l'erreur de lecture ; ferme le
-// fichier.
-Erreur lireEnregistrementMdp(std::FILE* fichier, std::string& chiffre, int32_t& decalage) {
+// fichier. Avec `ligneSuivante`, y range la ligne du jeton qui suit
+// l'enregistrement, ou 0 s'il n'y en a pas.
+Erreur lireEnregistrementMdp(std::FILE* fichier, std::string& chiffre, int32_t& decalage,
+                             int64_t* ligneSuivante = nullptr) {
     Erreur erreur;
-    Flux flux{.fichier = fichier, .reste = {}};
+    Flux flux{.fichier = fichier, .reste = {}, .sauterMarqueDOrdre = true};
     const Lecture issue = lireEnregistrement(flux, chiffre, decalage);
+    if (issue == Lecture::valeur && ligneSuivante != nullptr) {
+        // La fin d'un jeton entamé (« 3x ») est à la ligne où en est la lecture.
+        flux.ligneMarquee = 0;
+        std::string suite;
+        const Lecture apres = lire(flux, suite);
+        const bool encore = apres == Lecture::valeur || apres == Lecture::tropLong;
+        *ligneSuivante = !encore ? 0 : flux.ligneMarquee != 0 ? flux.ligneMarquee : flux.ligne;
+    }
     if (issue == Lecture::erreur) erreur = erreurSysteme(Quoi::lecture);  // avant fclose
     std::fclose(fichier);
     if (issue == Lecture::valeur || issue == Lecture::erreur) return erreur;
@@ -242,44 +353,54 @@ int32_t chargerRegistre(Colonne<int32_t>& numClient, Colonne<float>& cagnotte,
     });
 }
 
-int32_t chargerCatalogueDe(const std::string& octets, ArticleTable& table, Colonne<int64_t>& lignes,
+int32_t chargerCatalogueDe(std::FILE* fichier, ArticleTable& table, Colonne<int64_t>& lignes,
                            BilanChargement& bilan) {
     return avecArticles(
         table.ref, table.poids, table.volume, table.prix, [&](auto lireUn, auto ranger) {
-            return chargerOctets(octets, lireUn, ranger, lignes, table.garderCopie, bilan);
+            return chargerFlux(fichier, lireUn, ranger, lignes, table.garderCopie, bilan);
         });
+}
+
+int32_t chargerRegistreDe(std::FILE* fichier, ClientTable& table, Colonne<int64_t>& lignes,
+                          BilanChargement& bilan) {
+    return avecClients(table.numClient, table.cagnotte, table.etat, [&](auto lireUn, auto ranger) {
+        return chargerFlux(fichier, lireUn, ranger, lignes, table.garderCopie, bilan);
+    });
+}
+
+int32_t chargerCatalogueDe(const std::string& octets, ArticleTable& table, Colonne<int64_t>& lignes,
+                           BilanChargement& bilan) {
+    return chargerCatalogueDe(ouvrirOctets(octets), table, lignes, bilan);
 }
 
 int32_t chargerRegistreDe(const std::string& octets, ClientTable& table, Colonne<int64_t>& lignes,
                           BilanChargement& bilan) {
-    return avecClients(table.numClient, table.cagnotte, table.etat, [&](auto lireUn, auto ranger) {
-        return chargerOctets(octets, lireUn, ranger, lignes, table.garderCopie, bilan);
-    });
+    return chargerRegistreDe(ouvrirOctets(octets), table, lignes, bilan);
 }
 
 Erreur ecrireCatalogue(const Colonne<int32_t>& ref, const Colonne<float>& poids,
                        const Colonne<float>& volume, const Colonne<float>& prix, int32_t nb,
-                       bool garderCopie, std::optional<AvantDeRemplacer> avant) {
+                       int64_t debutNonLu, std::optional<AvantDeRemplacer> avant) {
     return reecrireFichier(
-        CHEMIN_ARTICLES, garderCopie, "\n Problème ouverture ficher\n",
+        CHEMIN_ARTICLES, false, "\n Problème ouverture ficher\n",
         [&](std::string& contenu) {
             for (int32_t i = 0; i < bornerLignes(nb); ++i)
                 ajouterFormat(contenu, "\t %d\t  %.2f\t %.2f\t %.2f\n", ref[i], poids[i], volume[i],
                               prix[i]);
         },
-        {}, avant);
+        {}, debutNonLu, avant);
 }
 
 Erreur ecrireRegistre(const Colonne<int32_t>& numClient, const Colonne<float>& cagnotte,
-                      const Colonne<int32_t>& etat, int32_t nb, bool garderCopie,
+                      const Colonne<int32_t>& etat, int32_t nb, int64_t debutNonLu,
                       std::optional<AvantDeRemplacer> avant) {
     return reecrireFichier(
-        CHEMIN_CLIENTS, garderCopie, nullptr,
+        CHEMIN_CLIENTS, false, nullptr,
         [&](std::string& contenu) {
             for (int32_t i = 0; i < bornerLignes(nb); ++i)
                 ajouterFormat(contenu, "%d %.2f %d\n", numClient[i], cagnotte[i], etat[i]);
         },
-        {}, avant);
+        {}, debutNonLu, avant);
 }
 
 Erreur lireMotDePasse(std::string& chiffre, int32_t& decalage) {
@@ -296,10 +417,15 @@ Erreur lireMotDePasse(std::string& chiffre, int32_t& decalage) {
     return erreur;
 }
 
-Erreur lireMotDePasseDe(const std::string& octets, std::string& chiffre, int32_t& decalage) {
-    std::FILE* fichier = ouvrirOctets(octets);
+Erreur lireMotDePasseDe(const std::string& octets, std::string& chiffre, int32_t& decalage,
+                        int64_t* ligneSuivante) {
+    return lireMotDePasseDe(ouvrirOctets(octets), chiffre, decalage, ligneSuivante);
+}
+
+Erreur lireMotDePasseDe(std::FILE* fichier, std::string& chiffre, int32_t& decalage,
+                        int64_t* ligneSuivante) {
     if (fichier == nullptr) return erreurSysteme(Quoi::lecture);
-    return lireEnregistrementMdp(fichier, chiffre, decalage);
+    return lireEnregistrementMdp(fichier, chiffre, decalage, ligneSuivante);
 }
 
 Erreur ecrireMotDePasse(const std::string& chiffre, int32_t decalage) {
@@ -316,7 +442,7 @@ Erreur ecrireMotDePasse(const std::string& chiffre, int32_t decalage) {
             contenu += chiffre;
             ajouterFormat(contenu, " %d", decalage);
         },
-        0600, [&] { return verrouEncoreTenu(verrou, CHEMIN_MDP); });
+        0600, -1, [&] { return verrouEncoreTenu(verrou, CHEMIN_MDP); });
     if (issue.quoi == Quoi::verrouPerdu)
         ecrireErreur("Non enregistré : le nouveau mot de passe.\n");
     rendreVerrou(verrou);
@@ -381,7 +507,7 @@ Sauvegardes sauvegarderVisiteResponsable(const ArticleTable& articlesCharges,
     }
     Sauvegardes faites;
     faites.articles = enregistrerArticles(articlesCharges, articles, verrou);
-    faites.clients = enregistrerClients(clientsCharges, clients, verrou);
+    faites.clients = enregistrerClients(clientsCharges, clients, verrou, Cote::responsable);
     rendreVerrou(verrou);
     return faites;
 }
@@ -392,7 +518,7 @@ Erreur sauvegarderVisiteClient(const ClientTable& clientsCharges, const ClientTa
         signalerPerdu(clientsCharges, clients);
         return prise;
     }
-    const Erreur fait = enregistrerClients(clientsCharges, clients, verrou);
+    const Erreur fait = enregistrerClients(clientsCharges, clients, verrou, Cote::caisse);
     rendreVerrou(verrou);
     return fait;
 }

@@ -24,8 +24,8 @@
 
 // Charge au plus `capacite` articles de donnee/articles.txt, ou clients de
 // donnee/client.txt. Rend le nombre de lignes lues, ou -1 quand le fichier n'a pu
-// être ouvert ou lu (colonnes alors sans valeur). garderCopie dit si la prochaine
-// sauvegarde doit garder une copie. Avec `bilan`, rien n'est signalé sur l'erreur
+// être ouvert ou lu (colonnes alors sans valeur). garderCopie dit si le fichier n'a
+// pas été lu en entier. Avec `bilan`, rien n'est signalé sur l'erreur
 // standard : l'arrêt y est décrit ; sans, il est signalé (signalerChargement).
 int32_t chargerCatalogue(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne<float>& volume,
                          Colonne<float>& prix, int32_t capacite, bool& garderCopie,
@@ -42,15 +42,22 @@ int32_t chargerCatalogueDe(const std::string& octets, ArticleTable& table, Colon
                            BilanChargement& bilan);
 int32_t chargerRegistreDe(const std::string& octets, ClientTable& table, Colonne<int64_t>& lignes,
                           BilanChargement& bilan);
+// Les mêmes sur un fichier ouvert (ouvrirEnLecture), qu'elles ferment : la mémoire ne
+// dépend pas de sa taille.
+int32_t chargerCatalogueDe(std::FILE* fichier, ArticleTable& table, Colonne<int64_t>& lignes,
+                           BilanChargement& bilan);
+int32_t chargerRegistreDe(std::FILE* fichier, ClientTable& table, Colonne<int64_t>& lignes,
+                          BilanChargement& bilan);
 
 // Réécrit donnee/articles.txt, ou donnee/client.txt, avec les `nb` premières lignes
-// (reecrireFichier, sous le verrou que tient l'appelant, `avant` le vérifiant) ;
-// sur échec, le fichier reste tel qu'il était (échec déjà signalé).
+// (reecrireFichier, sous le verrou que tient l'appelant, `avant` le vérifiant),
+// suivies, avec `debutNonLu` (0 ou plus), de la fin du fichier actuel à partir de
+// cet octet ; sur échec, le fichier reste tel qu'il était (échec déjà signalé).
 Erreur ecrireCatalogue(const Colonne<int32_t>& ref, const Colonne<float>& poids,
                        const Colonne<float>& volume, const Colonne<float>& prix, int32_t nb,
-                       bool garderCopie, std::optional<AvantDeRemplacer> avant = {});
+                       int64_t debutNonLu = -1, std::optional<AvantDeRemplacer> avant = {});
 Erreur ecrireRegistre(const Colonne<int32_t>& numClient, const Colonne<float>& cagnotte,
-                      const Colonne<int32_t>& etat, int32_t nb, bool garderCopie,
+                      const Colonne<int32_t>& etat, int32_t nb, int64_t debutNonLu = -1,
                       std::optional<AvantDeRemplacer> avant = {});
 
 // Lit « mot décalage » de donnee/mdp.txt. Rend rien ; illisible pour un fichier
@@ -60,8 +67,13 @@ Erreur ecrireRegistre(const Colonne<int32_t>& numClient, const Colonne<float>& c
 Erreur lireMotDePasse(std::string& chiffre, int32_t& decalage);
 
 // lireMotDePasse sur `octets`, le contenu d'un mdp.txt déjà lu : rend rien ou
-// illisible, sans rien signaler.
-Erreur lireMotDePasseDe(const std::string& octets, std::string& chiffre, int32_t& decalage);
+// illisible, sans rien signaler. Avec `ligneSuivante`, y range la ligne où un
+// jeton suit l'enregistrement (la connexion ne le lit jamais), ou 0.
+Erreur lireMotDePasseDe(const std::string& octets, std::string& chiffre, int32_t& decalage,
+                        int64_t* ligneSuivante = nullptr);
+// Le même sur un fichier ouvert, qu'il ferme.
+Erreur lireMotDePasseDe(std::FILE* fichier, std::string& chiffre, int32_t& decalage,
+                        int64_t* ligneSuivante = nullptr);
 
 // Réécrit donnee/mdp.txt (droits 0600) sous le verrou des sauvegardes : « chiffre
 // décalage », sans retour à la ligne. Sur échec, signalé, l'ancien fichier reste

@@ -42,9 +42,8 @@ struct Client {
 
 // Les tables sont des colonnes parallèles ; nb vaut -1 quand le fichier n'a pu
 // être ouvert, ce qui se comporte partout comme une table vide.
-// garderCopie : le fichier n'a pas été lu en entier, la prochaine sauvegarde
-// doit en garder l'ancien contenu en copie (« .bak », ou le premier nom libre
-// après lui).
+// garderCopie : le fichier n'a pas été lu en entier ; la prochaine sauvegarde en
+// garde, à la suite des lignes qu'elle écrit, la partie non lue.
 struct ArticleTable {
     Colonne<int32_t> ref;
     Colonne<float> poids;

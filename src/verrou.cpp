@@ -9,6 +9,7 @@
 #include <ctime>
 #include <string>
 
+#include "fichier.h"
 #include "sortie.h"
 #include "types_communs.h"
 
@@ -26,28 +27,32 @@ off_t octetDuClient(int32_t numClient) {
     return numClient > 0 ? numClient : (off_t{1} << 32) + numClient;
 }
 
-// Un verrou impossible, de la dernière erreur système : le rapport nomme le
-// fichier des verrous.
-Erreur sansVerrou() {
-    Erreur erreur = erreurSysteme(Quoi::sansVerrou);
+// Un verrou impossible, de `erreur` : le rapport nomme le fichier des verrous.
+Erreur sansVerrou(Erreur erreur) {
+    erreur.quoi = Quoi::sansVerrou;
     erreur.detail = std::string(CHEMIN_VERROU) + " : " + erreur.detail;
     return erreur;
 }
 
+// De la dernière erreur système.
+Erreur sansVerrou() { return sansVerrou(erreurSysteme(Quoi::sansVerrou)); }
+
 // Ouvert en écriture : un verrou exclusif l'exige. Créé au premier usage, comme un
 // nouveau fichier de données (0666 moins l'umask), et jamais supprimé : le
 // supprimer pendant qu'un autre le tient ouvert ferait deux fichiers de verrou.
+// Un lien d'un autre compte n'est pas suivi : il ferait créer ou ouvrir ailleurs.
 // Un partage réseau (GlusterFS) répond EEXIST à la création quand une autre
 // machine le crée au même instant : il existe alors, et s'ouvre sans être créé ;
 // s'il ne se trouve pas non plus, la création est essayée de nouveau.
-int ouvrirVerrou() {
+int ouvrirVerrou(Erreur& erreur) {
     int fd = -1;
     for (int essai = 0; essai < 3; ++essai) {
-        fd = open(CHEMIN_VERROU, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-        fd = open(CHEMIN_VERROU, O_RDWR | O_CLOEXEC);
-        if (fd >= 0 || errno != ENOENT) return fd;
+        fd = ouvrirSansLienEtranger(CHEMIN_VERROU, O_RDWR | O_CREAT, 0666, erreur);
+        if (fd >= 0 || erreur.errnum != EEXIST) break;
+        fd = ouvrirSansLienEtranger(CHEMIN_VERROU, O_RDWR, 0, erreur);
+        if (fd >= 0 || erreur.errnum != ENOENT) break;
     }
+    if (fd < 0) erreur = sansVerrou(erreur);
     return fd;
 }
 
@@ -98,8 +103,9 @@ Quoi attendreVerrou(int fd) {
 }  // namespace
 
 Erreur prendreVerrouSauvegarde(Verrou& verrou) {
-    const int fd = ouvrirVerrou();
-    if (fd < 0) return sansVerrou();
+    Erreur ouverture;
+    const int fd = ouvrirVerrou(ouverture);
+    if (fd < 0) return ouverture;
     Quoi prise = verrouiller(fd, OCTET_SAUVEGARDE, false);
     if (prise == Quoi::occupe) {
         viderSortie();  // ce qui est écrit reste visible pendant l'attente
@@ -121,8 +127,9 @@ void rendreVerrou(Verrou& verrou) {
 }
 
 Erreur prendreVerrouVisite(int32_t numClient, Verrou& verrou) {
-    const int fd = ouvrirVerrou();
-    if (fd < 0) return sansVerrou();
+    Erreur ouverture;
+    const int fd = ouvrirVerrou(ouverture);
+    if (fd < 0) return ouverture;
     const off_t octet = octetDuClient(numClient);
     const Quoi prise = verrouiller(fd, octet, false);
     if (prise == Quoi::rien) {
@@ -157,13 +164,13 @@ Erreur verifierVerrou(const Verrou& verrou) {
     // Une autre description, comme celle d'un autre terminal : elle voit le verrou
     // de la première tant que le serveur le tient. Sans O_CREAT : un fichier des
     // verrous disparu ou remplacé ne porte plus le nôtre.
-    const int autre = open(CHEMIN_VERROU, O_RDWR | O_CLOEXEC);
+    Erreur erreur;
+    const int autre = ouvrirSansLienEtranger(CHEMIN_VERROU, O_RDWR, 0, erreur);
     if (autre < 0) {
-        Erreur erreur = sansVerrou();
+        erreur = sansVerrou(erreur);
         erreur.quoi = Quoi::verrouPerdu;
         return erreur;
     }
-    Erreur erreur;
     const int vuAilleurs = verrouVu(autre, verrou.octet);
     // La première ne voit pas le sien, seulement celui d'un autre : un verrou perdu
     // puis pris par un autre terminal se voit encore de la seconde.
@@ -177,5 +184,59 @@ Erreur verifierVerrou(const Verrou& verrou) {
         erreur = perdu("verrou pris par un autre terminal");
     }
     close(autre);
+    return erreur;
+}
+
+Erreur visiteEnCours(const Verrou& verrou, int32_t numClient, bool& enCours) {
+    enCours = false;
+    struct flock sonde = verrouDe(octetDuClient(numClient));
+    if (fcntl(verrou.descripteur, F_OFD_GETLK, &sonde) != 0) return sansVerrou();
+    enCours = sonde.l_type != F_UNLCK;
+    return {};
+}
+
+Erreur retenirVisites(const Verrou& verrou) {
+    // De l'octet 1 à la fin (l_len 0) : tous les octets des clients, quel qu'en soit
+    // le plan.
+    struct flock visites = verrouDe(1);
+    visites.l_len = 0;
+    if (fcntl(verrou.descripteur, F_OFD_SETLK, &visites) == 0) return {};
+    return errno == EAGAIN || errno == EACCES ? Erreur{.quoi = Quoi::occupe} : sansVerrou();
+}
+
+namespace {
+
+// Sans fichier des verrous, que seule une caisse doit créer (créé par root, il
+// serait fermé aux caisses), le système de fichiers est éprouvé sur donnee/ même :
+// un verrou partagé, que le dossier ouvert en lecture permet, puis rendu.
+Erreur eprouverSansFichier() {
+    const int fd = open(CHEMIN_DONNEE, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return sansVerrou();
+    struct flock essai {};
+    essai.l_type = F_RDLCK;
+    essai.l_whence = SEEK_SET;
+    essai.l_len = 1;
+    Erreur erreur;
+    if (fcntl(fd, F_OFD_SETLK, &essai) != 0) erreur = sansVerrou();
+    close(fd);
+    return erreur;
+}
+
+}  // namespace
+
+Erreur prendreVerrouExistant(Verrou& verrou) {
+    const int fd = open(CHEMIN_VERROU, O_RDWR | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? eprouverSansFichier() : sansVerrou();
+    Quoi prise = verrouiller(fd, OCTET_SAUVEGARDE, false);
+    if (prise == Quoi::occupe) {
+        viderSortie();
+        prise = attendreVerrou(fd);
+    }
+    if (prise == Quoi::rien) {
+        verrou = {.descripteur = fd, .octet = OCTET_SAUVEGARDE};
+        return {};
+    }
+    const Erreur erreur = sansVerrou();
+    close(fd);
     return erreur;
 }

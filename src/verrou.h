@@ -44,3 +44,20 @@ Erreur prendreVerrouVisite(int32_t numClient, Verrou& verrou);
 // verrou devait protéger ne doit pas se faire. Quelques
 // appels système : à faire au moment de s'y fier, pas à chaque invite.
 Erreur verifierVerrou(const Verrou& verrou);
+
+// Dit dans `enCours` si la visite du client `numClient` est ouverte : si une autre
+// description de fichier que celle de `verrou`, un verrou tenu, en tient l'octet.
+// Rend rien, ou sansVerrou si le système ne peut le dire (`enCours` reste faux).
+Erreur visiteEnCours(const Verrou& verrou, int32_t numClient, bool& enCours);
+
+// Prend, sur `verrou` (celui des sauvegardes, tenu), les verrous de toutes les
+// visites à la fois, sans attendre : tant qu'il est tenu, aucune visite ne s'ouvre,
+// et rendreVerrou les rend avec lui. Rend rien ; occupe si une visite est ouverte
+// (rien n'est pris) ; ou sansVerrou.
+Erreur retenirVisites(const Verrou& verrou);
+
+// Prend le verrou des sauvegardes comme prendreVerrouSauvegarde, sans créer le
+// fichier des verrous : absent, le système de fichiers est seulement éprouvé, sur
+// donnee/ même, et rien n'est tenu. Rend rien (`verrou` tenu s'il y a un fichier
+// des verrous), ou sansVerrou (la cause, absent compris, dans `detail` et errnum).
+Erreur prendreVerrouExistant(Verrou& verrou);

@@ -1,7 +1,7 @@
 // Coupures : une sauvegarde tuée (SIGKILL) à chaque appel au système qui touche
 // donnee/, l'un après l'autre (MAGASIN_TUER=1, 2, ... de magasin_panne). Chaque
 // fichier de données reste entier, l'ancien ou le nouveau octet pour octet, et
-// une copie « .bak » est l'ancien ; puis une sauvegarde ordinaire ne laisse dans
+// aucune copie « .bak » ne paraît ; puis une sauvegarde ordinaire ne laisse dans
 // donnee/ aucun temporaire, qu'elle vienne d'elle ou de la sauvegarde tuée.
 #include <gtest/gtest.h>
 
@@ -45,9 +45,7 @@ void couperAu(const Cas& c, long n, const Contenus& anciens, const Contenus& nou
     for (const auto& [nom, contenu] : contenus(d)) {
         EXPECT_TRUE(contenu == anciens.at(nom) || contenu == nouveaux.at(nom))
             << nom << " coupé : " << contenu;
-        if (d.existe(nom + ".bak")) {
-            EXPECT_EQ(d.lire(nom + ".bak"), anciens.at(nom)) << nom;
-        }
+        EXPECT_FALSE(d.existe(nom + ".bak")) << nom;
     }
     const Execution suite = executer(d.chemin, c.suite);
     EXPECT_EQ(suite.statut, c.statut) << suite.erreur;
@@ -59,9 +57,10 @@ TEST(Coupures, ChaqueFichierResteEntier) {
     const std::string motDePasse = ENTRE + "11\n0\npatron\npatron\n5\n";  // puis la fin de l'entrée
     const Cas cas[] = {
         {"visite client, choix 9", visite, visite, 0},
-        // Le registre abîmé : la sauvegarde en garde d'abord la copie.
-        {"responsable, choix 12, copie du registre", ENTRE + "5\n109\n1\n2\n3\n8\n55\n12\n",
-         ENTRE + "12\n", 0, exemple(CLIENTS) + "\n6 abc 0\n"},
+        // Le registre abîmé : la sauvegarde en recopie la partie non lue.
+        {"responsable, choix 12, partie non lue du registre",
+         ENTRE + "5\n109\n1\n2\n3\n8\n55\n12\n", ENTRE + "12\n", 0,
+         exemple(CLIENTS) + "\n6 abc 0\n"},
         {"mot de passe, choix 11", motDePasse, motDePasse, 2},
     };
     for (const Cas& c : cas) {

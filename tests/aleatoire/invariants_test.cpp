@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,8 @@
 
 namespace {
 
-const std::string REGISTRE = "7 2.5 0\n8 1\n";  // lu en partie
+const std::string REGISTRE = "7 2.5 0\n";  // lu en entier, pas au format écrit
+const std::string REGISTRE_PARTIEL = "7 2.5 0\n8 1\n";
 const std::string CATALOGUE = "1 2 3 4\n";
 
 EtatFichier fichier(const std::string& contenu) { return {Nature::fichier, contenu}; }
@@ -38,8 +40,16 @@ struct CasJuge {
     std::string nom;
     EtatDonnee apres;
     IssueSession issue;
-    std::string ecart;  // vide : aucun écart ; sinon le début attendu du premier
+    std::string ecart;                  // vide : aucun écart ; sinon le début attendu du premier
+    std::optional<EtatDonnee> avant{};  // sans : depart()
 };
+
+// Le départ au registre lu en partie.
+EtatDonnee departPartiel() {
+    EtatDonnee d = depart();
+    d.entrees["client.txt"] = fichier(REGISTRE_PARTIEL);
+    return d;
+}
 
 TEST(Invariants, EcartsReconnus) {
     const std::string sauve = CHOIX_CLIENT + AU_REVOIR;
@@ -124,22 +134,35 @@ TEST(Invariants, EcartsReconnus) {
          avec("client.txt.Xy12ab", fichier("7 2.")),
          {3, sauve, ""},
          "fichier resté dans donnee : client.txt.Xy12ab"},
+        // Ce que le chargement n'a pu lire reste dans le fichier, sans copie.
+        {"registre réécrit, sa partie non lue à la suite",
+         avec("client.txt", fichier("7 2.50 0\n8 1\n")),
+         {0, sauve, ""},
+         "",
+         departPartiel()},
+        {"registre réécrit sans sa partie non lue",
+         avec("client.txt", fichier("7 2.50 0\n")),
+         {0, sauve, ""},
+         "client.txt ne garde pas ce que son chargement",
+         departPartiel()},
+        {"partie non lue changée",
+         avec("client.txt", fichier("7 2.50 0\n8 1 \n")),
+         {0, sauve, ""},
+         "client.txt ne garde pas ce que son chargement",
+         departPartiel()},
+        {"registre réécrit, sa partie non lue deux fois",
+         avec("client.txt", fichier("7 2.50 0\n8 1\n8 1\n")),
+         {0, sauve, ""},
+         "client.txt ne se relit pas : ligne 2",
+         departPartiel()},
         {"copie de l'ancien registre",
          avec("client.txt.bak", fichier(REGISTRE)),
          {3, sauve, ""},
-         ""},
-        {"copie qui n'est pas l'ancien registre",
-         avec("client.txt.bak", fichier("7 2.50 0\n")),
-         {3, sauve, ""},
-         "client.txt.bak ne garde pas"},
-        {"copie sans sauvegarde",
-         avec("client.txt.bak", fichier(REGISTRE)),
-         {2, CHOIX_CLIENT, ""},
-         "client.txt.bak a changé sans"},
-        {"copie du catalogue par le client",
-         avec("articles.txt.bak", fichier(CATALOGUE)),
-         {3, sauve, ""},
-         "articles.txt.bak a changé sans"},
+         "client.txt.bak a paru ou changé"},
+        {"copie du catalogue par le responsable",
+         avec("articles.txt.bak.1", fichier(CATALOGUE)),
+         {3, sauveResp, ""},
+         "articles.txt.bak.1 a paru ou changé"},
         {"registre supprimé",
          avec("client.txt", {}),
          {3, sauve, ""},
@@ -179,7 +202,7 @@ TEST(Invariants, EcartsReconnus) {
          "mdp.txt mal écrit : blanc ou octet nul"},
     };
     for (const CasJuge& c : cas) {
-        std::vector<std::string> ecarts = violations(depart(), c.apres, c.issue);
+        std::vector<std::string> ecarts = violations(c.avant.value_or(depart()), c.apres, c.issue);
         if (c.ecart.empty()) {
             EXPECT_TRUE(ecarts.empty()) << c.nom << " : " << (ecarts.empty() ? "" : ecarts[0]);
         } else {

@@ -261,10 +261,12 @@ struct Session {
     std::string entree;
 };
 
-// Un fichier de données, parfois absent ou remplacé par un dossier.
+// Un fichier de données, parfois absent ou remplacé par un dossier, parfois
+// précédé de la marque d'ordre des octets qu'y met un éditeur.
 EtatFichier nature(Hasard& h, std::optional<std::string> contenu) {
     if (!contenu || chance(h, 6)) return {};
     if (chance(h, 2)) return {Nature::dossier, {}};
+    if (chance(h, 5)) return {Nature::fichier, "\xEF\xBB\xBF" + *contenu};
     return {Nature::fichier, *contenu};
 }
 

@@ -3,10 +3,13 @@
 // caisse relit ensuite ce qu'il a écrit.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -82,6 +85,25 @@ int tenirVerrou(const fs::path& dossier) {
     verrou.l_len = 1;
     EXPECT_EQ(fcntl(fd, F_OFD_SETLK, &verrou), 0);
     return fd;
+}
+
+// magasin-admin, ou la caisse (programme vide), lancé sous strace, qui applique à
+// ses appels système les règles `regles` (« inject=fcntl:error=ENOLCK »...) et
+// écrit sa trace dans `trace`.
+OptionsExecution sousStrace(OptionsExecution options, const std::vector<std::string>& regles,
+                            const std::string& trace = "/dev/null") {
+    std::vector<std::string> arguments = {"-f", "-o", trace};
+    for (const std::string& regle : regles) arguments.insert(arguments.end(), {"-e", regle});
+    arguments.push_back("--");
+    arguments.push_back(options.programme.empty() ? MAGASIN_BINAIRE : options.programme);
+    arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
+    options.programme = "strace";
+    options.arguments = std::move(arguments);
+    // LeakSanitizer ne marche pas sous ptrace ; les fuites se voient aux autres lancements.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    options.environnement.emplace_back(
+        "ASAN_OPTIONS", (asan != nullptr ? std::string(asan) + ":" : "") + "detect_leaks=0");
+    return options;
 }
 
 TEST(AdminLigneDeCommande, ErreursDUsage) {
@@ -271,6 +293,35 @@ TEST(AdminCreer, Refus) {
     });
 }
 
+// Une création tuée à chacun de ses appels système ne laisse rien que la suivante
+// ne retire : elle crée alors donnee/, ou le trouve fait.
+TEST(AdminCreer, TueeAChaquePas) {
+    int tuees = 0;
+    for (const std::string appel : {"mkdir", "openat", "write", "rename", "renameat2"}) {
+        for (int rang = 1;; ++rang) {
+            const std::string trace = appel + " n° " + std::to_string(rang);
+            DossierTemporaire d;
+            sansDonnee(d);
+            const Execution r = executer(
+                d.chemin, SECRET,
+                sousStrace(admin({"creer", "--exemple"}),
+                           {"trace=" + appel,
+                            "inject=" + appel + ":signal=KILL:when=" + std::to_string(rang)}));
+            if (r.statut == 0) break;
+            ASSERT_EQ(r.statut, 128 + SIGKILL) << trace << r.erreur;
+            ++tuees;
+            const bool fait = d.existe("donnee");
+            const Execution suivante = executer(d.chemin, SECRET, admin({"creer", "--exemple"}));
+            EXPECT_EQ(suivante.statut, fait ? 3 : 0) << trace << suivante.erreur;
+            EXPECT_EQ(suivante.erreur.find("laissé tel quel"), std::string::npos) << trace;
+            EXPECT_EQ(noms(d.chemin), std::vector<std::string>{"donnee"}) << trace;
+            EXPECT_EQ(d.lire(MDP), MDP_SECRET) << trace;
+            EXPECT_EQ(d.lire(CLIENTS), exemple(CLIENTS)) << trace;
+        }
+    }
+    EXPECT_GT(tuees, 10);
+}
+
 // Au terminal, les deux mots ne s'affichent pas ; l'écho revient pour le décalage.
 TEST(AdminCreer, AuTerminal) {
     DossierTemporaire d;
@@ -437,13 +488,9 @@ TEST(AdminVerifier, Dommages) {
                    UN_POINT,
          .statut = 1,
          .options = admin({"verifier"})},
+        // La connexion lit le mot enregistré entier : sa longueur ne compte pas.
         {.nom = "mot de passe de 24 octets",
          .fichiers = exemplaire({{MDP, std::string(24, 'a') + " 3"}}),
-         .sortie = MDP + " : le mot enregistré a 24 octets, plus que les 23 permis.\n" + UN_POINT,
-         .statut = 1,
-         .options = admin({"verifier"})},
-        {.nom = "mot de passe de 23 octets",
-         .fichiers = exemplaire({{MDP, std::string(23, 'a') + " 3"}}),
          .sortie = SAIN,
          .options = admin({"verifier"})},
         {.nom = "temporaires restés",
@@ -457,6 +504,24 @@ TEST(AdminVerifier, Dommages) {
          .statut = 1,
          .options = admin({"verifier"})},
     });
+}
+
+// verifier examine sous le verrou des sauvegardes : il attend celle en cours, et
+// ne voit que l'état qu'elle laisse, jamais le sien à mi-chemin.
+TEST(AdminVerifier, AttendLaSauvegardeEnCours) {
+    DossierTemporaire d;
+    copierExemple(d);
+    const int verrou = tenirVerrou(d.chemin);
+    d.ecrire(CLIENTS, "1 0.00 0\n2 x");  // à mi-chemin, pour l'exemple
+    OptionsExecution options = admin({"verifier"});
+    options.etapes = {{.attendu = ATTENTE, .agir = [&](const fs::path&) {
+                           d.ecrire(CLIENTS, exemple(CLIENTS));
+                           close(verrou);
+                       }}};
+    const Execution r = executer(d.chemin, "", options);
+    EXPECT_EQ(r.statut, 0);
+    EXPECT_EQ(r.sortie, ATTENTE + SAIN);
+    EXPECT_EQ(r.erreur, "");
 }
 
 // Le fichier des verrous doit s'ouvrir en écriture pour toute caisse qui écrit
@@ -506,10 +571,11 @@ TEST(AdminVerifier, FichierDesVerrous) {
              [](const DossierTemporaire& d) { fs::create_directory(d.chemin / "donnee/.verrou"); }},
         {.nom = "verrou fermé en écriture à qui lance verifier",
          .fichiers = exemplaire(),
-         .sortie = VERROU +
+         .sortie = "donnee : ce compte ne peut y écrire ou y entrer (Permission denied) ; aucune "
+                   "de ses caisses ne peut sauvegarder.\n" +
+                   VERROU +
                    "ne s'ouvre pas en lecture et écriture (Permission denied) ; aucune caisse "
-                   "ne peut sauvegarder.\n" +
-                   UN_POINT,
+                   "ne peut sauvegarder.\n2 points demandent le responsable.\n",
          .statut = 1,
          .options = nobody,
          .preparer =
@@ -518,6 +584,285 @@ TEST(AdminVerifier, FichierDesVerrous) {
                  fs::permissions(d.chemin, static_cast<fs::perms>(0755));
              }},
     });
+}
+
+// donnee/ et ses fichiers à nobody, donnee/ aux droits `dossier` : le compte des
+// caisses, pour root qui lance verifier.
+std::function<void(const DossierTemporaire&)> aNobody(unsigned dossier) {
+    return [dossier](const DossierTemporaire& d) {
+        fs::permissions(d.chemin, static_cast<fs::perms>(0755));
+        for (const auto& entree : fs::directory_iterator(d.chemin / "donnee"))
+            ASSERT_EQ(chown(entree.path().c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chown((d.chemin / "donnee").c_str(), 65534, 65534), 0);
+        fs::permissions(d.chemin / "donnee", static_cast<fs::perms>(dossier));
+    };
+}
+
+// Chaque verdict de verifier face à ce qu'une caisse fait ensuite du même dossier :
+// le client 1 achète l'article 101 (0.89 de crédit) et s'en va. Sain, la visite
+// s'enregistre ; chaque point dit ce que la caisse y rencontre.
+TEST(AdminVerifier, CeQueLaCaisseRencontre) {
+    const std::string VISITE = "2\n1\n0\n1000\n1000\n2\n101\n1\n9\n";
+    const std::string SANS_VERROU = "Rien n'est enregistré, le verrou des sauvegardes manque";
+    const std::vector<std::string> VERROUS_REFUSES = {"trace=fcntl", "inject=fcntl:error=ENOLCK"};
+    struct Cas {
+        std::string nom;
+        std::vector<Fichier> changes{};
+        std::function<void(const DossierTemporaire&)> preparer{};
+        std::string verdict;  // la sortie de verifier
+        int statutVerifier = 1;
+        int statutCaisse = 0;
+        std::string caisseDit{};            // dans la sortie ou l'erreur de la caisse
+        std::string registreApres{};        // client.txt après la caisse ; vide : inchangé
+        bool enNobody = false;              // verifier et la caisse en nobody
+        bool caisseEnNobody = false;        // la caisse seule, sous le compte à qui est donnee/
+        std::vector<std::string> strace{};  // les deux sous strace, avec ces règles
+    };
+    const std::string VENDU = "1 0.89 0\n2 12.50 0\n3 4.20 1\n4 37.80 0\n5 0.00 1\n";
+    const Cas cas[] = {
+        {.nom = "exemple", .verdict = SAIN, .statutVerifier = 0, .registreApres = VENDU},
+        {.nom = "donnee/ fermé en écriture à son propriétaire, le compte des caisses",
+         .preparer = aNobody(0555),
+         .verdict = "donnee : son propriétaire, le compte des caisses, ne peut y écrire ou y "
+                    "entrer (droits 0555) ; aucune caisse ne peut sauvegarder.\n" +
+                    UN_POINT,
+         .statutCaisse = 3,
+         .caisseDit = SANS_VERROU + " (donnee/.verrou : Permission denied)",
+         .caisseEnNobody = true},
+        {.nom = "donnee/ où son propriétaire ne peut entrer",
+         .preparer = aNobody(0644),
+         .verdict = "donnee : son propriétaire, le compte des caisses, ne peut y écrire ou y "
+                    "entrer (droits 0644) ; aucune caisse ne peut sauvegarder.\n" +
+                    UN_POINT,
+         // Elle ne lit même pas le registre : aucun numéro n'est un client.
+         .statutCaisse = 2,
+         .caisseDit = "fopen: Permission denied\n",
+         .caisseEnNobody = true},
+        {.nom = "donnee/ ouvert à son propriétaire",
+         .preparer = aNobody(0700),
+         .verdict = SAIN,
+         .statutVerifier = 0,
+         .registreApres = VENDU,
+         .caisseEnNobody = true},
+        {.nom = "un registre que le compte des caisses ne lit pas",
+         .preparer =
+             [](const DossierTemporaire& d) {
+                 aNobody(0755)(d);
+                 ASSERT_EQ(chown((d.chemin / CLIENTS).c_str(), 0, 0), 0);
+                 fs::permissions(d.chemin / CLIENTS, static_cast<fs::perms>(0600));
+             },
+         .verdict = CLIENTS +
+                    " : le compte des caisses, propriétaire de donnee, ne peut le lire (droits "
+                    "0600) ; une caisse ne le charge pas et ne le sauvegarde pas.\n" +
+                    UN_POINT,
+         .statutCaisse = 2,
+         .caisseDit = "fopen: Permission denied\n",
+         .caisseEnNobody = true},
+        {.nom = "un fichier des verrous à root, que le compte des caisses n'ouvre pas",
+         .preparer =
+             [](const DossierTemporaire& d) {
+                 aNobody(0755)(d);
+                 d.ecrire("donnee/.verrou", "");
+                 fs::permissions(d.chemin / "donnee/.verrou", static_cast<fs::perms>(0644));
+             },
+         .verdict = "donnee/.verrou : ne s'ouvre pas en lecture et écriture pour le compte des "
+                    "caisses, propriétaire de donnee (droits 0644) ; aucune caisse ne peut "
+                    "sauvegarder.\n" +
+                    UN_POINT,
+         .statutCaisse = 3,
+         .caisseDit = SANS_VERROU + " (donnee/.verrou : Permission denied)",
+         .caisseEnNobody = true},
+        {.nom = "donnee/ fermé au compte qui lance la caisse",
+         .preparer =
+             [](const DossierTemporaire& d) {
+                 fs::permissions(d.chemin, static_cast<fs::perms>(0755));
+                 fs::permissions(d.chemin / "donnee", static_cast<fs::perms>(0755));
+             },
+         .verdict = "donnee : ce compte ne peut y écrire ou y entrer (Permission denied) ; "
+                    "aucune de ses caisses ne peut sauvegarder.\n" +
+                    UN_POINT,
+         .statutCaisse = 3,
+         .caisseDit = SANS_VERROU + " (donnee/.verrou : Permission denied)",
+         .enNobody = true},
+        {.nom = "un dossier au nom du temporaire du registre",
+         .preparer =
+             [](const DossierTemporaire& d) {
+                 fs::create_directory(d.chemin / (CLIENTS + ".tmp"));
+             },
+         .verdict = CLIENTS +
+                    ".tmp : un dossier, qu'une sauvegarde ne peut retirer, occupe le "
+                    "nom d'un de ses temporaires ; chaque sauvegarde de " +
+                    CLIENTS + " échoue tant qu'il est là.\n" + UN_POINT,
+         .statutCaisse = 3,
+         .caisseDit = "fopen: File exists\n"},
+        {.nom = "un dossier au nom du temporaire de la copie du catalogue",
+         .preparer =
+             [](const DossierTemporaire& d) {
+                 fs::create_directory(d.chemin / (ARTICLES + ".bak.tmp"));
+             },
+         .verdict = ARTICLES +
+                    ".bak.tmp : un dossier, qu'une sauvegarde ne peut retirer, occupe "
+                    "le nom d'un de ses temporaires ; chaque sauvegarde de " +
+                    ARTICLES + " échoue tant qu'il est là.\n" + UN_POINT,
+         .registreApres = VENDU},  // la caisse n'écrit pas le catalogue
+        {.nom = "dans donnee/ à sticky bit, le temporaire d'un autre compte",
+         .changes = {{CLIENTS + ".tmp", ""}},
+         .preparer =
+             [](const DossierTemporaire& d) {
+                 aNobody(01777)(d);
+                 ASSERT_EQ(chown((d.chemin / (CLIENTS + ".tmp")).c_str(), 0, 0), 0);
+                 ASSERT_EQ(chown((d.chemin / "donnee").c_str(), 0, 0), 0);
+                 fs::permissions(d.chemin / "donnee", static_cast<fs::perms>(01777));
+             },
+         .verdict = CLIENTS +
+                    ".tmp : un fichier d'un autre compte, qu'une sauvegarde ne peut "
+                    "retirer, occupe le nom d'un de ses temporaires ; chaque "
+                    "sauvegarde de " +
+                    CLIENTS + " échoue tant qu'il est là.\n" + UN_POINT,
+         .statutCaisse = 3,
+         .caisseDit = "fopen: File exists\n",
+         .enNobody = true},
+        {.nom = "un temporaire resté",
+         .changes = {{CLIENTS + ".tmp", "1 99.00 0\n"}},
+         .verdict = CLIENTS +
+                    ".tmp : temporaire resté d'une sauvegarde interrompue ; la "
+                    "prochaine sauvegarde le supprime.\n" +
+                    UN_POINT,
+         .registreApres = VENDU},
+        {.nom = "verrous refusés par le système de fichiers, fichier des verrous présent",
+         .changes = {{"donnee/.verrou", ""}},
+         .verdict = "donnee/.verrou : le verrou des sauvegardes ne se prend pas (No locks "
+                    "available) ; aucune caisse ne peut sauvegarder.\n" +
+                    UN_POINT,
+         .statutCaisse = 3,
+         .caisseDit = SANS_VERROU + " (donnee/.verrou : No locks available)",
+         .strace = VERROUS_REFUSES},
+        {.nom = "verrous refusés, sans fichier des verrous",
+         .verdict = "donnee/.verrou : le verrou des sauvegardes ne se prend pas (No locks "
+                    "available) ; aucune caisse ne peut sauvegarder.\n" +
+                    UN_POINT,
+         .statutCaisse = 3,
+         .caisseDit = SANS_VERROU + " (donnee/.verrou : No locks available)",
+         .strace = VERROUS_REFUSES},
+        {.nom = "état 2 : servi par la caisse, suspendu pour le responsable",
+         .changes = {{CLIENTS, "1 0.00 2\n"}},
+         .verdict = CLIENTS +
+                    ", ligne 1 : le client 1 a l'état 2 ; une caisse le sert, le responsable le "
+                    "voit suspendu.\n" +
+                    UN_POINT,
+         .registreApres = "1 0.89 2\n"},
+        {.nom = "état -1",
+         .changes = {{CLIENTS, "2 1.00 0\n\n1 0.00 -1\n"}},
+         .verdict = CLIENTS +
+                    ", ligne 3 : le client 1 a l'état -1 ; une caisse le sert, le responsable le "
+                    "voit suspendu.\n" +
+                    UN_POINT,
+         .registreApres = "2 1.00 0\n1 0.89 -1\n"},
+        {.nom = "cagnotte à la borne : aucun article ne s'ajoute",
+         .changes = {{CLIENTS, "1 32768.00 0\n"}},
+         .verdict = CLIENTS +
+                    ", ligne 1 : la cagnotte du client 1, 32768.00, atteint la borne de "
+                    "32768.00 ; une caisse refuse tout article qui la créditerait.\n" +
+                    UN_POINT,
+         .statutCaisse = 2,
+         .caisseDit = "ERREUR : Veuillez entrer une quantité valide (nombre) : "},
+        {.nom = "cagnotte juste sous la borne",
+         .changes = {{CLIENTS, "1 32767.00 0\n"}},
+         .verdict = SAIN,
+         .statutVerifier = 0,
+         .registreApres = "1 32767.89 0\n"},
+        {.nom = "restauration interrompue",
+         .changes = {{"donnee/.restauration", ""}},
+         .verdict = "donnee/.restauration : une restauration interrompue ; donnee peut mêler la "
+                    "copie et les fichiers d'avant : relancer magasin-admin restaurer, qui "
+                    "l'achève.\n" +
+                    UN_POINT,
+         .registreApres = VENDU},
+        {.nom = "copies gardées, pour information",
+         .changes = {{CLIENTS + ".bak", "1 0.00 0\n"},
+                     {CLIENTS + ".bak.2", ""},
+                     {CLIENTS + ".bak.10", ""},
+                     {CLIENTS + ".bak.x", ""},
+                     {ARTICLES + ".bak.1", ""}},
+         .preparer =
+             [](const DossierTemporaire& d) {
+                 const timespec date[2] = {{1797755400, 0},
+                                           {1797755400, 0}};  // 2026-12-20 08:30 UTC
+                 for (const char* nom : {"donnee/client.txt.bak", "donnee/client.txt.bak.2",
+                                         "donnee/client.txt.bak.10", "donnee/articles.txt.bak.1"})
+                     ASSERT_EQ(utimensat(AT_FDCWD, (d.chemin / nom).c_str(), date, 0), 0);
+             },
+         .verdict = "Pour information : donnee/articles.txt.bak.1, copie du 2026-12-20 08:30:00.\n"
+                    "Pour information : donnee/client.txt.bak, copie du 2026-12-20 08:30:00.\n"
+                    "Pour information : donnee/client.txt.bak.2, copie du 2026-12-20 08:30:00.\n"
+                    "Pour information : donnee/client.txt.bak.10, copie du 2026-12-20 08:30:00.\n" +
+                    SAIN,
+         .statutVerifier = 0,
+         .registreApres = VENDU},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        DossierTemporaire d;
+        for (const Fichier& f : exemplaire(c.changes)) d.ecrire(f.nom, *f.contenu);
+        if (c.preparer) c.preparer(d);
+        const auto lancer = [&](OptionsExecution options) {
+            options.sansPrivileges = c.enNobody;
+            options.environnement.emplace_back("TZ", "UTC");
+            return c.strace.empty() ? options : sousStrace(std::move(options), c.strace);
+        };
+        const Execution verdict = executer(d.chemin, "", lancer(admin({"verifier"})));
+        EXPECT_EQ(verdict.sortie, c.verdict);
+        EXPECT_EQ(verdict.erreur, "");
+        EXPECT_EQ(verdict.statut, c.statutVerifier);
+        const std::string registre = d.lire(CLIENTS);
+        OptionsExecution caisse = lancer(OptionsExecution{});
+        caisse.sansPrivileges = c.enNobody || c.caisseEnNobody;
+        const Execution visite = executer(d.chemin, VISITE, caisse);
+        EXPECT_EQ(visite.statut, c.statutCaisse) << visite.erreur;
+        EXPECT_NE((visite.sortie + visite.erreur).find(c.caisseDit), std::string::npos)
+            << visite.erreur;
+        EXPECT_EQ(d.lire(CLIENTS), c.registreApres.empty() ? registre : c.registreApres);
+        EXPECT_FALSE(d.existe(CLIENTS + ".tmp") && c.statutCaisse == 0);
+    }
+}
+
+// La mémoire de verifier et de copier ne suit pas la taille d'un fichier : un
+// registre de 3 Go (creux) se vérifie, un catalogue de 100 Mo se copie, sous une
+// limite d'espace d'adressage de 64 Mo. Sous ASan, dont l'ombre dépasse toute
+// limite, sans elle.
+TEST(AdminVerifier, MemoireBornee) {
+    bool limiter = true;
+#if defined(__SANITIZE_ADDRESS__)
+    limiter = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    limiter = false;
+#endif
+#endif
+    const auto borne = [&](std::vector<std::string> arguments) {
+        OptionsExecution options = admin(std::move(arguments));
+        if (!limiter) return options;
+        options.arguments.insert(options.arguments.begin(),
+                                 {"--as=67108864", "--", options.programme});
+        options.programme = "prlimit";
+        return options;
+    };
+    DossierTemporaire d;
+    copierExemple(d);
+    d.ecrire(CLIENTS, "1 0.00 0\n");
+    fs::resize_file(d.chemin / CLIENTS, 3ull << 30);
+    const Execution verdict = executer(d.chemin, "", borne({"verifier"}));
+    EXPECT_EQ(verdict.statut, 1) << verdict.erreur;
+    EXPECT_EQ(verdict.sortie,
+              CLIENTS +
+                  ", ligne 2 : enregistrement 2 illisible, un mot de plus de 1 Mo ; une caisse "
+                  "ignore la suite du fichier.\n" +
+                  UN_POINT);
+    d.ecrire(CLIENTS, exemple(CLIENTS));
+    fs::resize_file(d.chemin / ARTICLES, 100 << 20);
+    const Execution copie = executer(d.chemin, "", borne({"copier", "copie"}));
+    EXPECT_EQ(copie.statut, 0) << copie.erreur;
+    EXPECT_EQ(fs::file_size(d.chemin / "copie/articles.txt"), 100u << 20);
 }
 
 // La copie attend la sauvegarde en cours et prend l'état qu'elle laisse : le
@@ -551,6 +896,157 @@ TEST(AdminCopier, AttendLaSauvegardeEnCours) {
               (std::vector<std::string>{"articles.txt", "client.txt", "mdp.txt"}));
 }
 
+// La copie garde les droits de chaque fichier, quelle que soit l'umask ; le mot de
+// passe reste au seul propriétaire.
+TEST(AdminCopier, GardeLesDroits) {
+    for (const mode_t umaskEssai : {mode_t{000}, mode_t{022}}) {
+        SCOPED_TRACE(umaskEssai);
+        DossierTemporaire d;
+        copierExemple(d);
+        fs::permissions(d.chemin / ARTICLES, static_cast<fs::perms>(0640));
+        fs::permissions(d.chemin / CLIENTS, static_cast<fs::perms>(0604));
+        fs::permissions(d.chemin / MDP, static_cast<fs::perms>(0640));
+        const mode_t avant = umask(umaskEssai);
+        const Execution r = executer(d.chemin, "", admin({"copier", "copie"}));
+        umask(avant);
+        EXPECT_EQ(r.statut, 0) << r.erreur;
+        EXPECT_EQ(droits(d.chemin / "copie/articles.txt"), 0640u);
+        EXPECT_EQ(droits(d.chemin / "copie/client.txt"), 0604u);
+        EXPECT_EQ(droits(d.chemin / "copie/mdp.txt"), 0600u);
+        EXPECT_EQ(droits(d.chemin / "copie"), 0777u & ~umaskEssai);
+        EXPECT_EQ(d.lire("copie/client.txt"), exemple(CLIENTS));
+    }
+}
+
+// Tout nom que le système de fichiers accepte est une destination : le dossier de
+// préparation raccourcit le sien pour tenir dans 255 octets.
+TEST(AdminCopier, NomDe255Octets) {
+    DossierTemporaire d;
+    copierExemple(d);
+    for (const size_t longueur : {size_t{248}, size_t{249}, size_t{255}}) {
+        const std::string nom(longueur, 'c');
+        const Execution r = executer(d.chemin, "", admin({"copier", nom}));
+        EXPECT_EQ(r.statut, 0) << longueur << r.erreur;
+        EXPECT_EQ(r.sortie, "Copie de donnee faite dans " + nom + ".\n");
+        EXPECT_EQ(d.lire(nom + "/client.txt"), exemple(CLIENTS));
+    }
+    EXPECT_EQ(noms(d.chemin).size(), 4u);
+}
+
+// Un copier ou un creer tué juste avant de mettre son dossier en place laisse son
+// dossier de préparation : la commande suivante le retire, et le dit. Celui d'une
+// commande encore en cours (qui le tient) reste.
+TEST(AdminCopier, TueeLaSuivanteRetireSesRestes) {
+    const std::vector<std::string> tuer = {"trace=renameat2", "inject=renameat2:signal=KILL"};
+    DossierTemporaire d;
+    copierExemple(d);
+    fs::create_directory(d.chemin / "copies");
+    const Execution tuee =
+        executer(d.chemin, "", sousStrace(admin({"copier", "copies/26-12"}), tuer));
+    ASSERT_EQ(tuee.statut, 128 + SIGKILL);
+    const std::vector<std::string> restes = noms(d.chemin / "copies");
+    ASSERT_EQ(restes.size(), 1u);
+    ASSERT_EQ(restes[0].rfind("26-12.atelier-", 0), 0u);
+    EXPECT_EQ(noms(d.chemin / "copies" / restes[0]),
+              (std::vector<std::string>{"articles.txt", "client.txt", "mdp.txt"}));
+    // Un dossier de préparation tenu par une commande vivante ; une copie du
+    // propriétaire au nom proche, avec les mêmes fichiers.
+    fs::create_directory(d.chemin / "copies/26-12.atelier-Tenu00");
+    const int tenu =
+        open((d.chemin / "copies/26-12.atelier-Tenu00").c_str(), O_RDONLY | O_DIRECTORY);
+    fs::create_directory(d.chemin / "copies/26-12.backup");
+    d.ecrire("copies/26-12.backup/client.txt", exemple(CLIENTS));
+    ASSERT_EQ(flock(tenu, LOCK_SH), 0);
+    const Execution r = executer(d.chemin, "", admin({"copier", "copies/26-12"}));
+    close(tenu);
+    EXPECT_EQ(r.statut, 0) << r.erreur;
+    EXPECT_EQ(r.sortie, "copies/" + restes[0] +
+                            " : reste d'un copier interrompu, retiré.\n"
+                            "Copie de donnee faite dans copies/26-12.\n");
+    EXPECT_EQ(r.erreur, "");
+    EXPECT_EQ(noms(d.chemin / "copies"),
+              (std::vector<std::string>{"26-12", "26-12.atelier-Tenu00", "26-12.backup"}));
+    EXPECT_EQ(d.lire("copies/26-12.backup/client.txt"), exemple(CLIENTS));
+
+    sansDonnee(d);
+    const Execution creation = executer(d.chemin, SECRET, sousStrace(admin({"creer"}), tuer));
+    ASSERT_EQ(creation.statut, 128 + SIGKILL);
+    const std::vector<std::string> avecAtelier = noms(d.chemin);
+    ASSERT_EQ(avecAtelier.size(), 2u);  // copies/ et l'atelier
+    const std::string atelier = avecAtelier[1];
+    ASSERT_EQ(atelier.rfind("donnee.atelier-", 0), 0u);
+    EXPECT_TRUE(d.existe(atelier + "/donnee/mdp.txt"));
+    const Execution recreation = executer(d.chemin, SECRET, admin({"creer"}));
+    EXPECT_EQ(recreation.statut, 0) << recreation.erreur;
+    EXPECT_EQ(recreation.sortie,
+              atelier + " : reste d'un creer interrompu, retiré.\n" + QUESTIONS_MDP + CREE_VIDE);
+    EXPECT_EQ(noms(d.chemin), (std::vector<std::string>{"copies", "donnee"}));
+}
+
+// Une copie tuée à chacun de ses appels système ne laisse rien que la suivante
+// vers la même destination ne retire : elle copie alors, ou trouve la copie faite.
+TEST(AdminCopier, TueeAChaquePas) {
+    int tuees = 0;
+    for (const std::string appel : {"mkdir", "openat", "write", "fsync", "renameat2"}) {
+        for (int rang = 1;; ++rang) {
+            const std::string trace = appel + " n° " + std::to_string(rang);
+            DossierTemporaire d;
+            copierExemple(d);
+            const Execution r = executer(
+                d.chemin, "",
+                sousStrace(admin({"copier", "copie"}),
+                           {"trace=" + appel,
+                            "inject=" + appel + ":signal=KILL:when=" + std::to_string(rang)}));
+            if (r.statut == 0) break;
+            ASSERT_EQ(r.statut, 128 + SIGKILL) << trace << r.erreur;
+            ++tuees;
+            const bool fait = d.existe("copie");
+            const Execution suivante = executer(d.chemin, "", admin({"copier", "copie"}));
+            EXPECT_EQ(suivante.statut, fait ? 3 : 0) << trace << suivante.erreur;
+            EXPECT_EQ(noms(d.chemin), (std::vector<std::string>{"copie", "donnee"})) << trace;
+            EXPECT_EQ(d.lire("copie/client.txt"), exemple(CLIENTS)) << trace;
+            EXPECT_EQ(d.lire("copie/mdp.txt"), MDP_EXEMPLE) << trace;
+        }
+    }
+    EXPECT_GT(tuees, 10);
+}
+
+// Chaque appel système qui échoue, l'un après l'autre : la copie se fait, ou ne
+// laisse rien, ni destination ni dossier de préparation.
+TEST(AdminCopier, ChaqueAppelQuiEchoue) {
+    int echecs = 0;
+    for (const std::string panne :
+         {"mkdir:error=ENOSPC", "write:error=ENOSPC", "fsync:error=EIO", "renameat2:error=EXDEV"}) {
+        const std::string appel = panne.substr(0, panne.find(':'));
+        for (int rang = 1;; ++rang) {
+            const std::string trace = panne + " n° " + std::to_string(rang);
+            DossierTemporaire d;
+            copierExemple(d);
+            const DossierTemporaire journal;
+            const Execution r = executer(
+                d.chemin, "",
+                sousStrace(admin({"copier", "copie"}),
+                           {"trace=" + appel, "inject=" + panne + ":when=" + std::to_string(rang)},
+                           (journal.chemin / "trace").string()));
+            if (journal.lire("trace").find("(INJECTED)") == std::string::npos) break;
+            if (r.statut == 0 || r.statut == 4) {  // 4 : le compte rendu seul ne s'écrit pas
+                EXPECT_EQ(d.lire("copie/client.txt"), exemple(CLIENTS)) << trace;
+                continue;
+            }
+            ++echecs;
+            EXPECT_EQ(r.statut, 3) << trace << r.erreur;
+            EXPECT_NE(r.erreur, "") << trace;
+            // Le nom déjà en place mais non confirmé par le disque reste, dit.
+            if (!d.existe("copie")) {
+                EXPECT_EQ(noms(d.chemin), std::vector<std::string>{"donnee"}) << trace;
+            } else {
+                EXPECT_EQ(d.lire("copie/client.txt"), exemple(CLIENTS)) << trace;
+            }
+        }
+    }
+    EXPECT_GT(echecs, 5);
+}
+
 TEST(AdminCopier, Refus) {
     const auto sansCopie = [](const DossierTemporaire& d) {
         EXPECT_EQ(noms(d.chemin), (std::vector<std::string>{"donnee"}));
@@ -581,6 +1077,14 @@ TEST(AdminCopier, Refus) {
          .statut = 3,
          .options = admin({"copier", "./donnee/client.txt.tmp/"}),
          .verifier = sansCopie},
+        {.nom = "restauration interrompue",
+         .fichiers = exemplaire({{"donnee/.restauration", ""}}),
+         .erreur = "magasin-admin: donnee/.restauration : une restauration interrompue ; donnee "
+                   "peut mêler deux états : rien n'est copié (relancer d'abord magasin-admin "
+                   "restaurer, qui l'achève).\n",
+         .statut = 3,
+         .options = admin({"copier", "copie"}),
+         .verifier = sansCopie},
         {.nom = "sans donnee/",
          .erreur = "magasin-admin: pas de verrou des sauvegardes (donnee/.verrou : No such file "
                    "or directory) : rien n'est copié.\n",
@@ -591,45 +1095,232 @@ TEST(AdminCopier, Refus) {
     });
 }
 
-// Une visite ouverte pendant la restauration y fusionne son crédit à sa
-// sauvegarde, comme sur tout autre fichier sauvegardé entre-temps.
-TEST(AdminRestaurer, PendantUneVisite) {
+// Une visite ouverte sur les fichiers d'aujourd'hui, enregistrée sur ceux de la
+// copie, y reporterait une cagnotte qu'ils n'ont pas : la restauration la refuse,
+// nomme le client et ne change rien ; la visite finie, elle se fait.
+TEST(AdminRestaurer, RefuseePendantUneVisite) {
+    DossierTemporaire d;
+    copierExemple(d);
+    fs::create_directory(d.chemin / "copie");
+    const std::string catalogue = "\t 101\t  35.00\t 25.00\t 10.00\n";
+    d.ecrire("copie/articles.txt", catalogue);
+    d.ecrire("copie/client.txt", "9 1.00 0\n2 5.00 0\n");
+    d.ecrire("copie/mdp.txt", MDP_SECRET);
+    const auto refusee = [](const fs::path& dossier, const std::string& clients) {
+        const Execution r = executer(dossier, "", admin({"restaurer", "copie"}));
+        EXPECT_EQ(r.statut, 3);
+        EXPECT_EQ(r.sortie, "");
+        EXPECT_EQ(r.erreur, "magasin-admin: en visite sur une caisse : " + clients +
+                                " : rien n'est restauré ; relancer restaurer une fois ces "
+                                "visites finies.\n");
+    };
+    // Pendant la visite du client 2, celle du client 4 s'ouvre sur une autre caisse.
+    OptionsExecution deuxieme;
+    deuxieme.etapes = {
+        {.attendu = INVITE_MENU, .envoi = "9\n", .agir = [&](const fs::path& dossier) {
+             refusee(dossier, "clients 2, 4");
+         }}};
+    OptionsExecution visite;
+    visite.etapes = {{.attendu = INVITE_MENU, .envoi = "9\n", .agir = [&](const fs::path& dossier) {
+                          refusee(dossier, "client 2");
+                          EXPECT_EQ(executer(dossier, "2\n4\n0\n1000\n1000\n", deuxieme).statut, 0);
+                      }}};
+    // Le client 2 (12.50) achète 101 × 1 à 8.90 : 0.89 de crédit, sur le registre d'aujourd'hui.
+    const Execution r = executer(d.chemin, "2\n2\n0\n1000\n1000\n2\n101\n1\n", visite);
+    EXPECT_EQ(r.statut, 0);
+    EXPECT_EQ(r.erreur, "");
+    EXPECT_EQ(d.lire(CLIENTS), "1 0.00 0\n2 13.39 0\n3 4.20 1\n4 37.80 0\n5 0.00 1\n");
+    EXPECT_EQ(d.lire(ARTICLES), exemple(ARTICLES));
+    EXPECT_EQ(d.lire(MDP), MDP_EXEMPLE);
+    EXPECT_EQ(d.contenuDonnee(),
+              (std::vector<std::string>{"articles.txt", "client.txt", "mdp.txt"}));
+    const Execution apres = executer(d.chemin, "", admin({"restaurer", "copie"}));
+    EXPECT_EQ(apres.statut, 0);
+    EXPECT_EQ(apres.erreur, "");
+    EXPECT_EQ(d.lire(CLIENTS), "9 1.00 0\n2 5.00 0\n");
+}
+
+// Les droits d'un fichier restauré sont ceux du fichier qu'il remplace ; le mot de
+// passe reste au seul propriétaire, et un mot enregistré de plus de 23 octets, que
+// la connexion lit entier, se restaure. Une copie « .bak » existante n'est pas touchée.
+TEST(AdminRestaurer, DroitsEtCopiesGardes) {
     DossierTemporaire d;
     copierExemple(d);
     d.ecrire(ARTICLES + ".bak", "ancienne copie");
     fs::create_directory(d.chemin / "copie");
-    const std::string catalogue = "\t 101\t  35.00\t 25.00\t 10.00\n";
-    d.ecrire("copie/articles.txt", catalogue);
-    d.ecrire("copie/client.txt", "9 1.00 0\n1 5.00 0\n");
-    d.ecrire("copie/mdp.txt", MDP_SECRET);
+    const std::string motLong = std::string(30, 'd') + " 3";  // « aaa...a », décalage 3
+    d.ecrire("copie/articles.txt", "");
+    d.ecrire("copie/client.txt", "1 5.00 0\n");
+    d.ecrire("copie/mdp.txt", motLong);
     fs::permissions(d.chemin / CLIENTS, static_cast<fs::perms>(0640));
-    OptionsExecution visite;
-    visite.etapes = {{.attendu = INVITE_MENU, .envoi = "9\n", .agir = [](const fs::path& dossier) {
-                          const Execution r = executer(dossier, "", admin({"restaurer", "copie"}));
-                          EXPECT_EQ(r.statut, 0);
-                          EXPECT_EQ(r.erreur, "");
-                          EXPECT_EQ(r.sortie,
-                                    "donnee/articles.txt restauré, l'ancien gardé en "
-                                    "donnee/articles.txt.bak.1.\n"
-                                    "donnee/client.txt restauré, l'ancien gardé en "
-                                    "donnee/client.txt.bak.\n"
-                                    "donnee/mdp.txt restauré, l'ancien gardé en "
-                                    "donnee/mdp.txt.bak.\n");
-                      }}};
-    // Le client 1 achète 101 × 1 au prix chargé avant la restauration, 8.90 : 0.89 de crédit.
-    const Execution r = executer(d.chemin, "2\n1\n0\n1000\n1000\n2\n101\n1\n", visite);
+    fs::permissions(d.chemin / "copie/client.txt", static_cast<fs::perms>(0666));
+    const Execution r = executer(d.chemin, "", admin({"restaurer", "copie"}));
     EXPECT_EQ(r.statut, 0);
     EXPECT_EQ(r.erreur, "");
-    EXPECT_EQ(d.lire(CLIENTS), "9 1.00 0\n1 5.89 0\n");
-    EXPECT_EQ(d.lire(ARTICLES), catalogue);
-    EXPECT_EQ(d.lire(MDP), MDP_SECRET);
+    EXPECT_EQ(r.sortie,
+              "donnee/articles.txt restauré, l'ancien gardé en donnee/articles.txt.bak.1.\n"
+              "donnee/client.txt restauré, l'ancien gardé en donnee/client.txt.bak.\n"
+              "donnee/mdp.txt restauré, l'ancien gardé en donnee/mdp.txt.bak.\n");
     EXPECT_EQ(d.lire(ARTICLES + ".bak"), "ancienne copie");
     EXPECT_EQ(d.lire(ARTICLES + ".bak.1"), exemple(ARTICLES));
     EXPECT_EQ(d.lire(CLIENTS + ".bak"), exemple(CLIENTS));
     EXPECT_EQ(d.lire(MDP + ".bak"), MDP_EXEMPLE);
     EXPECT_EQ(droits(d.chemin / CLIENTS), 0640u);
     EXPECT_EQ(droits(d.chemin / MDP), 0600u);
-    EXPECT_EQ(d.lire("copie/client.txt"), "9 1.00 0\n1 5.00 0\n");
+    EXPECT_EQ(d.lire(MDP), motLong);
+    EXPECT_EQ(d.lire("copie/client.txt"), "1 5.00 0\n");
+    const Execution connexion = executer(d.chemin, "1\n" + std::string(30, 'a') + "\n12\n");
+    EXPECT_EQ(connexion.sortie.rfind(CONNEXION + BIENVENUE, 0), 0u) << connexion.sortie;
+}
+
+// Une restauration tuée à chacun de ses appels système qui touchent aux fichiers :
+// verifier ne dit jamais sain un donnee/ qui mêle la copie et les fichiers
+// d'avant ; la restauration suivante achève ou défait, et chaque ancien fichier
+// est gardé une fois, sous « .bak ».
+TEST(AdminRestaurer, TueeAChaquePas) {
+    const std::vector<std::string> aujourdhui = {exemple(ARTICLES), exemple(CLIENTS), MDP_EXEMPLE};
+    const std::vector<std::string> copie = {"\t 201\t  1.00\t 1.00\t 1.00\n", "1 5.00 0\n",
+                                            MDP_SECRET};
+    const auto preparer = [&](const DossierTemporaire& d) {
+        copierExemple(d);
+        fs::create_directory(d.chemin / "copie");
+        d.ecrire("copie/articles.txt", copie[0]);
+        d.ecrire("copie/client.txt", copie[1]);
+        d.ecrire("copie/mdp.txt", copie[2]);
+    };
+    const auto fichiers = [](const DossierTemporaire& d) {
+        return std::vector<std::string>{d.lire(ARTICLES), d.lire(CLIENTS), d.lire(MDP)};
+    };
+    int tuees = 0;
+    for (const std::string appel : {"openat", "write", "fsync", "link", "rename", "unlink"}) {
+        for (int rang = 1;; ++rang) {
+            const std::string trace = appel + " n° " + std::to_string(rang);
+            DossierTemporaire d;
+            preparer(d);
+            const Execution r = executer(
+                d.chemin, "",
+                sousStrace(admin({"restaurer", "copie"}),
+                           {"trace=" + appel,
+                            "inject=" + appel + ":signal=KILL:when=" + std::to_string(rang)}));
+            if (r.statut == 0) break;  // tous ces appels passés : la restauration est faite
+            ASSERT_EQ(r.statut, 128 + SIGKILL) << trace << r.erreur;
+            ++tuees;
+            const Execution verdict = executer(d.chemin, "", admin({"verifier"}));
+            const bool entier = fichiers(d) == aujourdhui || fichiers(d) == copie;
+            EXPECT_TRUE(entier || verdict.statut == 1) << trace << verdict.sortie;
+            EXPECT_TRUE(entier || verdict.sortie.find(".restauration : une restauration "
+                                                      "interrompue") != std::string::npos)
+                << trace << verdict.sortie;
+            const Execution reprise = executer(d.chemin, "", admin({"restaurer", "copie"}));
+            EXPECT_EQ(reprise.statut, 0) << trace << reprise.erreur;
+            EXPECT_EQ(fichiers(d), copie) << trace;
+            EXPECT_EQ(d.lire(ARTICLES + ".bak"), aujourdhui[0]) << trace;
+            EXPECT_EQ(d.lire(CLIENTS + ".bak"), aujourdhui[1]) << trace;
+            EXPECT_EQ(d.lire(MDP + ".bak"), aujourdhui[2]) << trace;
+            EXPECT_EQ(d.contenuDonnee(),
+                      (std::vector<std::string>{"articles.txt", "articles.txt.bak", "client.txt",
+                                                "client.txt.bak", "mdp.txt", "mdp.txt.bak"}))
+                << trace;
+        }
+    }
+    EXPECT_GT(tuees, 30);
+}
+
+// Un remplacement refusé après la marque (le disque, ici un renommage en erreur)
+// laisse la marque : le statut et verifier le disent, la restauration suivante
+// achève sans refaire ce qui est fait.
+TEST(AdminRestaurer, ArreteeApresLaMarque) {
+    DossierTemporaire d;
+    copierExemple(d);
+    fs::create_directory(d.chemin / "copie");
+    d.ecrire("copie/articles.txt", "");
+    d.ecrire("copie/client.txt", "1 5.00 0\n");
+    d.ecrire("copie/mdp.txt", MDP_SECRET);
+    const Execution r = executer(d.chemin, "",
+                                 sousStrace(admin({"restaurer", "copie"}),
+                                            {"trace=rename", "inject=rename:error=EIO:when=2"}));
+    EXPECT_EQ(r.statut, 3);
+    EXPECT_EQ(r.sortie,
+              "donnee/articles.txt restauré, l'ancien gardé en donnee/articles.txt.bak.\n");
+    EXPECT_EQ(r.erreur,
+              "donnee/client.txt: Input/output error\n"
+              "magasin-admin: restauration interrompue : donnee/.restauration la garde, et la "
+              "prochaine restauration l'achève ; d'ici là, donnee mêle la copie et les fichiers "
+              "d'avant.\n");
+    EXPECT_EQ(d.lire(ARTICLES), "");
+    EXPECT_EQ(d.lire(CLIENTS), exemple(CLIENTS));
+    const Execution verdict = executer(d.chemin, "", admin({"verifier"}));
+    EXPECT_EQ(verdict.statut, 1);
+    EXPECT_NE(verdict.sortie.find("donnee/.restauration : une restauration interrompue"),
+              std::string::npos);
+    const Execution reprise = executer(d.chemin, "", admin({"restaurer", "copie"}));
+    EXPECT_EQ(reprise.statut, 0) << reprise.erreur;
+    EXPECT_EQ(reprise.sortie,
+              "Une restauration interrompue est d'abord achevée :\n"
+              "donnee/client.txt restauré, l'ancien gardé en donnee/client.txt.bak.\n"
+              "donnee/mdp.txt restauré, l'ancien gardé en donnee/mdp.txt.bak.\n"
+              "donnee/articles.txt est déjà celui de la copie : laissé tel quel.\n"
+              "donnee/client.txt est déjà celui de la copie : laissé tel quel.\n"
+              "donnee/mdp.txt est déjà celui de la copie : laissé tel quel.\n");
+    EXPECT_EQ(d.lire(CLIENTS), "1 5.00 0\n");
+    EXPECT_EQ(d.lire(CLIENTS + ".bak"), exemple(CLIENTS));
+    EXPECT_EQ(d.contenuDonnee(),
+              (std::vector<std::string>{"articles.txt", "articles.txt.bak", "client.txt",
+                                        "client.txt.bak", "mdp.txt", "mdp.txt.bak"}));
+}
+
+// Chaque appel système qui échoue, l'un après l'autre (strace le fait échouer) :
+// la restauration se fait, ou ne change rien, ou garde sa marque et la suivante
+// l'achève ; jamais de fichier préparé laissé sans marque.
+TEST(AdminRestaurer, ChaqueAppelQuiEchoue) {
+    const std::vector<std::string> aujourdhui = {exemple(ARTICLES), exemple(CLIENTS), MDP_EXEMPLE};
+    const std::vector<std::string> copie = {"", "1 5.00 0\n", MDP_SECRET};
+    const auto fichiers = [](const DossierTemporaire& d) {
+        return std::vector<std::string>{d.lire(ARTICLES), d.lire(CLIENTS), d.lire(MDP)};
+    };
+    int echecs = 0;
+    for (const std::string panne : {"write:error=ENOSPC", "fsync:error=EIO", "link:error=EIO",
+                                    "rename:error=EIO", "unlink:error=EIO"}) {
+        const std::string appel = panne.substr(0, panne.find(':'));
+        for (int rang = 1;; ++rang) {
+            const std::string trace = panne + " n° " + std::to_string(rang);
+            DossierTemporaire d;
+            copierExemple(d);
+            fs::create_directory(d.chemin / "copie");
+            d.ecrire("copie/articles.txt", copie[0]);
+            d.ecrire("copie/client.txt", copie[1]);
+            d.ecrire("copie/mdp.txt", copie[2]);
+            const DossierTemporaire journal;
+            const Execution r = executer(
+                d.chemin, "",
+                sousStrace(admin({"restaurer", "copie"}),
+                           {"trace=" + appel, "inject=" + panne + ":when=" + std::to_string(rang)},
+                           (journal.chemin / "trace").string()));
+            if (journal.lire("trace").find("(INJECTED)") == std::string::npos) break;
+            // Un lien refusé se remplace par une copie des octets ; un retrait raté
+            // d'un temporaire, la sauvegarde suivante le refait ; le compte rendu
+            // seul qui ne s'écrit pas (4) : tout est fait.
+            if (r.statut == 0 || r.statut == 4) {
+                EXPECT_EQ(fichiers(d), copie) << trace;
+                EXPECT_FALSE(d.existe("donnee/.restauration")) << trace;
+                continue;
+            }
+            ++echecs;
+            EXPECT_EQ(r.statut, 3) << trace << r.erreur;
+            EXPECT_NE(r.erreur, "") << trace;
+            const bool marque = d.existe("donnee/.restauration");
+            if (!marque) {
+                EXPECT_TRUE(fichiers(d) == aujourdhui || fichiers(d) == copie) << trace;
+                for (const std::string& nom : d.contenuDonnee())
+                    EXPECT_EQ(nom.find(".restaure"), std::string::npos) << trace << nom;
+            }
+            const Execution reprise = executer(d.chemin, "", admin({"restaurer", "copie"}));
+            EXPECT_EQ(reprise.statut, 0) << trace << reprise.erreur;
+            EXPECT_EQ(fichiers(d), copie) << trace;
+            EXPECT_EQ(d.lire(CLIENTS + ".bak"), aujourdhui[1]) << trace;
+        }
+    }
+    EXPECT_GT(echecs, 10);
 }
 
 // Un fichier de données qui est un lien reste un lien : la restauration remplace
@@ -648,9 +1339,9 @@ TEST(AdminRestaurer, LienSymbolique) {
     EXPECT_EQ(r.statut, 0);
     EXPECT_EQ(r.erreur, "");
     EXPECT_EQ(r.sortie,
-              "donnee/articles.txt restauré, l'ancien gardé en donnee/articles.txt.bak.\n"
-              "donnee/client.txt restauré, l'ancien gardé en donnee/../registre.txt.bak.\n"
-              "donnee/mdp.txt restauré, l'ancien gardé en donnee/mdp.txt.bak.\n");
+              "donnee/articles.txt est déjà celui de la copie : laissé tel quel.\n"
+              "donnee/mdp.txt est déjà celui de la copie : laissé tel quel.\n"
+              "donnee/client.txt restauré, l'ancien gardé en donnee/../registre.txt.bak.\n");
     EXPECT_TRUE(fs::is_symlink(d.chemin / CLIENTS));
     EXPECT_EQ(d.lire("registre.txt"), "3 1.00 0\n");
     EXPECT_FALSE(fs::is_symlink(d.chemin / "registre.txt.bak"));
@@ -699,8 +1390,8 @@ TEST(AdminRestaurer, DepuisDonnee) {
         {cas("donnee", "donnee"), cas("./donnee", "./donnee"), cas("un lien vers donnee", "lien")});
 }
 
-// Un fichier qui ne peut être écrit arrête la restauration : il reste tel quel,
-// sans copie « .bak » de plus, et les suivants aussi ; ceux d'avant sont dits.
+// Un fichier qui ne peut être préparé arrête la restauration avant qu'elle ne
+// remplace rien : tout reste tel quel, sans copie « .bak » ni fichier préparé.
 TEST(AdminRestaurer, EcritureRefusee) {
     DossierTemporaire d;
     copierExemple(d);
@@ -713,18 +1404,13 @@ TEST(AdminRestaurer, EcritureRefusee) {
     d.ecrire("copie/mdp.txt", MDP_SECRET);
     const Execution r = executer(d.chemin, "", adminLimite({"restaurer", "copie"}, 300));
     EXPECT_EQ(r.statut, 3);
-    EXPECT_EQ(r.sortie,
-              "donnee/articles.txt restauré, l'ancien gardé en donnee/articles.txt.bak.\n");
-    EXPECT_EQ(r.erreur,
-              "donnee/client.txt: File too large\n"
-              "magasin-admin: restauration interrompue : les fichiers dits restaurés le sont, pas "
-              "les autres.\n");
-    EXPECT_EQ(d.lire(ARTICLES), catalogue);
-    EXPECT_EQ(d.lire(ARTICLES + ".bak"), exemple(ARTICLES));
+    EXPECT_EQ(r.sortie, "");
+    EXPECT_EQ(r.erreur, "donnee/client.txt: File too large\nmagasin-admin: rien n'est restauré.\n");
+    EXPECT_EQ(d.lire(ARTICLES), exemple(ARTICLES));
     EXPECT_EQ(d.lire(CLIENTS), exemple(CLIENTS));
     EXPECT_EQ(d.lire(MDP), MDP_EXEMPLE);
-    EXPECT_EQ(d.contenuDonnee(), (std::vector<std::string>{"articles.txt", "articles.txt.bak",
-                                                           "client.txt", "mdp.txt"}));
+    EXPECT_EQ(d.contenuDonnee(),
+              (std::vector<std::string>{"articles.txt", "client.txt", "mdp.txt"}));
 }
 
 TEST(AdminMotDePasse, PuisConnexion) {

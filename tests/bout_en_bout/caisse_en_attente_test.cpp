@@ -205,4 +205,85 @@ TEST(CaisseEnAttente, ClientChangeParLeResponsable) {
     });
 }
 
+// Une ligne de client ne change pas de mains pendant sa visite. La caisse tient le
+// client 2 ouvert, un article ajouté (+1.00) ; le responsable, pendant ce temps, le
+// supprime ou le remplace par un nouveau client 2 : sa ligne reste telle quelle,
+// il le dit, statut 3, et le reste de sa sauvegarde se fait. La caisse enregistre
+// ensuite son crédit sur la ligne restée. Remplacée sans le responsable, la caisse
+// ne donne pas son crédit au nouveau client : elle le dit, statut 3.
+TEST(CaisseEnAttente, LeClientEnVisiteNeChangePasDeMains) {
+    const Recap un{"10 ", A10, "1", "2.00", "3.00", "10.00", "21.00", "97.00", "98.00"};
+    const std::string enVisite = "Client 2 en visite sur un autre terminal : ";
+    const std::string suppression =
+        enVisite +
+        "sa suppression n'est pas enregistrée, sa ligne reste telle quelle. Le responsable "
+        "supprime le client 2 (choix 10) une fois sa visite finie.\n";
+    const std::string remplacement =
+        enVisite +
+        "son remplacement par un nouveau client 2 n'est pas enregistré, sa ligne reste telle "
+        "quelle. Le responsable le supprime (choix 10) et le recrée (choix 8) une fois sa "
+        "visite finie.\n";
+    // Le responsable joue `gestion` jusqu'au bout : statut 3 (0 sans `erreur`),
+    // `erreur`, et le registre est alors `apres`.
+    const auto responsable = [](std::string gestion, std::string erreur,
+                                std::string apres) -> Pendant {
+        return [=](const fs::path& dossier) {
+            const Execution r = executer(dossier, ENTRE + gestion);
+            EXPECT_EQ(r.statut, erreur.empty() ? 0 : 3) << gestion;
+            EXPECT_EQ(r.erreur, erreur) << gestion;
+            std::ifstream flux(dossier / CLIENTS, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(flux), {}), apres) << gestion;
+        };
+    };
+    const std::string credite = "1 0.00 0\n2 21.00 0\n3 5.00 0\n";
+    struct Cas {
+        std::string nom;
+        Pendant pendant;
+        std::string reecrit;
+        std::string erreur{};
+        int statut = 0;
+    };
+    const Cas tables[] = {
+        {"supprimé par le responsable", responsable("10\n2\n0\n12\n", suppression, REGISTRE),
+         credite},
+        {"supprimé puis recréé par le responsable",
+         responsable("10\n2\n0\n8\n2\n12\n", remplacement, REGISTRE), credite},
+        // Le reste de la sauvegarde du responsable se fait : le client 3 est supprimé.
+        {"recréé, un autre supprimé : seul le client en visite reste",
+         responsable("10\n2\n0\n8\n2\n10\n3\n0\n12\n", remplacement, "1 0.00 0\n2 20.00 0\n"),
+         "1 0.00 0\n2 21.00 0\n"},
+        // Suspendre n'est ni supprimer ni remplacer : enregistré, la visite finit.
+        {"suspendu par le responsable",
+         responsable("9\n2\n0\n12\n", "", "1 0.00 0\n2 20.00 1\n3 5.00 0\n"),
+         "1 0.00 0\n2 21.00 1\n3 5.00 0\n"},
+        // Ce qu'un responsable sans cette règle, ou une main, aurait fait.
+        {"remplacé dans le fichier : la caisse ne crédite pas le nouveau client",
+         [](const fs::path& dossier) { ecrireRegistre(dossier, "1 0.00 0\n3 5.00 0\n2 0.00 0\n"); },
+         "1 0.00 0\n3 5.00 0\n2 0.00 0\n",
+         "Client 2 : sa ligne a été remplacée depuis un autre terminal pendant cette visite "
+         "(cagnotte 0.00 au lieu de 20.00) ; elle reste telle quelle. Le responsable voit avec "
+         "le client.\nNon enregistré : client 2, cagnotte +1.00.\n",
+         3},
+    };
+    std::vector<CasBoutEnBout> cas;
+    for (const Cas& t : tables) {
+        CasBoutEnBout c = casVisite({.nom = t.nom,
+                                     .clients = REGISTRE,
+                                     .numero = "2",
+                                     .catalogue = CATALOGUE,
+                                     .reglages = LARGES,
+                                     .choix = {ajout(un)},
+                                     .fin = caisse(aPayer("10.00")),
+                                     .reecrit = t.reecrit});
+        ASSERT_TRUE(c.entree.ends_with("9\n"));
+        c.entree.resize(c.entree.size() - 2);
+        c.fichiers.push_back({MDP, MDP_EXEMPLE});
+        c.options.etapes = {{.attendu = "Charge restante", .envoi = "9\n", .agir = t.pendant}};
+        c.erreur = t.erreur;
+        c.statut = t.statut;
+        cas.push_back(c);
+    }
+    jouer(cas);
+}
+
 }  // namespace

@@ -109,14 +109,14 @@ TEST(Identification, SuspenduOuRegistreIllisible) {
              [](const DossierTemporaire& d) { std::filesystem::remove(d.chemin / CLIENTS); },
          .donnee = Noms{"articles.txt"}},
         // Saturés, les deux deviendraient deux lignes 2147483647 à la sauvegarde.
-        {.nom = "numéros hors des 32 bits dans le registre : illisibles, gardés en copie",
+        {.nom = "numéros hors des 32 bits dans le registre : illisibles, gardés tels quels",
          .fichiers = donnees("8 1 0\n99999999999 1 0\n88888888888 2 0\n"),
          .entree = "2\n8\n0\n1\n1\n9\n",
          .sortie =
              DEBUT_CLIENT + INVITE_NUMERO + REGLAGES + MENU + INVITE_MENU + CAISSE_VIDE + AU_REVOIR,
          .erreur = illisible(CLIENTS, 2),
-         .apres = {{CLIENTS, "8 1.00 0\n"},
-                   {CLIENTS + ".bak", "8 1 0\n99999999999 1 0\n88888888888 2 0\n"}}},
+         .apres = {{CLIENTS, "8 1.00 0\n99999999999 1 0\n88888888888 2 0\n"},
+                   {CLIENTS + ".bak", std::nullopt}}},
         {.nom = "registre qui est un tube nommé : refusé sans attendre",
          .fichiers = {{ARTICLES, CATALOGUE}},
          .entree = "2\n7\n0\n",
@@ -237,6 +237,11 @@ TEST(MenuClient, ChoixRefusesSansLeMenu) {
     jouer(cas);
 }
 
+// Ce qu'un chargement n'a pu lire reste dans le fichier, octet pour octet, à la
+// suite des lignes réécrites, sans copie : depuis le début de la ligne de
+// l'enregistrement qui l'a arrêté, ou depuis son premier octet si un autre le
+// précède sur sa ligne. Une marque d'ordre des octets au tout début n'est pas une
+// donnée, et n'est pas réécrite.
 TEST(Sauvegarde, ChargementPuisReecriture) {
     struct CasFichiers {
         std::string nom;
@@ -244,63 +249,75 @@ TEST(Sauvegarde, ChargementPuisReecriture) {
         std::string clients;
         std::string erreur;
         std::string reecrit;
-        bool copie;                                // client.txt.bak = ancien client.txt
-        std::optional<std::string> ancienneCopie;  // client.txt.bak présent avant
+        std::optional<std::string> ancienneCopie;  // client.txt.bak présent avant, qui reste
     };
     std::string catalogue101;
     for (int i = 1; i <= 101; ++i) catalogue101 += std::to_string(i) + " 1 1 1\n";
     const std::string cent = lignesClients(1, 100);
+    const std::string marque = "\xEF\xBB\xBF";
     // clang-format off
     const std::vector<CasFichiers> fichiers = {
-        {"complet", CATALOGUE, "7 2.5 0\n8 1 1\n", "", "7 2.50 0\n8 1.00 1\n", false, {}},
+        {"complet", CATALOGUE, "7 2.5 0\n8 1 1\n", "", "7 2.50 0\n8 1.00 1\n", {}},
         {"plusieurs par ligne", CATALOGUE, "7 2.5 0 8 1 1 9 0 2\n", "",
-         "7 2.50 0\n8 1.00 1\n9 0.00 2\n", false, {}},
-        {"un champ par ligne", CATALOGUE, "7\n2.5\n0\n8\n1\n1\n", "", "7 2.50 0\n8 1.00 1\n",
-         false, {}},
-        {"blancs en fin", CATALOGUE, "7 2.5 0\n\n \t\n  ", "", "7 2.50 0\n", false, {}},
-        {"sans saut de ligne final", CATALOGUE, "7 2.5 0", "", "7 2.50 0\n", false, {}},
+         "7 2.50 0\n8 1.00 1\n9 0.00 2\n", {}},
+        {"un champ par ligne", CATALOGUE, "7\n2.5\n0\n8\n1\n1\n", "", "7 2.50 0\n8 1.00 1\n", {}},
+        {"blancs en fin", CATALOGUE, "7 2.5 0\n\n \t\n  ", "", "7 2.50 0\n", {}},
+        {"sans saut de ligne final", CATALOGUE, "7 2.5 0", "", "7 2.50 0\n", {}},
         {"entiers hors des 32 bits", CATALOGUE, "7 2.5 0\n99999999999 1 -99999999999\n",
-         illisible(CLIENTS, 2), "7 2.50 0\n", true, {}},
-        {"complet : l'ancienne copie reste", CATALOGUE, "7 2.5 0\n", "", "7 2.50 0\n", false,
+         illisible(CLIENTS, 2), "7 2.50 0\n99999999999 1 -99999999999\n", {}},
+        {"complet : l'ancienne copie reste", CATALOGUE, "7 2.5 0\n", "", "7 2.50 0\n",
          "ancienne copie\n"},
-        {"sans état en fin", CATALOGUE, "7 2.5 0\n8 1.5\n", illisible(CLIENTS, 2), "7 2.50 0\n",
-         true, {}},
-        {"numéro seul en fin", CATALOGUE, "7 2.5 0\n8", illisible(CLIENTS, 2), "7 2.50 0\n", true,
-         {}},
+        {"sans état en fin", CATALOGUE, "7 2.5 0\n8 1.5\n", illisible(CLIENTS, 2),
+         "7 2.50 0\n8 1.5\n", {}},
+        {"numéro seul en fin", CATALOGUE, "7 2.5 0\n8", illisible(CLIENTS, 2), "7 2.50 0\n8", {}},
         {"entête au milieu", CATALOGUE, "7 2.5 0\nnumero cagnotte etat\n8 1 0\n",
-         illisible(CLIENTS, 2), "7 2.50 0\n", true, {}},
-        {"état mot", CATALOGUE, "7 2.5 0\n8 1 x\n", illisible(CLIENTS, 2), "7 2.50 0\n", true, {}},
+         illisible(CLIENTS, 2), "7 2.50 0\nnumero cagnotte etat\n8 1 0\n", {}},
+        {"état mot", CATALOGUE, "7 2.5 0\n8 1 x\n", illisible(CLIENTS, 2), "7 2.50 0\n8 1 x\n", {}},
         {"virgule décimale", CATALOGUE, "7 2.5 0\n8 1,5 0\n9 1 0\n", illisible(CLIENTS, 2),
-         "7 2.50 0\n", true, {}},
+         "7 2.50 0\n8 1,5 0\n9 1 0\n", {}},
         // Un jeton qu'un champ ne prend pas en entier abîme son enregistrement.
         {"reste collé à l'état", CATALOGUE, "7 2.5 0\n8 1 0abc\n9 1 0\n", illisible(CLIENTS, 2),
-         "7 2.50 0\n", true, {}},
+         "7 2.50 0\n8 1 0abc\n9 1 0\n", {}},
         {"numéro décimal", CATALOGUE, "7 2.5 0\n12.00 1 0\n", illisible(CLIENTS, 2),
-         "7 2.50 0\n", true, {}},
+         "7 2.50 0\n12.00 1 0\n", {}},
         {"catalogue à un champ manquant", "1 2.00 3.00\n4 5.00 6.00 7.00\n", "7 2.5 0\n",
-         illisible(ARTICLES, 2), "7 2.50 0\n", false, {}},
+         illisible(ARTICLES, 2), "7 2.50 0\n", {}},
         {"cagnotte nan", CATALOGUE, "7 2.5 0\n8 nan 0\n9 1 0\n", illisible(CLIENTS, 2),
-         "7 2.50 0\n", true, {}},
+         "7 2.50 0\n8 nan 0\n9 1 0\n", {}},
         {"cagnotte inf", CATALOGUE, "7 2.5 0\n8 9 0\n9 -inf 0\n", illisible(CLIENTS, 3),
-         "7 2.50 0\n8 9.00 0\n", true, {}},
-        {"cagnotte 1e39", CATALOGUE, "7 2.5 0\n8 1e39 0\n", illisible(CLIENTS, 2), "7 2.50 0\n",
-         true, {}},
-        {"incomplet : l'ancienne copie reste, la nouvelle à côté", CATALOGUE, "7 2.5 0\n8 1.5\n",
-         illisible(CLIENTS, 2), "7 2.50 0\n", true, "ancienne copie\n"},
-        {"catalogue absent", std::nullopt, "7 2.5 0\n", FICHIER_ABSENT, "7 2.50 0\n", false, {}},
+         "7 2.50 0\n8 9.00 0\n9 -inf 0\n", {}},
+        {"cagnotte 1e39", CATALOGUE, "7 2.5 0\n8 1e39 0\n", illisible(CLIENTS, 2),
+         "7 2.50 0\n8 1e39 0\n", {}},
+        // Précédé d'un autre sur sa ligne : depuis son premier octet ; blancs et
+        // retours chariot de la partie non lue gardés tels quels.
+        {"abîmé après un autre sur sa ligne", CATALOGUE, "7 2.5 0   8 x 0\r\n9 1 0",
+         illisible(CLIENTS, 2), "7 2.50 0\n8 x 0\r\n9 1 0", {}},
+        {"abîmé après des blancs en début de ligne", CATALOGUE, "7 2.5 0\n \t 8 x 0\n",
+         illisible(CLIENTS, 2), "7 2.50 0\n \t 8 x 0\n", {}},
+        {"incomplet : l'ancienne copie reste, aucune nouvelle", CATALOGUE, "7 2.5 0\n8 1.5\n",
+         illisible(CLIENTS, 2), "7 2.50 0\n8 1.5\n", "ancienne copie\n"},
+        {"catalogue absent", std::nullopt, "7 2.5 0\n", FICHIER_ABSENT, "7 2.50 0\n", {}},
         {"catalogue avec entête", "1 2 3 4\nref poids volume prix\n", "7 2.5 0\n",
-         illisible(ARTICLES, 2), "7 2.50 0\n", false, {}},
-        {"catalogue nan", "1 2 nan 4\n", "7 2.5 0\n", illisible(ARTICLES, 1), "7 2.50 0\n", false,
-         {}},
-        {"catalogue de 101 articles", catalogue101, "7 2.5 0\n", "Tableau plein", "7 2.50 0\n",
-         false, {}},
+         illisible(ARTICLES, 2), "7 2.50 0\n", {}},
+        {"catalogue nan", "1 2 nan 4\n", "7 2.5 0\n", illisible(ARTICLES, 1), "7 2.50 0\n", {}},
+        {"catalogue de 101 articles", catalogue101, "7 2.5 0\n", "Tableau plein", "7 2.50 0\n", {}},
         {"catalogue puis registre incomplets", "1 2 3\n", "7 2.5 0 8\n",
-         illisible(ARTICLES, 1) + illisible(CLIENTS, 2), "7 2.50 0\n", true, {}},
-        {"100 clients", CATALOGUE, cent, "", cent, false, {}},
-        {"101 clients", CATALOGUE, lignesClients(1, 101), "Tableau plein", cent, true, {}},
-        {"150 clients", CATALOGUE, lignesClients(1, 150), "Tableau plein", cent, true, {}},
+         illisible(ARTICLES, 1) + illisible(CLIENTS, 2), "7 2.50 0\n8\n", {}},
+        {"100 clients", CATALOGUE, cent, "", cent, {}},
+        {"101 clients", CATALOGUE, lignesClients(1, 101), "Tableau plein", lignesClients(1, 101), {}},
+        {"150 clients", CATALOGUE, lignesClients(1, 150), "Tableau plein", lignesClients(1, 150), {}},
+        {"101 clients à la main", CATALOGUE, cent + "  101 1.5 0 102 x\n", "Tableau plein",
+         cent + "  101 1.5 0 102 x\n", {}},
         {"100 clients puis un incomplet", CATALOGUE, cent + "101 1.5\n", illisible(CLIENTS, 101),
-         cent, true, {}},
+         cent + "101 1.5\n", {}},
+        // La marque d'ordre des octets en tête n'est pas une donnée ; ailleurs, si.
+        {"marque d'ordre en tête", CATALOGUE, marque + "7 2.5 0\n", "", "7 2.50 0\n", {}},
+        {"marque d'ordre en tête, puis un abîmé", CATALOGUE, marque + "7 2.5 0\n8 x 0\n",
+         illisible(CLIENTS, 2), "7 2.50 0\n8 x 0\n", {}},
+        {"marque d'ordre en tête des deux fichiers", marque + "1 0.5 2 3.25\n", marque + "7 2.5 0\n",
+         "", "7 2.50 0\n", {}},
+        {"marque d'ordre au milieu", CATALOGUE, "7 2.5 0\n" + marque + "8 1 0\n",
+         illisible(CLIENTS, 2), "7 2.50 0\n" + marque + "8 1 0\n", {}},
     };
     // clang-format on
     std::vector<CasBoutEnBout> cas;
@@ -308,8 +325,8 @@ TEST(Sauvegarde, ChargementPuisReecriture) {
         std::vector<Fichier> avant = donnees(c.clients, c.articles);
         if (c.ancienneCopie) avant.push_back({CLIENTS + ".bak", *c.ancienneCopie});
         std::vector<Fichier> apres = registre(c.reecrit);
-        // Une copie n'est jamais remplacée : la nouvelle prend le nom libre suivant.
-        if (c.copie) apres.push_back({CLIENTS + (c.ancienneCopie ? ".bak.1" : ".bak"), c.clients});
+        // Le catalogue, que la caisse n'écrit pas, reste tel quel.
+        apres.push_back({ARTICLES, c.articles});
         cas.push_back({.nom = c.nom,
                        .fichiers = avant,
                        .entree = VISITE,
@@ -318,6 +335,20 @@ TEST(Sauvegarde, ChargementPuisReecriture) {
                        .apres = apres});
     }
     jouer(cas);
+}
+
+// Une visite qui crédite le client 7 de 1.00 réécrit sa ligne et garde telle
+// quelle la suite que le chargement n'a pu lire.
+TEST(Sauvegarde, LaPartieNonLueSuitLaLigneCreditee) {
+    CasBoutEnBout c = casVisite(
+        {.nom = "client 7 crédité, enregistrement 2 abîmé",
+         .clients = "7 2.5 0\n8 x 0\n9 1 0\n",
+         .numero = "7",
+         .choix = {ajout({"10 ", A10, "1", "2.00", "3.00", "10.00", "3.50", "97.00", "98.00"})},
+         .fin = caisse(aPayer("10.00")),
+         .reecrit = "7 3.50 0\n8 x 0\n9 1 0\n"});
+    c.erreur = illisible(CLIENTS, 2);
+    jouer({c});
 }
 
 TEST(Sauvegarde, CagnottesArrondiesAuCentime) {
@@ -392,31 +423,21 @@ TEST(Sauvegarde, EchecsLaissentLAncienRegistre) {
          .erreur = "donnee/client.txt: File too large\n",
          .statut = 3,
          .options = sansFichiers()},
-        // Un dossier occupe la place de la copie : sans copie, pas de réécriture.
-        // Un dossier occupe le temporaire de la copie, qu'une sauvegarde ne retire pas.
-        {.nom = "copie de secours impossible",
-         .fichiers = donnees("7 2.5 0\n8 1.5\n"),
-         .entree = VISITE,
-         .sortie = SORTIE_VISITE,
-         .erreur = illisible(CLIENTS, 2) + "donnee/client.txt.bak.tmp: File exists\n",
-         .statut = 3,
-         .preparer =
-             [](const DossierTemporaire& d) {
-                 std::filesystem::create_directories(d.chemin / "donnee/client.txt.bak.tmp/dedans");
-             },
-         .donnee = Noms{"articles.txt", "client.txt", "client.txt.bak.tmp"}},
-        // Un dossier à la place de la copie ne la remplace pas : elle prend le nom suivant.
-        {.nom = "copie de secours à côté d'un dossier",
+        // Un chargement partiel ne fait plus de copie : des dossiers aux noms de
+        // copie n'empêchent rien, et restent.
+        {.nom = "dossiers aux noms de copie",
          .fichiers = donnees("7 2.5 0\n8 1.5\n"),
          .entree = VISITE,
          .sortie = SORTIE_VISITE,
          .erreur = illisible(CLIENTS, 2),
-         .apres = {{CLIENTS, "7 2.50 0\n"}, {CLIENTS + ".bak.1", "7 2.5 0\n8 1.5\n"}},
+         .apres = {{CLIENTS, "7 2.50 0\n8 1.5\n"}},
          .preparer =
              [](const DossierTemporaire& d) {
-                 std::filesystem::create_directories(d.chemin / "donnee/client.txt.bak/dedans");
+                 for (const char* nom :
+                      {"donnee/client.txt.bak.tmp/dedans", "donnee/client.txt.bak/dedans"})
+                     std::filesystem::create_directories(d.chemin / nom);
              },
-         .donnee = Noms{"articles.txt", "client.txt", "client.txt.bak", "client.txt.bak.1"}},
+         .donnee = Noms{"articles.txt", "client.txt", "client.txt.bak", "client.txt.bak.tmp"}},
     });
 }
 

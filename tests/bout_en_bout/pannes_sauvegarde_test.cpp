@@ -222,6 +222,38 @@ TEST(PannesDeSauvegarde, LeResponsableNEcritJamaisSansVerrou) {
     }
 }
 
+// La partie non lue qui ne se recopie pas : le registre reste tel quel, la visite
+// dit ce qu'elle n'a pas enregistré.
+TEST(PannesDeSauvegarde, UnePartieNonLueQuiNeSeRecopiePasLaisseLeFichier) {
+    const std::string abime = exemple(CLIENTS) + "6 x 0\n";
+    struct Cas {
+        std::string nom, regle;
+        int statut;
+        std::string erreur, apres;
+    } cas[] = {
+        // Le registre : chargé, relu à l'ouverture de la visite, relu à la sauvegarde,
+        // puis ouvert pour en recopier la partie non lue.
+        {"partie non lue qui ne s'ouvre pas", "open:donnee/client.txt:EIO:4", 3,
+         illisible(CLIENTS, 6) + systeme("Input/output error") + PERDU_2, abime},
+        {"partie non lue qui ne se lit pas", "read:donnee/client.txt:EIO:4", 3,
+         illisible(CLIENTS, 6) + systeme("Input/output error") + PERDU_2, abime},
+        {"partie non lue recopiée", "open:donnee/client.txt:EIO:5", 0, illisible(CLIENTS, 6),
+         "1 0.00 0\n2 13.39 0\n3 4.20 1\n4 37.80 0\n5 0.00 1\n6 x 0\n"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        DossierTemporaire d;
+        copierExemple(d);
+        d.ecrire(CLIENTS, abime);
+        const Execution r =
+            executer(d.chemin, ACHAT_2 + "9\n", sousPannes({{"MAGASIN_PANNE", c.regle}}));
+        EXPECT_EQ(r.statut, c.statut);
+        EXPECT_EQ(r.erreur, c.erreur);
+        EXPECT_EQ(d.lire(CLIENTS), c.apres);
+        EXPECT_EQ(temporairesRestes(d), std::vector<std::string>{});
+    }
+}
+
 // Un changement du mot de passe que le disque n'a pas confirmé est fait, mais la
 // visite finit avec le statut 3, comme pour les deux autres fichiers.
 TEST(PannesDeSauvegarde, UnMotDePasseNonConfirmeEstIncomplet) {

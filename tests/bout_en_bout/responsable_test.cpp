@@ -94,6 +94,11 @@ TEST(Connexion, UnSeulEssai) {
         {"30 octets tapés, les 29 premiers stockés", trente.substr(0, 29) + " 0",
          "1\n" + trente + "\n", false},
         {"autres caractères que des lettres", "s@vv-1é 3", "1\np@ss-1é\n", true},
+        // La marque d'ordre des octets en tête n'est pas une donnée ; ailleurs, si.
+        {"marque d'ordre des octets en tête", "\xEF\xBB\xBF" + MDP_EXEMPLE, ENTRE, true},
+        {"marque d'ordre des octets deux fois", "\xEF\xBB\xBF\xEF\xBB\xBF" + MDP_EXEMPLE, ENTRE,
+         false},
+        {"marque d'ordre des octets après un blanc", " \xEF\xBB\xBF" + MDP_EXEMPLE, ENTRE, false},
     };
     std::vector<CasBoutEnBout> cas;
     for (const CasConnexion& c : connexions)
@@ -160,6 +165,8 @@ TEST(MenuResponsable, ChoixValideDeZeroADouze) {
 }
 
 TEST(Quitter, SauvegardeLesDeuxFichiers) {
+    std::string cent2;
+    for (int i = 1; i <= 102; ++i) cent2 += "\t " + std::to_string(i) + "\t  1.50\t 2.00\t 3.46\n";
     jouer({
         {.nom = "tables vides",
          .fichiers = donnees(MDP_EXEMPLE, "", ""),
@@ -171,14 +178,35 @@ TEST(Quitter, SauvegardeLesDeuxFichiers) {
          .sortie = AU_MENU + SAUVEGARDES,
          .erreur = FICHIER_ABSENT + FICHIER_ABSENT,
          .apres = {{ARTICLES, ""}, {CLIENTS, ""}}},
-        {.nom = "catalogue lu en partie : copie de l'ancien",
+        {.nom = "catalogue lu en partie : la suite gardée telle quelle, sans copie",
          .fichiers = donnees(MDP_EXEMPLE, "101 1 1 1\n102 1"),
          .entree = ENTRE + "12\n",
          .sortie = AU_MENU + SAUVEGARDES,
          .erreur = illisible(ARTICLES, 2),
-         .apres = {{ARTICLES, "\t 101\t  1.00\t 1.00\t 1.00\n"},
-                   {ARTICLES + ".bak", "101 1 1 1\n102 1"},
+         .apres = {{ARTICLES, "\t 101\t  1.00\t 1.00\t 1.00\n102 1"},
+                   {ARTICLES + ".bak", std::nullopt},
                    {CLIENTS, REGISTRE_ECRIT}}},
+        // Au format du programme, 102 articles reviennent octet pour octet, et le registre
+        // garde sa partie non lue, même sans un seul enregistrement lu.
+        {.nom = "102 articles et un registre à entête : rendus tels quels",
+         .fichiers = donnees(MDP_EXEMPLE, cent2, "numero cagnotte etat\n1 0 0\n"),
+         .entree = ENTRE + "12\n",
+         .sortie = AU_MENU + SAUVEGARDES,
+         .erreur = "Tableau plein" + illisible(CLIENTS, 1),
+         .apres = {{ARTICLES, cent2}, {CLIENTS, "numero cagnotte etat\n1 0 0\n"}}},
+        {.nom = "une virgule au catalogue, 101 clients : rendus tels quels",
+         .fichiers = donnees(MDP_EXEMPLE, "\t 7\t  1.00\t 1.00\t 1.00\n 8 1,5 1 1\n9 1 1 1",
+                             lignesClients(1, 101)),
+         .entree = ENTRE + "12\n",
+         .sortie = AU_MENU + SAUVEGARDES,
+         .erreur = illisible(ARTICLES, 2) + "Tableau plein",
+         .apres = {{ARTICLES, "\t 7\t  1.00\t 1.00\t 1.00\n 8 1,5 1 1\n9 1 1 1"},
+                   {CLIENTS, lignesClients(1, 101)}}},
+        {.nom = "marques d'ordre des octets en tête : jamais réécrites",
+         .fichiers = donnees(MDP_EXEMPLE, "\xEF\xBB\xBF" + CATALOGUE, "\xEF\xBB\xBF" + REGISTRE),
+         .entree = ENTRE + "12\n",
+         .sortie = AU_MENU + SAUVEGARDES,
+         .apres = reecrits()},
         {.nom = "toute écriture de fichier échoue",
          .fichiers = donnees(),
          .entree = ENTRE + "12\n",

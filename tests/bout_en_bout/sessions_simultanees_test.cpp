@@ -102,8 +102,7 @@ TEST(SessionsSimultanees, CeQuiNePeutSAppliquerEstSignale) {
         std::string suite;     // la fin de la session
         std::string erreur;
         int statut;
-        std::string registre;                // après la sauvegarde
-        std::optional<std::string> copie{};  // donnee/client.txt.bak
+        std::string registre;  // après la sauvegarde
         std::optional<std::string> finSortie{};
     } cas[] = {
         {"client supprimé pendant sa visite : statut 3", REGISTRE, achat(4, 103, 1),
@@ -139,27 +138,23 @@ TEST(SessionsSimultanees, CeQuiNePeutSAppliquerEstSignale) {
         {"un octet nul au milieu : aucune ligne perdue", REGISTRE, achat(4, 103, 1),
          "Charge restante", nul, "9\n",
          nonRelu(CLIENTS, "ligne 2 : enregistrement illisible") + PERDU_4, 3, nul},
-        {"le responsable, registre abîmé pendant sa visite : rien d'écrit",
-         REGISTRE,
-         ENTRE + "8\n7\n",
-         Q_NOUVEAU_CLIENT,
-         virgule,
-         "12\n",
+        {"le responsable, registre abîmé pendant sa visite : rien d'écrit", REGISTRE,
+         ENTRE + "8\n7\n", Q_NOUVEAU_CLIENT, virgule, "12\n",
          nonRelu(CLIENTS, "ligne 4 : enregistrement illisible") +
              "Non enregistré : client 7 ajouté (cagnotte 0.00, état 0).\n",
-         3,
-         virgule,
-         {},
-         "Sauvegarde des articles effectuée.\n" + AU_REVOIR},
+         3, virgule, "Sauvegarde des articles effectuée.\n" + AU_REVOIR},
         {"plus de 100 lignes à la relecture : rien d'écrit", REGISTRE, achat(4, 103, 1),
          "Charge restante", centUn, "9\n",
          nonRelu(CLIENTS, "ligne 102 : plus de 100 enregistrements") + PERDU_4, 3, centUn},
         // Lu en partie au chargement : s'il se relit jusqu'au même endroit, il
-        // s'écrit de ce qui a été lu, l'ancien gardé en copie ; plus tôt, c'est un
-        // abîme nouveau.
-        {"registre lu en partie, relu au même endroit : écrit, copié tel quel", abime,
+        // s'écrit de ce qui a été lu, suivi tel quel de ce qui ne l'a pas été, sans
+        // copie ; plus tôt, c'est un abîme nouveau.
+        {"registre lu en partie, relu au même endroit : écrit, la suite gardée", abime,
          achat(4, 103, 1), "Charge restante", abime, "9\n", illisible(CLIENTS, 4), 0,
-         "1 0.00 0\n2 12.50 0\n4 40.79 0\n", abime},
+         "1 0.00 0\n2 12.50 0\n4 40.79 0\nabîmé\n"},
+        {"le responsable, registre lu en partie, relu au même endroit : écrit, la suite gardée",
+         abime, ENTRE + "8\n7\n", Q_NOUVEAU_CLIENT, abime, "12\n", illisible(CLIENTS, 4), 0,
+         "1 0.00 0\n2 12.50 0\n4 37.80 0\n7 0.00 0\nabîmé\n"},
         {"registre lu en partie, abîmé plus tôt pendant la visite : rien d'écrit", abime,
          achat(4, 103, 1), "Charge restante", nul, "9\n",
          illisible(CLIENTS, 4) + nonRelu(CLIENTS, "ligne 2 : enregistrement illisible") + PERDU_4,
@@ -213,12 +208,8 @@ TEST(SessionsSimultanees, CeQuiNePeutSAppliquerEstSignale) {
         } else {
             EXPECT_EQ(d.lire(CLIENTS), c.registre);
         }
-        std::vector<std::string> noms{"articles.txt", "client.txt", "mdp.txt"};
-        if (c.copie) {
-            noms.insert(noms.begin() + 2, "client.txt.bak");
-            EXPECT_EQ(d.lire(CLIENTS + ".bak"), *c.copie);
-        }
-        EXPECT_EQ(d.contenuDonnee(), noms);
+        EXPECT_EQ(d.contenuDonnee(),
+                  (std::vector<std::string>{"articles.txt", "client.txt", "mdp.txt"}));
         if (c.finSortie) {
             EXPECT_EQ(
                 r.sortie.substr(r.sortie.size() - std::min(r.sortie.size(), c.finSortie->size())),

@@ -8,6 +8,7 @@
 #include <limits>
 #include <string_view>
 
+#include "sauvegarde.h"
 #include "types_communs.h"
 
 namespace {
@@ -175,9 +176,32 @@ const char* formatTable(const std::string& nom) {
     return nom == ARTICLES ? FORMAT_ARTICLE : FORMAT_CLIENT;
 }
 
-std::string ecartTableSauvee(const std::string& nom, const EtatFichier& apres) {
+// Ce que le chargement de `ancien` n'a pu lire, par le chargeur du programme :
+// vide pour un fichier lu en entier, absent ou qui ne se lit pas.
+std::string nonLu(const std::string& nom, const EtatFichier& ancien) {
+    if (ancien.nature != Nature::fichier) return {};
+    BilanChargement bilan;
+    Colonne<int64_t> lignes{};
+    if (nom == ARTICLES) {
+        ArticleTable table{};
+        chargerCatalogueDe(ancien.contenu, table, lignes, bilan);
+    } else {
+        ClientTable table{};
+        chargerRegistreDe(ancien.contenu, table, lignes, bilan);
+    }
+    return bilan.debutNonLu < 0 ? std::string() : ancien.contenu.substr(bilan.debutNonLu);
+}
+
+// Une table sauvée : ses lignes au format, puis, octet pour octet, ce que le
+// chargement de `ancien` n'avait pu lire : une sauvegarde ne le perd jamais.
+std::string ecartTableSauvee(const std::string& nom, const EtatFichier& apres,
+                             const EtatFichier& ancien) {
     if (apres.nature != Nature::fichier) return nom + " n'est pas un fichier après la sauvegarde";
-    std::string ecart = ecartTable(apres.contenu, formatTable(nom));
+    const std::string suite = nonLu(nom, ancien);
+    if (!apres.contenu.ends_with(suite))
+        return nom + " ne garde pas ce que son chargement n'avait pu lire : " + citer(suite);
+    std::string ecart =
+        ecartTable(apres.contenu.substr(0, apres.contenu.size() - suite.size()), formatTable(nom));
     return ecart.empty() ? ecart : nom + " ne se relit pas : " + ecart;
 }
 
@@ -203,25 +227,17 @@ std::string ecartEntree(const std::string& nom, const EtatDonnee& avant, const E
     }
     if (nom == ARTICLES || nom == CLIENTS) {
         if (!sauve(nom, bilan)) return nom + " a changé sans sauvegarde qui le réécrive";
-        return ecartTableSauvee(nom, apres);
+        return ecartTableSauvee(nom, apres, entree(avant, nom));
     }
     // Le fichier des verrous paraît au premier verrou pris, vide, et ne disparaît jamais.
     if (nom == VERROU) {
         if (apres.nature == Nature::fichier && apres.contenu.empty()) return {};
         return ".verrou n'est pas un fichier vide, ou a disparu";
     }
-    if (const std::string original = originalDeCopie(nom); !original.empty()) {
-        if (original == ARTICLES || original == CLIENTS) {
-            if (entree(avant, nom).nature != Nature::absent)
-                return nom + " a changé : une copie n'est jamais remplacée";
-            if (!sauve(original, bilan)) return nom + " a changé sans sauvegarde de " + original;
-            const EtatFichier& ancien = entree(avant, original);
-            if (apres.nature != Nature::fichier || ancien.nature != Nature::fichier ||
-                apres.contenu != ancien.contenu)
-                return nom + " ne garde pas l'ancien contenu de " + original;
-            return {};
-        }
-    }
+    // La partie non lue reste dans le fichier même : une sauvegarde ne fait pas de copie.
+    if (const std::string original = originalDeCopie(nom);
+        original == ARTICLES || original == CLIENTS)
+        return nom + " a paru ou changé : une sauvegarde ne fait pas de copie";
     if (entree(avant, nom).nature == Nature::absent) return "fichier resté dans donnee : " + nom;
     return nom + " a changé ou disparu";
 }
@@ -271,7 +287,7 @@ void verifierSauvegardeReussie(const EtatDonnee& avant, const EtatDonnee& apres,
     for (std::string_view vue : {ARTICLES, CLIENTS}) {
         std::string nom(vue);
         if (!sauve(nom, bilan) || !pareils(entree(avant, nom), entree(apres, nom))) continue;
-        std::string ecart = ecartTableSauvee(nom, entree(apres, nom));
+        std::string ecart = ecartTableSauvee(nom, entree(apres, nom), entree(avant, nom));
         if (!ecart.empty()) ecarts.push_back(ecart + " (statut 0)");
     }
 }

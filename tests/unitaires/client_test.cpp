@@ -27,9 +27,9 @@ class Registre : public DansDossierNeuf {
         return charger_clients(clients_.numClient, clients_.cagnotte, clients_.etat, capacite,
                                clients_.garderCopie);
     }
-    bool sauverClients(int32_t nb, bool garderCopie = false) {
+    bool sauverClients(int32_t nb, int64_t debutNonLu = -1) {
         return reussi(sauvegarde_clients(clients_.numClient, clients_.cagnotte, clients_.etat, nb,
-                                         garderCopie));
+                                         debutNonLu));
     }
 };
 
@@ -113,8 +113,8 @@ TEST_F(Registre, UnFichierAbsentOuIllisibleDonneMoinsUn) {
     EXPECT_TRUE(clients_.garderCopie);
 }
 
-// Le format du registre ; la copie de l'ancien quand il n'a pas été lu en entier ;
-// sans dossier, rien n'est écrit.
+// Le format du registre ; la partie non lue de l'ancien à la suite, octet pour octet,
+// sans copie ; sans dossier, rien n'est écrit.
 TEST_F(Registre, EcritSonFormat) {
     clients_.numClient[0] = 7;
     clients_.cagnotte[0] = 2.5f;
@@ -129,10 +129,11 @@ TEST_F(Registre, EcritSonFormat) {
     }
     EXPECT_EQ(dossier_.contenuDonnee(), (std::vector<std::string>{"client.txt"}));
 
-    dossier_.ecrire("donnee/client.txt", "ancien\n");
-    EXPECT_TRUE(sauverClients(1, true));
-    EXPECT_EQ(dossier_.lire("donnee/client.txt"), "7 2.50 0\n");
-    EXPECT_EQ(dossier_.lire("donnee/client.txt.bak"), "ancien\n");
+    const std::string nonLu("8 1,5 0\r\n\0fin", 13);
+    dossier_.ecrire("donnee/client.txt", "7 1 0\n" + nonLu);
+    EXPECT_TRUE(sauverClients(1, 6));
+    EXPECT_EQ(dossier_.lire("donnee/client.txt"), "7 2.50 0\n" + nonLu);
+    EXPECT_EQ(dossier_.contenuDonnee(), (std::vector<std::string>{"client.txt"}));
 
     fs::remove_all("donnee");
     EXPECT_FALSE(sauverClients(0));

@@ -195,9 +195,12 @@ int32_t relireRegistre(BilanChargement& bilan, int32_t capacite = CAPACITE_TABLE
 
 // Le bilan d'une relecture : où commence l'enregistrement qui l'arrête (les
 // fins de ligne comptées entre les jetons, y compris celles d'un enregistrement
-// réparti sur plusieurs lignes), son numéro, et pourquoi ; et rien sur
-// l'erreur standard.
+// réparti sur plusieurs lignes), son numéro, et pourquoi ; où commence ce qui n'a
+// pas été lu (le début de sa ligne s'il y est le premier jeton, sinon son premier
+// octet) ; et rien sur l'erreur standard. La marque d'ordre des octets UTF-8 tout
+// au début n'est pas une donnée ; ailleurs, elle abîme son enregistrement.
 TEST_F(FichierDeDonnees, LeBilanDitOuEtPourquoiLeChargementSArrete) {
+    const std::string marque = "\xEF\xBB\xBF";
     const struct {
         std::string contenu;
         int32_t capacite;
@@ -205,20 +208,35 @@ TEST_F(FichierDeDonnees, LeBilanDitOuEtPourquoiLeChargementSArrete) {
         Quoi arret;
         int64_t ligne;
         int32_t enregistrement;
+        int64_t debutNonLu;
     } cas[] = {
-        {"7 2.5 0\n8 1.5 1\n", CAPACITE_TABLE, 2, Quoi::rien, 0, 0},
-        {"", CAPACITE_TABLE, 0, Quoi::rien, 0, 0},
-        {"7 2.5 0\n8 12,50 1\n9 1 0\n", CAPACITE_TABLE, 1, Quoi::illisible, 2, 2},
-        {"\n\n7 2.5 0\n\n8 1.5 1\nx\n", CAPACITE_TABLE, 2, Quoi::illisible, 6, 3},
+        {"7 2.5 0\n8 1.5 1\n", CAPACITE_TABLE, 2, Quoi::rien, 0, 0, -1},
+        {"", CAPACITE_TABLE, 0, Quoi::rien, 0, 0, -1},
+        {"7 2.5 0\n8 12,50 1\n9 1 0\n", CAPACITE_TABLE, 1, Quoi::illisible, 2, 2, 8},
+        {"\n\n7 2.5 0\n\n8 1.5 1\nx\n", CAPACITE_TABLE, 2, Quoi::illisible, 6, 3, 19},
         // Commencé ligne 2, refusé sur un champ de la ligne 4.
-        {"7 2.5 0\n8\n1.5\nabc\n", CAPACITE_TABLE, 1, Quoi::illisible, 2, 2},
-        {"7 2.5 0\n8 1.5", CAPACITE_TABLE, 1, Quoi::illisible, 2, 2},
-        {"7 2.5 0\n\n8 1.5 99999999999\n", CAPACITE_TABLE, 1, Quoi::illisible, 3, 2},
-        {std::string("7 2.5 0\n8 \0 1\n", 14), CAPACITE_TABLE, 1, Quoi::illisible, 2, 2},
+        {"7 2.5 0\n8\n1.5\nabc\n", CAPACITE_TABLE, 1, Quoi::illisible, 2, 2, 8},
+        {"7 2.5 0\n8 1.5", CAPACITE_TABLE, 1, Quoi::illisible, 2, 2, 8},
+        {"7 2.5 0\n\n8 1.5 99999999999\n", CAPACITE_TABLE, 1, Quoi::illisible, 3, 2, 9},
+        {std::string("7 2.5 0\n8 \0 1\n", 14), CAPACITE_TABLE, 1, Quoi::illisible, 2, 2, 8},
         {"7 2.5 0\n" + std::string(LONGUEUR_MAX_JETON + 1, '1'), CAPACITE_TABLE, 1, Quoi::illisible,
-         2, 2},
-        {"7 2.5 0\n8 1.5 1\n\n9 0 0\n", 2, 2, Quoi::plein, 4, 3},
-        {"7 2.5 0\n8 1.5 1\n", 2, 2, Quoi::rien, 0, 0},
+         2, 2, 8},
+        {"7 2.5 0\n8 1.5 1\n\n9 0 0\n", 2, 2, Quoi::plein, 4, 3, 17},
+        {"7 2.5 0\n8 1.5 1\n", 2, 2, Quoi::rien, 0, 0, -1},
+        // Des blancs seuls devant lui : le début de sa ligne ; sinon son premier octet.
+        {"7 2.5 0\n \t8 x 0\n", CAPACITE_TABLE, 1, Quoi::illisible, 2, 2, 8},
+        {"7 2.5 0  8 x 0\n", CAPACITE_TABLE, 1, Quoi::illisible, 1, 2, 9},
+        {"\r\n7 2.5 0\r\n8 x 0\r\n", CAPACITE_TABLE, 1, Quoi::illisible, 3, 2, 11},
+        {marque + "7 2.5 0\n8 x 0\n", CAPACITE_TABLE, 1, Quoi::illisible, 2, 2, 11},
+        {marque + " x 0 0\n", CAPACITE_TABLE, 0, Quoi::illisible, 1, 1, 3},
+        {marque + "\n7 2.5 0\n", CAPACITE_TABLE, 1, Quoi::rien, 0, 0, -1},
+        {marque, CAPACITE_TABLE, 0, Quoi::rien, 0, 0, -1},
+        {marque + marque + "7 1 0\n", CAPACITE_TABLE, 0, Quoi::illisible, 1, 1, 3},
+        {"7 2.5 0\n" + marque + "8 1 0\n", CAPACITE_TABLE, 1, Quoi::illisible, 2, 2, 8},
+        {"\xEF\xBB"
+         "7 1 0\n",
+         CAPACITE_TABLE, 0, Quoi::illisible, 1, 1, 0},
+        {"\xEF 7 1 0\n", CAPACITE_TABLE, 0, Quoi::illisible, 1, 1, 0},
     };
     for (const auto& c : cas) {
         dossier_.ecrire(CHEMIN_CLIENTS, c.contenu);
@@ -230,6 +248,7 @@ TEST_F(FichierDeDonnees, LeBilanDitOuEtPourquoiLeChargementSArrete) {
         EXPECT_EQ(bilan.erreur.quoi, c.arret) << c.contenu;
         EXPECT_EQ(bilan.ligne, c.ligne) << c.contenu;
         EXPECT_EQ(bilan.enregistrement, c.enregistrement) << c.contenu;
+        EXPECT_EQ(bilan.debutNonLu, c.debutNonLu) << c.contenu;
         EXPECT_EQ(bilan.erreur.detail, "") << c.contenu;
     }
 }
@@ -484,6 +503,39 @@ TEST_F(FichierDeDonnees, UnLienSymboliqueResteUnLien) {
     EXPECT_EQ(ailleurs, (Noms{"clients.txt", "clients.txt.bak"}));
 }
 
+// Un lien d'un autre compte n'est suivi par rien, même au bout d'un lien du compte
+// du programme : ni lu, ni remplacé, ni ouvert en écriture, ni examiné ; les
+// temporaires à retirer sont ceux d'à côté du lien de donnee/. En root seulement :
+// seul root donne un lien à un autre compte.
+TEST_F(FichierDeDonnees, UnLienDUnAutreCompteNEstPasSuivi) {
+    if (geteuid() != 0) GTEST_SKIP() << "il faut être root pour donner un lien à un autre compte";
+    fs::create_directory("ailleurs");
+    dossier_.ecrire("ailleurs/clients.txt", "secret\n");
+    fs::create_symlink("../ailleurs/clients.txt", "donnee/relais");
+    ASSERT_EQ(lchown("donnee/relais", 4242, 4242), 0);
+    fs::create_symlink("relais", "donnee/client.txt");
+    const std::string refus = "lien symbolique d'un autre compte, non suivi";
+
+    Erreur lecture;
+    EXPECT_EQ(ouvrirEnLecture(CHEMIN_CLIENTS, lecture), nullptr);
+    EXPECT_EQ(lecture.quoi, Quoi::pasOrdinaire);
+    EXPECT_EQ(lecture.detail, refus);
+    Quoi ecriture = Quoi::rien;
+    EXPECT_EQ(erreurDe([&] { ecriture = reecrire(CHEMIN_CLIENTS, true, "1 0.00 0\n"); }),
+              "donnee/client.txt: " + refus + "\n");
+    EXPECT_EQ(ecriture, Quoi::ecriture);
+    EXPECT_EQ(essayerEnEcriture(CHEMIN_CLIENTS).detail, refus);
+    mode_t mode = 0;
+    EXPECT_EQ(modeDe(CHEMIN_CLIENTS, mode).quoi, Quoi::pasOrdinaire);
+    EXPECT_EQ(nomsTemporaires(CHEMIN_CLIENTS),
+              (std::array<std::string, 2>{"donnee/client.txt.tmp", "donnee/client.txt.bak.tmp"}));
+    Erreur verrou;
+    EXPECT_EQ(ouvrirSansLienEtranger("donnee/client.txt", O_RDWR | O_CREAT, 0666, verrou), -1);
+    EXPECT_EQ(verrou.detail, refus);
+    EXPECT_EQ(dossier_.lire("ailleurs/clients.txt"), "secret\n");
+    EXPECT_EQ(dossier_.contenuDonnee(), (Noms{"client.txt", "relais"}));
+}
+
 TEST_F(FichierDeDonnees, UneReecritureRateeLaisseLAncienFichierIntact) {
     // Un dossier à la place du fichier : le renommage échoue.
     fs::create_directories("donnee/client.txt/dedans");
@@ -620,3 +672,32 @@ TEST_F(FichierDeDonnees, FichierIllisibleGardeSaCopieALaSauvegarde) {
 }
 
 }  // namespace
+
+// Dans l'enfant, en root : prend le compte du dossier courant, puis dit par son
+// statut ce qui en reste : 0 s'il est ce compte et ce groupe, sans autre groupe,
+// et ne peut redevenir root.
+int apresLeCompteDuDossier() {
+    struct stat dossier {};
+    if (stat(".", &dossier) != 0) return 10;
+    const gid_t autres[] = {0, 4242};  // des groupes de root, à quitter
+    if (setgroups(2, autres) != 0) return 12;
+    if (!reussi(prendreCompteDuDossier("."))) return 11;
+    if (getuid() != dossier.st_uid || geteuid() != dossier.st_uid) return 1;
+    if (getgid() != dossier.st_gid || getegid() != dossier.st_gid) return 2;
+    if (getgroups(0, nullptr) != (dossier.st_uid == 0 ? 2 : 0)) return 3;
+    if (dossier.st_uid != 0 && setuid(0) == 0) return 4;
+    return 0;
+}
+
+// Lancé en root, le programme devient le compte du dossier du magasin, son groupe
+// pour seul groupe, sans retour ; un dossier à root le laisse root.
+TEST_F(FichierDeDonnees, EnRootLeCompteDuDossierEstPris) {
+    if (geteuid() != 0) GTEST_SKIP() << "il faut être root pour changer de compte";
+    const uid_t compte = 3000000 + static_cast<uid_t>(getpid() % 1000000);
+    EXPECT_EQ(dansUnEnfant(apresLeCompteDuDossier).statut, 0);  // à root
+    ASSERT_EQ(chown(".", compte, compte + 1), 0);
+    const FinEnfant fin = dansUnEnfant(apresLeCompteDuDossier);
+    EXPECT_EQ(fin.statut, 0);
+    EXPECT_EQ(fin.erreur, "");
+    ASSERT_EQ(chown(".", 0, 0), 0);
+}

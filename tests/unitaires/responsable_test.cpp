@@ -31,7 +31,7 @@ class Articles : public DansDossierNeuf {
     }
     Quoi sauverArticles(int32_t nb) {
         return sauvegardArticles(articles_.ref, articles_.poids, articles_.volume, articles_.prix,
-                                 nb, false)
+                                 nb)
             .quoi;
     }
 };
