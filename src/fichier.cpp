@@ -371,7 +371,8 @@ int creerTemporaire(const char* chemin, const std::string& temporaire, const cha
 // telle qu'elle est maintenant, par morceaux : la mémoire ne grandit pas avec le
 // fichier. Faux sur échec, errno disant pourquoi.
 bool recopierDepuis(const std::string& source, int64_t depuis, int fd) {
-    const int entree = open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // `source` est déjà au bout de ses liens : un lien venu entre-temps n'est pas suivi.
+    const int entree = open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (entree < 0) return false;
     bool fait = lseek(entree, static_cast<off_t>(depuis), SEEK_SET) >= 0;
     char tampon[65536];

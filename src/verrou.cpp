@@ -225,8 +225,11 @@ Erreur eprouverSansFichier() {
 }  // namespace
 
 Erreur prendreVerrouExistant(Verrou& verrou) {
-    const int fd = open(CHEMIN_VERROU, O_RDWR | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? eprouverSansFichier() : sansVerrou();
+    // Comme ouvrirVerrou, sans créer : un lien d'un autre compte n'est pas suivi.
+    Erreur ouverture;
+    const int fd = ouvrirSansLienEtranger(CHEMIN_VERROU, O_RDWR, 0, ouverture);
+    if (fd < 0)
+        return ouverture.quoi == Quoi::absent ? eprouverSansFichier() : sansVerrou(ouverture);
     Quoi prise = verrouiller(fd, OCTET_SAUVEGARDE, false);
     if (prise == Quoi::occupe) {
         viderSortie();

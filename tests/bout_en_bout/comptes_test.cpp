@@ -251,6 +251,15 @@ TEST(Comptes, LesVerbesDuProprietaireNeSuiventAucunLienEtranger) {
          "donnee/.verrou",
          true,
          Vers::nomLibreDuProprietaire},
+        {{.nom = "verifier : .verrou vers un fichier du propriétaire",
+          .fichiers = magasin(),
+          .sortie = "donnee/.verrou : ne s'ouvre pas (" + LIEN_REFUSE +
+                    ") ; aucune caisse ne peut sauvegarder.\n" + UN_POINT,
+          .statut = 1,
+          .options = admin({"verifier"})},
+         "donnee/.verrou",
+         true,
+         Vers::fichierDuProprietaire},
         {{.nom = "copier : mdp.txt vers un fichier du propriétaire",
           .fichiers = magasinSans("mdp.txt"),
           .erreur = "magasin-admin: donnee/mdp.txt ne se lit pas (" + LIEN_REFUSE +
