@@ -339,16 +339,22 @@ bool preparer(const std::string& source, int32_t& prepares) {
     return true;
 }
 
-// Met en place chaque fichier préparé qui reste, l'ancien gardé ; puis retire la
-// marque. Faux, après l'avoir dit : la marque reste, la prochaine restauration
-// achève.
-bool achever() {
+// Met en place chaque fichier préparé qui reste, l'ancien gardé, le verrou des
+// sauvegardes (`verrou`) vérifié avant chacun ; puis retire la marque. Faux,
+// après l'avoir dit : la marque reste, la prochaine restauration achève.
+bool achever(const Verrou& verrou) {
     bool confirme = true;
     for (const char* chemin : FICHIERS) {
         const std::string prepare = nomRestaure(chemin);
         if (chercherNom(prepare).quoi == Quoi::absent) continue;  // déjà en place
         std::string copie;
-        const Erreur mis = installerEnGardant(chemin, prepare, copie);
+        const Erreur tenu = verifierVerrou(verrou);
+        if (!reussi(tenu))
+            signaler(
+                "%s n'est pas restauré : le verrou des sauvegardes n'est plus tenu (%s) ; le "
+                "serveur des données a été injoignable ou a redémarré.\n",
+                chemin, tenu.detail);
+        const Erreur mis = reussi(tenu) ? installerEnGardant(chemin, prepare, copie) : tenu;
         if (mis.quoi != Quoi::rien && mis.quoi != Quoi::nonConfirme) {
             signaler(
                 "restauration interrompue : %s la garde, et la prochaine restauration "
@@ -369,13 +375,13 @@ bool achever() {
 
 // Ce qu'une restauration interrompue a laissé : marquée, elle est achevée ; sinon
 // ses fichiers préparés sont retirés. Faux si elle n'a pu être achevée.
-bool reprendre() {
+bool reprendre(const Verrou& verrou) {
     if (chercherNom(CHEMIN_RESTAURATION).quoi == Quoi::absent) {
         retirerPrepares(true);
         return true;
     }
     std::puts("Une restauration interrompue est d'abord achevée :");
-    return achever();
+    return achever(verrou);
 }
 
 // La restauration sous le verrou des sauvegardes, tenu : préparer les trois
@@ -383,7 +389,7 @@ bool reprendre() {
 int restaurerSousVerrou(const Verrou& verrou, const std::string& source) {
     if (!sansVisite(verrou, source)) return STATUT_ECHEC;
     for (const char* chemin : FICHIERS) supprimerTemporairesRestes(chemin);
-    if (!reprendre()) return STATUT_ECHEC;
+    if (!reprendre(verrou)) return STATUT_ECHEC;
     int32_t prepares = 0;
     if (!preparer(source, prepares)) {
         retirerPrepares(false);
@@ -398,7 +404,7 @@ int restaurerSousVerrou(const Verrou& verrou, const std::string& source) {
         signaler("rien n'est restauré.\n");
         return STATUT_ECHEC;
     }
-    return achever() ? SORTIE_NORMALE : STATUT_ECHEC;
+    return achever(verrou) ? SORTIE_NORMALE : STATUT_ECHEC;
 }
 
 }  // namespace

@@ -408,7 +408,7 @@ Erreur remplirTemporaire(const char* chemin, int fd, const std::string& contenu,
 // `enCauseOuverture`.
 Erreur reecrire(const char* chemin, bool garderCopie, const char* messageOuverture,
                 const char* enCauseOuverture, EcrireContenu ecrire, std::optional<mode_t> droits,
-                int64_t debutNonLu, Garde& garde) {
+                int64_t debutNonLu, std::optional<AvantDeRemplacer> avant, Garde& garde) {
     const std::string cible = cheminReel(chemin);
     Erreur erreur;
     // Au bout d'un lien d'un autre compte, rien n'est écrit ni gardé.
@@ -421,6 +421,7 @@ Erreur reecrire(const char* chemin, bool garderCopie, const char* messageOuvertu
     std::string contenu;
     ecrire(contenu);
     erreur = remplirTemporaire(chemin, fd, contenu, cible, debutNonLu);
+    if (reussi(erreur) && avant) erreur = (*avant)();
     if (reussi(erreur) && rename(temporaire.c_str(), cible.c_str()) != 0) erreur = echec(chemin);
     if (!reussi(erreur)) {
         unlink(temporaire.c_str());
@@ -565,19 +566,21 @@ std::string copieLibre(const std::string& chemin) {
 }
 
 Erreur reecrireFichier(const char* chemin, bool garderCopie, const char* messageOuverture,
-                       EcrireContenu ecrire, std::optional<mode_t> droits, int64_t debutNonLu) {
+                       EcrireContenu ecrire, std::optional<mode_t> droits, int64_t debutNonLu,
+                       std::optional<AvantDeRemplacer> avant) {
     Garde garde;
     return reecrire(chemin, garderCopie, messageOuverture, "fopen", ecrire, droits, debutNonLu,
-                    garde);
+                    avant, garde);
 }
 
 Erreur remplacerEnGardant(const char* chemin, EcrireContenu ecrire, std::optional<mode_t> droits,
-                          std::string& copie) {
+                          std::string& copie, std::optional<AvantDeRemplacer> avant) {
     Garde garde;
     // Un temporaire qui ne se crée pas est dit au nom du fichier, comme tout autre échec.
-    const Erreur erreur = reecrire(chemin, true, nullptr, chemin, ecrire, droits, -1, garde);
+    const Erreur erreur = reecrire(chemin, true, nullptr, chemin, ecrire, droits, -1, avant, garde);
     // Rien n'est remplacé : la copie que cet appel a faite n'a plus lieu d'être.
-    if (erreur.quoi == Quoi::ecriture && garde.faite) {
+    const bool remplace = erreur.quoi != Quoi::ecriture && erreur.quoi != Quoi::verrouPerdu;
+    if (!remplace && garde.faite) {
         unlink(garde.nom.c_str());
         garde.nom.clear();
     }

@@ -12,6 +12,7 @@
 #include "sauvegarde.h"
 #include "sortie.h"
 #include "table.h"
+#include "verrou.h"
 
 namespace {
 
@@ -31,7 +32,8 @@ constexpr int32_t CHOIX_QUITTER = 9;
 bool choixMenuValide(int32_t v) { return (v >= 0 && v <= 5) || v == CHOIX_QUITTER; }
 
 // Un client n'a qu'une visite à la fois : faux si une autre est ouverte. Un verrou
-// qui ne peut être pris pour une autre raison est signalé, et la visite a lieu.
+// qui ne peut être pris pour une autre raison est signalé, et la visite a lieu,
+// mais sans déduction de la cagnotte (cagnotteDeductible).
 bool visiteAdmise(const Erreur& prise, int32_t numClient) {
     if (reussi(prise)) return true;
     if (prise.quoi == Quoi::occupe) {
@@ -39,7 +41,8 @@ bool visiteAdmise(const Erreur& prise, int32_t numClient) {
         return false;
     }
     ecrireErreurFormat(
-        "Attention : %s ; rien n'empêche une autre visite du client %d en même temps.\n",
+        "Attention : %s ; rien n'empêche une autre visite du client %d en même temps : sa "
+        "cagnotte ne pourra pas être déduite à ce terminal.\n",
         prise.detail.c_str(), numClient);
     return true;
 }
@@ -49,9 +52,9 @@ bool visiteAdmise(const Erreur& prise, int32_t numClient) {
 // fichier (sa visite est alors refermée). Le numéro est cherché dans le fichier
 // relu, pas dans le registre chargé : un client supprimé depuis est refusé, un
 // client ajouté depuis est servi.
-int32_t accueillirClient(ClientTable& clients, int32_t numClient) {
+int32_t accueillirClient(ClientTable& clients, int32_t numClient, Verrou& visite) {
     Erreur prise;
-    const int32_t index = ouvrirVisite(numClient, clients, prise);
+    const int32_t index = ouvrirVisite(numClient, clients, visite, prise);
     if (index < 0 && prise.quoi != Quoi::occupe) return -1;
     return visiteAdmise(prise, numClient) ? index : -1;
 }
@@ -59,10 +62,10 @@ int32_t accueillirClient(ClientTable& clients, int32_t numClient) {
 // Rend la ligne du registre du client, relu une fois sa visite ouverte ; un client
 // déjà en visite, ou supprimé depuis le chargement, est redemandé comme un numéro
 // inconnu.
-int32_t identifierClient(ClientTable& clients, int32_t& numClient) {
+int32_t identifierClient(ClientTable& clients, int32_t& numClient, Verrou& visite) {
     numClient = saisieRelance<int32_t>("Veuillez saisir votre numéro de client : ", ERREUR_NUMERO);
     int32_t index;
-    while ((index = accueillirClient(clients, numClient)) < 0)
+    while ((index = accueillirClient(clients, numClient, visite)) < 0)
         numClient = saisieRelance<int32_t>(ERREUR_NUMERO, ERREUR_NUMERO);
     return index;
 }
@@ -70,8 +73,8 @@ int32_t identifierClient(ClientTable& clients, int32_t& numClient) {
 }  // namespace
 
 int32_t configurer_session_client(ClientTable& clients, double& budget, float& volumeDisponible,
-                                  float& chargeMax, int32_t& numClient) {
-    const int32_t client = identifierClient(clients, numClient);
+                                  float& chargeMax, int32_t& numClient, Verrou& visite) {
+    const int32_t client = identifierClient(clients, numClient, visite);
     if (refuseEnCaisse(clients.etat[client])) {
         std::puts("Le client est suspendu et ne peut pas utiliser l'application.");
         terminer(SORTIE_CLIENT_SUSPENDU);
@@ -236,14 +239,38 @@ bool deduireDeLaLigne(int32_t client, float montant, Colonne<float>& cagnotte) {
     return true;
 }
 
+// Vrai si la visite tient encore le verrou de son client : sans lui, une autre
+// visite du même client a pu s'ouvrir ailleurs et dépenser la même cagnotte. Sinon
+// dit pourquoi la cagnotte ne peut être déduite ; les crédits, eux, s'enregistrent
+// par différence, sans risque.
+bool cagnotteDeductible(const Verrou& visite) {
+    const Erreur tenu = verifierVerrou(visite);
+    if (reussi(tenu)) return true;
+    if (tenu.quoi == Quoi::sansVerrou) {
+        std::puts(
+            "La cagnotte ne peut pas être déduite : le verrou de cette visite n'a pu être pris, "
+            "rien n'empêche de dépenser la même cagnotte sur un autre terminal. Les crédits de "
+            "la visite sont gardés.");
+    } else {
+        afficher(
+            "La cagnotte ne peut pas être déduite : le verrou de cette visite s'est perdu (%s) ; "
+            "le serveur des données a été injoignable ou a redémarré, et une autre visite du "
+            "client a pu s'ouvrir ailleurs. Les crédits de la visite sont gardés.\n",
+            tenu.detail.c_str());
+    }
+    return false;
+}
+
 // Le client choisit ce qu'il prélève, au moins le dépassement tel qu'affiché ; au-delà
-// de sa cagnotte affichée, la déduction refuse.
+// de sa cagnotte affichée, la déduction refuse. Sans le verrou de la visite, vérifié
+// avant la question puis avant la déduction, rien n'est déduit.
 void proposerDeduction(const std::string& avertissements, float depassement,
-                       Colonne<float>& cagnotte, int32_t client) {
+                       Colonne<float>& cagnotte, int32_t client, const Verrou& visite) {
     afficher("Attention : %s", avertissements);
     std::puts(
         "Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte pour payer.");
     afficher("Montant de votre cagnotte %.2f\n", cagnotte[client]);
+    if (!cagnotteDeductible(visite)) return;
     int32_t oui = saisieRelance<int32_t>(
         "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ",
         ouiNon, ERREUR_OUI_NON);
@@ -258,6 +285,7 @@ void proposerDeduction(const std::string& avertissements, float depassement,
         afficher("Montant minimum à déduire pour payer : %.2f\n", depassement);
         montant = lireMontant();
     }
+    if (!cagnotteDeductible(visite)) return;
     if (deduireDeLaLigne(client, montant, cagnotte))
         std::puts("Le montant a été déduit de votre cagnotte.");
 }
@@ -376,7 +404,7 @@ void affiche_recap_panier(const Colonne<int32_t>& refPanier, const Colonne<int32
 void quitter_application(const Colonne<int32_t>& refPanier, const Colonne<int32_t>& quantite,
                          int32_t nbLignes, const Colonne<int32_t>& refArticles,
                          const Colonne<float>& prix, float budget, Colonne<float>& cagnotte,
-                         int32_t client) {
+                         int32_t client, const Verrou& visite) {
     float total = 0;
     std::string avertissements;
     for (int32_t i = 0; i < bornerLignes(nbLignes); ++i) {
@@ -395,7 +423,7 @@ void quitter_application(const Colonne<int32_t>& refPanier, const Colonne<int32_
     // Les deux nombres tels que l'écran les montre : une cagnotte affichée égale au
     // dépassement affiché le couvre. Les deux cas sont complémentaires.
     if (valeurImprimee(depassement) <= valeurImprimee(cagnotte[client])) {
-        proposerDeduction(avertissements, depassement, cagnotte, client);
+        proposerDeduction(avertissements, depassement, cagnotte, client, visite);
         return;
     }
     afficher("Attention : %s", avertissements);
@@ -427,6 +455,8 @@ struct VisiteClient {
     SessionClient session;
     // La ligne du client au registre, trouvée une fois, à l'identification.
     int32_t client;
+    // Le verrou de sa visite, tenu jusqu'à la fin du processus (ou pas pris).
+    Verrou visite;
     Panier panier;
 };
 
@@ -480,7 +510,7 @@ static_assert(std::size(OPERATIONS) == 6);
 int quitter(VisiteClient& v) {
     const Panier& p = v.panier;
     quitter_application(p.ref, p.quantite, p.nb, v.articles.ref, v.articles.prix, budgetReduit(v),
-                        v.clients.cagnotte, v.client);
+                        v.clients.cagnotte, v.client, v.visite);
     const Erreur fait = sauvegarderVisiteClient(v.clientsCharges, v.clients);
     std::puts("Au revoir !");
     return reussi(fait) ? SORTIE_NORMALE : SORTIE_ECHEC_SAUVEGARDE;
@@ -496,7 +526,8 @@ int global_client() {
     SessionClient& s = v.session;
     a.nb = chargementArticles(a.ref, a.poids, a.volume, a.prix, CAPACITE_TABLE, a.garderCopie);
     c.nb = charger_clients(c.numClient, c.cagnotte, c.etat, CAPACITE_TABLE, c.garderCopie);
-    v.client = configurer_session_client(c, s.budget, s.volumeDisponible, s.chargeMax, s.numClient);
+    v.client = configurer_session_client(c, s.budget, s.volumeDisponible, s.chargeMax, s.numClient,
+                                         v.visite);
     // Le registre relu par l'identification, que rien n'a encore changé.
     v.clientsCharges = c;
     int32_t choix = 0;

@@ -656,7 +656,8 @@ TEST(AdminVerifier, UnVerrouQuiNEstPasUnFichierCommeLaCaisse) {
         EXPECT_EQ(visite.statut, 3);
         EXPECT_EQ(visite.erreur, "Attention : donnee/.verrou : " + c.cause +
                                      " ; rien n'empêche une autre visite du client 2 en même "
-                                     "temps.\n" +
+                                     "temps : sa cagnotte ne pourra pas être déduite à ce "
+                                     "terminal.\n" +
                                      sansVerrou(c.cause) +
                                      "Non enregistré : client 2, cagnotte +0.89.\n");
         EXPECT_EQ(d.lire(CLIENTS), exemple(CLIENTS));
@@ -1384,6 +1385,38 @@ TEST(AdminRestaurer, ArreteeApresLaMarque) {
     EXPECT_EQ(d.contenuDonnee(),
               (std::vector<std::string>{"articles.txt", "articles.txt.bak", "client.txt",
                                         "client.txt.bak", "mdp.txt", "mdp.txt.bak"}));
+}
+
+// Le verrou des sauvegardes, vérifié par une seconde ouverture du fichier des
+// verrous avant chaque mise en place, ne se vérifie pas (strace fait échouer cette
+// ouverture) : rien n'est mis en place, la marque reste, la suivante achève.
+TEST(AdminRestaurer, UnVerrouQuiNeSeVerifiePasArreteLaMiseEnPlace) {
+    DossierTemporaire d;
+    copierExemple(d);
+    fs::create_directory(d.chemin / "copie");
+    d.ecrire("copie/articles.txt", "");
+    d.ecrire("copie/client.txt", "1 5.00 0\n");
+    d.ecrire("copie/mdp.txt", MDP_SECRET);
+    OptionsExecution options = sousStrace(admin({"restaurer", "copie"}),
+                                          {"trace=openat", "inject=openat:error=EIO:when=2"});
+    // Les seules ouvertures du fichier des verrous : la prise, puis la vérification.
+    options.arguments.insert(options.arguments.begin() + 1, {"-P", "donnee/.verrou"});
+    const Execution r = executer(d.chemin, "", options);
+    EXPECT_EQ(r.statut, 3);
+    EXPECT_EQ(r.sortie, "");
+    EXPECT_EQ(r.erreur,
+              "magasin-admin: donnee/articles.txt n'est pas restauré : le verrou des sauvegardes "
+              "n'est plus tenu (donnee/.verrou : Input/output error) ; le serveur des données a "
+              "été injoignable ou a redémarré.\n"
+              "magasin-admin: restauration interrompue : donnee/.restauration la garde, et la "
+              "prochaine restauration l'achève ; d'ici là, donnee mêle la copie et les fichiers "
+              "d'avant.\n");
+    EXPECT_EQ(d.lire(ARTICLES), exemple(ARTICLES));
+    EXPECT_EQ(d.lire(CLIENTS), exemple(CLIENTS));
+    const Execution reprise = executer(d.chemin, "", admin({"restaurer", "copie"}));
+    EXPECT_EQ(reprise.statut, 0) << reprise.erreur;
+    EXPECT_EQ(d.lire(ARTICLES), "");
+    EXPECT_EQ(d.lire(CLIENTS), "1 5.00 0\n");
 }
 
 // Chaque appel système qui échoue, l'un après l'autre (strace le fait échouer) :

@@ -422,7 +422,8 @@ TEST(Comptes, LesSauvegardesDesCaissesNeSuiventAucunLienEtranger) {
           .entree = VISITE,
           .sortie = SORTIE_VISITE,
           .erreur = "Attention : donnee/.verrou : " + LIEN_REFUSE +
-                    " ; rien n'empêche une autre visite du client 1 en même temps.\n" +
+                    " ; rien n'empêche une autre visite du client 1 en même temps : sa cagnotte "
+                    "ne pourra pas être déduite à ce terminal.\n" +
                     sansVerrouLien(),
           .statut = 3},
          "donnee/.verrou",

@@ -1,7 +1,8 @@
 // Bout en bout, l'injecteur de pannes lui-même : magasin_panne joue une visite
 // sur les données d'exemple ; une règle fait échouer l'appel qu'elle vise, et
 // lui seul ; MAGASIN_TUER arrête le programme au point dit, MAGASIN_APPELS
-// compte ces points ; MAGASIN_TRACE les écrit, ici sous magasin_admin_panne.
+// compte ces points ; MAGASIN_TRACE les écrit, ici sous magasin_admin_panne ; un
+// MAGASIN_ARRETER illisible arrête le programme.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -72,6 +73,17 @@ TEST(Injecteur, LaRegleFaitEchouerLAppelVise) {
          VISITE,
          125,
          "MAGASIN_PANNE : illisible : fsync:donnee:EIOX\n"},
+        // L'arrêt ne vise qu'un appel sur un chemin, à son rang.
+        {"un arrêt sans rang est illisible",
+         {{"MAGASIN_ARRETER", "open:donnee/client.txt"}},
+         VISITE,
+         125,
+         "MAGASIN_ARRETER : illisible : open:donnee/client.txt\n"},
+        {"un arrêt sur un descripteur est illisible",
+         {{"MAGASIN_ARRETER", "fsync:donnee:1"}},
+         VISITE,
+         125,
+         "MAGASIN_ARRETER : illisible : fsync:donnee:1\n"},
         {"tué au premier appel sur donnee : rien n'est écrit",
          {{"MAGASIN_TUER", "1"}},
          VISITE,

@@ -33,6 +33,10 @@
 // MAGASIN_TUER=n : le programme se tue (SIGKILL) au début du n-ième appel
 // détourné sur un chemin (donnee/, ou ce que magasin-admin prépare à côté),
 // appels sur ses descripteurs compris, dans l'ordre des appels.
+// MAGASIN_ARRETER=appel:chemin:rang : le programme s'arrête (SIGSTOP) au début du
+// rang-ième appel `appel` (open, openat, rename, link ou unlink) sur `chemin`,
+// avant de le faire ; SIGCONT le reprend. Un test y voit ce que fait un autre
+// terminal pendant qu'il tient ce qu'il tient à ce moment-là.
 // MAGASIN_APPELS=fichier : à la fin normale du programme, le nombre de ces
 // appels y est écrit (en décimal, puis un retour à la ligne).
 // MAGASIN_TRACE=fichier : chacun de ces appels y ajoute une ligne « appel
@@ -158,6 +162,7 @@ struct Etat {
     bool pret;
     Regle regles[MAX_REGLES];
     int nbRegles;
+    Regle arret;  // son errno ne sert pas ; rang 0 : jamais
     long tuer;    // 0 : jamais
     long appels;  // appels sur un chemin, jusqu'ici
     Descripteur descripteurs[MAX_DESCRIPTEURS];
@@ -250,6 +255,18 @@ void preparer() {
         etat.tuer = entierPositif(tuer, std::strlen(tuer));
         if (etat.tuer == 0) refuser("MAGASIN_TUER", tuer, std::strlen(tuer));
     }
+    if (const char* arret = std::getenv("MAGASIN_ARRETER")) {
+        // Lu comme une règle à l'errno fixé, pour un seul appel.
+        char regle[2 * MAX_CHEMIN];
+        const char* rang = std::strrchr(arret, ':');
+        const int n = rang == nullptr ? -1
+                                      : std::snprintf(regle, sizeof regle, "%.*s:EIO%s",
+                                                      static_cast<int>(rang - arret), arret, rang);
+        if (n < 0 || static_cast<size_t>(n) >= sizeof regle ||
+            !lireRegle(regle, static_cast<size_t>(n), etat.arret) || etat.arret.rang == 0 ||
+            surDescripteur(etat.arret.appel))
+            refuser("MAGASIN_ARRETER", arret, std::strlen(arret));
+    }
     const char* texte = std::getenv("MAGASIN_PANNE");
     if (texte == nullptr) return;
     for (const char* debut = texte; *debut != '\0';) {
@@ -312,9 +329,17 @@ struct Verdict {
     long ouverture;      // pour une ouverture : son rang parmi celles du chemin
 };
 
+// Au rang-ième appel que vise MAGASIN_ARRETER, l'arrêt, jusqu'à SIGCONT.
+void arreterPeutEtre(Appel appel, const char* chemin) {
+    Regle& arret = etat.arret;
+    if (arret.rang == 0 || arret.appel != appel || !vise(arret, chemin)) return;
+    if (++arret.vus == arret.rang) raise(SIGSTOP);
+}
+
 Verdict decider(Appel appel, const char* chemin) {
     preparer();
     compter();
+    arreterPeutEtre(appel, chemin);
     const bool ouverture = appel == Appel::open || appel == Appel::openat;
     Verdict verdict{nullptr, 0, 0};
     if (etat.trace >= 0) {
