@@ -52,7 +52,7 @@ bool nomLibre(const std::string& chemin, const char* refus) {
     if (reussi(nom)) {
         signaler("%s existe déjà : %s.\n", chemin, refus);
     } else {
-        signaler("%s: %s : %s.\n", chemin, nom.detail, refus);
+        signaler("%s : %s : %s.\n", chemin, nom.detail, refus);
     }
     return false;
 }
@@ -60,7 +60,7 @@ bool nomLibre(const std::string& chemin, const char* refus) {
 // creerAtelier ; faux si impossible, après l'avoir signalé au nom de `cible`.
 bool atelierVoisin(const std::string& cible, const char* refus, Atelier& atelier) {
     const Erreur cree = creerAtelier(cible, atelier);
-    if (!reussi(cree)) signaler("%s: %s : %s.\n", cible, cree.detail, refus);
+    if (!reussi(cree)) signaler("%s : %s : %s.\n", cible, cree.detail, refus);
     return reussi(cree);
 }
 
@@ -88,6 +88,17 @@ bool synchroniser(const std::string& dossier) {
     return reussi(erreur);
 }
 
+// Synchronise l'atelier `dossier` d'une copie : sans cela, une coupure de courant
+// pourrait perdre les fichiers qu'on vient d'y mettre. Faux après l'avoir dit au
+// nom `dit`, celui que l'utilisateur connaît, suivi de `refus`.
+bool synchroniserCopie(const std::string& dossier, const std::string& dit, const char* refus) {
+    const Erreur erreur = synchroniserDossier(dossier);
+    if (!reussi(erreur))
+        signaler("%s : le disque n'a pas confirmé son contenu (%s) : %s.\n", dit, erreur.detail,
+                 refus);
+    return reussi(erreur);
+}
+
 // Met le dossier préparé `dossier` en place sous le nom `cible`, qui ne doit pas
 // exister (mettreDossierEnPlace), puis synchronise son parent (`confirme`). Faux
 // après avoir dit pourquoi.
@@ -95,10 +106,17 @@ bool mettreEnPlace(const std::string& dossier, const std::string& cible, const c
                    bool& confirme) {
     const Erreur renomme = mettreDossierEnPlace(dossier, cible);
     if (!reussi(renomme)) {
-        signaler("%s: %s : %s.\n", cible, renomme.detail, refus);
+        signaler("%s : %s : %s.\n", cible, renomme.detail, refus);
         return false;
     }
-    confirme = synchroniser(dossierDe(cible));
+    const std::string parent = dossierDe(cible);
+    const Erreur erreur = synchroniserDossier(parent);
+    confirme = reussi(erreur);
+    if (!confirme)
+        signaler(
+            "%s est en place, mais le disque n'a pas confirmé son nom (%s : %s) : après une "
+            "coupure de courant, il pourrait disparaître.\n",
+            cible, parent, erreur.detail);
     return true;
 }
 
@@ -140,7 +158,8 @@ bool remplirAtelier(const std::string& atelier, NouveauMotDePasse& saisie, bool 
     Erreur entree = creerDossier(atelier + "/" + CHEMIN_DONNEE);
     if (reussi(entree)) entree = entrerDans(atelier, quitte);
     if (!reussi(entree)) {
-        signaler("%s: %s : rien n'est créé.\n", atelier, entree.detail);
+        // L'atelier, retiré, n'est pas un nom que l'utilisateur connaît.
+        signaler("%s : %s : rien n'est créé.\n", CHEMIN_DONNEE, entree.detail);
         return false;
     }
     const Remplacement tables[] = {{CHEMIN_ARTICLES, exemple ? EXEMPLE_ARTICLES : "", {}},
@@ -152,6 +171,8 @@ bool remplirAtelier(const std::string& atelier, NouveauMotDePasse& saisie, bool 
         signaler(".: %s.\n", retour.detail);
         fait = false;
     }
+    // Ce qui a été dit d'un fichier de l'atelier ne vaut plus : il est retiré.
+    if (!fait) signaler("rien n'est créé.\n");
     return fait;
 }
 
@@ -206,10 +227,12 @@ bool ecrireCopie(const std::string& dossier, const std::string& dit,
     for (size_t i = 0; i < FICHIERS.size(); ++i) {
         const std::string nom = nomDansDossier(FICHIERS[i]);
         if (!reussi(copierFichier(ouverts[i], FICHIERS[i], dossier + nom, (dit + nom).c_str(),
-                                  droitsDeCopie(FICHIERS[i], droits[i]))))
+                                  droitsDeCopie(FICHIERS[i], droits[i])))) {
+            signaler("rien n'est copié.\n");
             return false;
+        }
     }
-    return synchroniser(dossier);
+    return synchroniserCopie(dossier, dit, "rien n'est copié");
 }
 
 // Retire l'atelier d'une copie : les seuls noms qu'on y met. Vrai s'il n'est plus.
@@ -348,16 +371,22 @@ bool preparer(const std::string& source, int32_t& prepares) {
     return true;
 }
 
-// Met en place chaque fichier préparé qui reste, l'ancien gardé ; puis retire la
-// marque. Faux, après l'avoir dit : la marque reste, la prochaine restauration
-// achève.
-bool achever() {
+// Met en place chaque fichier préparé qui reste, l'ancien gardé, le verrou des
+// sauvegardes (`verrou`) vérifié avant chacun ; puis retire la marque. Faux,
+// après l'avoir dit : la marque reste, la prochaine restauration achève.
+bool achever(const Verrou& verrou) {
     bool confirme = true;
     for (const char* chemin : FICHIERS) {
         const std::string prepare = nomRestaure(chemin);
         if (chercherNom(prepare).quoi == Quoi::absent) continue;  // déjà en place
         std::string copie;
-        const Erreur mis = installerEnGardant(chemin, prepare, copie);
+        const Erreur tenu = verifierVerrou(verrou);
+        if (!reussi(tenu))
+            signaler(
+                "%s n'est pas restauré : le verrou des sauvegardes n'est plus tenu (%s) ; le "
+                "serveur des données a été injoignable ou a redémarré.\n",
+                chemin, tenu.detail);
+        const Erreur mis = reussi(tenu) ? installerEnGardant(chemin, prepare, copie) : tenu;
         if (mis.quoi != Quoi::rien && mis.quoi != Quoi::nonConfirme) {
             signaler(
                 "restauration interrompue : %s la garde, et la prochaine restauration "
@@ -378,13 +407,13 @@ bool achever() {
 
 // Ce qu'une restauration interrompue a laissé : marquée, elle est achevée ; sinon
 // ses fichiers préparés sont retirés. Faux si elle n'a pu être achevée.
-bool reprendre() {
+bool reprendre(const Verrou& verrou) {
     if (chercherNom(CHEMIN_RESTAURATION).quoi == Quoi::absent) {
         retirerPrepares(true);
         return true;
     }
     std::puts("Une restauration interrompue est d'abord achevée :");
-    return achever();
+    return achever(verrou);
 }
 
 // La restauration sous le verrou des sauvegardes, tenu : préparer les trois
@@ -392,7 +421,7 @@ bool reprendre() {
 int restaurerSousVerrou(const Verrou& verrou, const std::string& source) {
     if (!sansVisite(verrou, source)) return STATUT_ECHEC;
     for (const char* chemin : FICHIERS) supprimerTemporairesRestes(chemin);
-    if (!reprendre()) return STATUT_ECHEC;
+    if (!reprendre(verrou)) return STATUT_ECHEC;
     int32_t prepares = 0;
     if (!preparer(source, prepares)) {
         retirerPrepares(false);
@@ -407,7 +436,7 @@ int restaurerSousVerrou(const Verrou& verrou, const std::string& source) {
         signaler("rien n'est restauré.\n");
         return STATUT_ECHEC;
     }
-    return achever() ? SORTIE_NORMALE : STATUT_ECHEC;
+    return achever(verrou) ? SORTIE_NORMALE : STATUT_ECHEC;
 }
 
 }  // namespace
@@ -435,6 +464,12 @@ int creer(bool exemple) {
     retirerRestes(CHEMIN_DONNEE, "creer",
                   [](const std::string& reste) { return retirerAtelierCreation(reste); });
     if (!nomLibre(CHEMIN_DONNEE, REFUS)) return STATUT_ECHEC;
+    // Demandé seulement à qui peut créer donnee/ : sinon rien ne serait enregistré.
+    const std::string parent = dossierDe(CHEMIN_DONNEE);
+    if (const Erreur acces = dossierModifiable(parent.c_str()); !reussi(acces)) {
+        signaler("%s : %s : %s.\n", parent, acces.detail, REFUS);
+        return STATUT_ECHEC;
+    }
     NouveauMotDePasse saisie{};
     if (!demanderMotDePasse(saisie, REFUS)) return STATUT_ECHEC;
     // Préparé à côté puis renommé : donnee/ paraît entier ou pas du tout.

@@ -22,6 +22,7 @@ enum class Quoi {
     incomplet,     // écrit, sans tous les changements de la visite
     occupe,        // un verrou tenu par un autre processus
     sansVerrou,    // un verrou qui ne peut être pris pour une autre raison
+    verrouPerdu,   // un verrou pris, qui n'est plus tenu (ou ne se vérifie pas)
 };
 
 struct Erreur {

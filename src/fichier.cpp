@@ -352,16 +352,16 @@ int creerNeuf(const std::string& nom, mode_t droits) {
 }
 
 // Ouvre le temporaire neuf avec ses droits ; -1 après avoir signalé l'échec,
-// rangé dans `erreur`.
+// rangé dans `erreur` : messageOuverture, ou, s'il est nul, « enCause: <cause> ».
 int creerTemporaire(const char* chemin, const std::string& temporaire, const char* messageOuverture,
-                    mode_t droits, Erreur& erreur) {
+                    const char* enCause, mode_t droits, Erreur& erreur) {
     libererNom(temporaire);
     const int fd = creerNeuf(temporaire, droits);
     if (fd >= 0) return fd;
     if (fd == -2) {
         erreur = echec(chemin);
     } else if (messageOuverture == nullptr) {
-        erreur = echec("fopen");
+        erreur = echec(enCause);
     } else {
         erreur = erreurSysteme(Quoi::ecriture);
         ecrireErreur(messageOuverture);
@@ -405,22 +405,25 @@ Erreur remplirTemporaire(const char* chemin, int fd, const std::string& contenu,
     return erreur;
 }
 
-// La réécriture sûre ; `garde` dit où l'ancien contenu a été gardé.
+// La réécriture sûre ; `garde` dit où l'ancien contenu a été gardé. Sans
+// messageOuverture, un temporaire qui ne se crée pas est signalé au nom
+// `enCauseOuverture`.
 Erreur reecrire(const char* chemin, bool garderCopie, const char* messageOuverture,
-                EcrireContenu ecrire, std::optional<mode_t> droits, int64_t debutNonLu,
-                Garde& garde) {
+                const char* enCauseOuverture, EcrireContenu ecrire, std::optional<mode_t> droits,
+                int64_t debutNonLu, std::optional<AvantDeRemplacer> avant, Garde& garde) {
     const std::string cible = cheminReel(chemin);
     Erreur erreur;
     // Au bout d'un lien d'un autre compte, rien n'est écrit ni gardé.
     if (!reussi(erreur = lienSuivi(chemin))) return erreur;
     if (garderCopie && !reussi(erreur = garderAncien(cible, chemin, garde))) return erreur;
     const std::string temporaire = voisin(cible, Voisin::temporaire);
-    const int fd = creerTemporaire(chemin, temporaire, messageOuverture,
+    const int fd = creerTemporaire(chemin, temporaire, messageOuverture, enCauseOuverture,
                                    droits ? *droits : droitsVoulus(cible), erreur);
     if (fd < 0) return erreur;
     std::string contenu;
     ecrire(contenu);
     erreur = remplirTemporaire(chemin, fd, contenu, cible, debutNonLu);
+    if (reussi(erreur) && avant) erreur = (*avant)();
     if (reussi(erreur) && rename(temporaire.c_str(), cible.c_str()) != 0) erreur = echec(chemin);
     if (!reussi(erreur)) {
         unlink(temporaire.c_str());
@@ -566,17 +569,21 @@ std::string copieLibre(const std::string& chemin) {
 }
 
 Erreur reecrireFichier(const char* chemin, bool garderCopie, const char* messageOuverture,
-                       EcrireContenu ecrire, std::optional<mode_t> droits, int64_t debutNonLu) {
+                       EcrireContenu ecrire, std::optional<mode_t> droits, int64_t debutNonLu,
+                       std::optional<AvantDeRemplacer> avant) {
     Garde garde;
-    return reecrire(chemin, garderCopie, messageOuverture, ecrire, droits, debutNonLu, garde);
+    return reecrire(chemin, garderCopie, messageOuverture, "fopen", ecrire, droits, debutNonLu,
+                    avant, garde);
 }
 
 Erreur remplacerEnGardant(const char* chemin, EcrireContenu ecrire, std::optional<mode_t> droits,
-                          std::string& copie) {
+                          std::string& copie, std::optional<AvantDeRemplacer> avant) {
     Garde garde;
-    const Erreur erreur = reecrire(chemin, true, nullptr, ecrire, droits, -1, garde);
+    // Un temporaire qui ne se crée pas est dit au nom du fichier, comme tout autre échec.
+    const Erreur erreur = reecrire(chemin, true, nullptr, chemin, ecrire, droits, -1, avant, garde);
     // Rien n'est remplacé : la copie que cet appel a faite n'a plus lieu d'être.
-    if (erreur.quoi == Quoi::ecriture && garde.faite) {
+    const bool remplace = erreur.quoi != Quoi::ecriture && erreur.quoi != Quoi::verrouPerdu;
+    if (!remplace && garde.faite) {
         unlink(garde.nom.c_str());
         garde.nom.clear();
     }

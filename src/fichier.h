@@ -96,6 +96,11 @@ std::string copieLibre(const std::string& chemin);
 // Ajoute à `contenu` tout le nouveau contenu du fichier.
 using EcrireContenu = Rappel<void(std::string& contenu)>;
 
+// Appelé quand le temporaire est écrit et synchronisé, juste avant qu'il prenne la
+// place du fichier : rien pour l'y mettre, ou l'erreur qui l'en empêche, déjà
+// signalée (le temporaire est alors retiré, le fichier reste tel quel).
+using AvantDeRemplacer = Rappel<Erreur()>;
+
 // Réécrit `chemin` en entier avec `ecrire`, par le fichier temporaire voisin
 // « <fichier>.tmp » renommé sur lui, avec les droits `droits`, ou à défaut ceux
 // du fichier actuel. Garde d'abord l'ancien contenu si garderCopie, sous le nom
@@ -107,19 +112,22 @@ using EcrireContenu = Rappel<void(std::string& contenu)>;
 // contenu en place et sûr), nonConfirme
 // (en place, mais le dossier ne s'est pas ouvert ou synchronisé : une coupure de
 // courant pourrait rendre l'ancien fichier), ou ecriture : `chemin` reste alors
-// tel qu'il était et aucun temporaire ne reste. Avec `debutNonLu` (0 ou plus), le
-// nouveau contenu est suivi, octet pour octet, de la fin du fichier actuel à partir
-// de cet octet : ce que son chargement n'a pu lire y reste. À faire sous le verrou
-// des sauvegardes : les noms temporaires sont fixes.
+// tel qu'il était et aucun temporaire ne reste ; ou l'erreur d'`avant`, de même.
+// Avec `debutNonLu` (0 ou plus), le nouveau contenu est suivi, octet pour octet,
+// de la fin du fichier actuel à partir de cet octet : ce que son chargement n'a
+// pu lire y reste. À faire sous le verrou des sauvegardes : les noms temporaires
+// sont fixes.
 Erreur reecrireFichier(const char* chemin, bool garderCopie, const char* messageOuverture,
                        EcrireContenu ecrire, std::optional<mode_t> droits = {},
-                       int64_t debutNonLu = -1);
+                       int64_t debutNonLu = -1, std::optional<AvantDeRemplacer> avant = {});
 
 // reecrireFichier qui garde toujours l'ancien contenu, et range dans `copie` le nom
 // où il est gardé (vide quand `chemin` n'existait pas). Quand rien n'est remplacé
-// (ecriture), la copie que l'appel a faite est retirée : tout reste tel quel.
+// (ecriture, ou l'erreur d'`avant`), la copie que l'appel a faite est retirée :
+// tout reste tel quel. Tout échec, celui du temporaire compris, est signalé
+// « chemin: <cause> ».
 Erreur remplacerEnGardant(const char* chemin, EcrireContenu ecrire, std::optional<mode_t> droits,
-                          std::string& copie);
+                          std::string& copie, std::optional<AvantDeRemplacer> avant = {});
 
 // Lit tout `chemin`, ouvert comme ouvrirEnLecture l'ouvre, dans `octets`. Rend rien,
 // ou l'erreur d'ouvrirEnLecture, ou lecture (`octets` alors incomplet).

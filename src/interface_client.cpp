@@ -12,6 +12,7 @@
 #include "sauvegarde.h"
 #include "sortie.h"
 #include "table.h"
+#include "verrou.h"
 
 namespace {
 
@@ -41,7 +42,8 @@ void prevenirDepuis(int avant) {
 }
 
 // Un client n'a qu'une visite à la fois : faux si une autre est ouverte. Un verrou
-// qui ne peut être pris pour une autre raison est signalé, et la visite a lieu.
+// qui ne peut être pris pour une autre raison est signalé, et la visite a lieu,
+// mais sans déduction de la cagnotte (cagnotteDeductible).
 bool visiteAdmise(const Erreur& prise, int32_t numClient) {
     if (reussi(prise)) return true;
     if (prise.quoi == Quoi::occupe) {
@@ -50,7 +52,8 @@ bool visiteAdmise(const Erreur& prise, int32_t numClient) {
     }
     ecrireErreurFormat(
         Gravite::attention,
-        "Attention : %s ; rien n'empêche une autre visite du client %d en même temps.\n",
+        "Attention : %s ; rien n'empêche une autre visite du client %d en même temps : sa "
+        "cagnotte ne pourra pas être déduite à ce terminal.\n",
         prise.detail.c_str(), numClient);
     return true;
 }
@@ -60,9 +63,9 @@ bool visiteAdmise(const Erreur& prise, int32_t numClient) {
 // fichier (sa visite est alors refermée). Le numéro est cherché dans le fichier
 // relu, pas dans le registre chargé : un client supprimé depuis est refusé, un
 // client ajouté depuis est servi.
-int32_t accueillirClient(ClientTable& clients, int32_t numClient) {
+int32_t accueillirClient(ClientTable& clients, int32_t numClient, Verrou& visite) {
     Erreur prise;
-    const int32_t index = ouvrirVisite(numClient, clients, prise);
+    const int32_t index = ouvrirVisite(numClient, clients, visite, prise);
     if (index < 0 && prise.quoi != Quoi::occupe) return -1;
     const int avant = rapportsEcrits();
     const bool admise = visiteAdmise(prise, numClient);
@@ -73,10 +76,10 @@ int32_t accueillirClient(ClientTable& clients, int32_t numClient) {
 // Rend la ligne du registre du client, relu une fois sa visite ouverte ; un client
 // déjà en visite, ou supprimé depuis le chargement, est redemandé comme un numéro
 // inconnu.
-int32_t identifierClient(ClientTable& clients, int32_t& numClient) {
+int32_t identifierClient(ClientTable& clients, int32_t& numClient, Verrou& visite) {
     numClient = saisieRelance<int32_t>("Veuillez saisir votre numéro de client : ", ERREUR_NUMERO);
     int32_t index;
-    while ((index = accueillirClient(clients, numClient)) < 0)
+    while ((index = accueillirClient(clients, numClient, visite)) < 0)
         numClient = saisieRelance<int32_t>(ERREUR_NUMERO, ERREUR_NUMERO);
     return index;
 }
@@ -84,8 +87,8 @@ int32_t identifierClient(ClientTable& clients, int32_t& numClient) {
 }  // namespace
 
 int32_t configurer_session_client(ClientTable& clients, double& budget, float& volumeDisponible,
-                                  float& chargeMax, int32_t& numClient) {
-    const int32_t client = identifierClient(clients, numClient);
+                                  float& chargeMax, int32_t& numClient, Verrou& visite) {
+    const int32_t client = identifierClient(clients, numClient, visite);
     if (refuseEnCaisse(clients.etat[client])) {
         std::puts("Le client est suspendu et ne peut pas utiliser l'application.");
         std::string ligne;
@@ -254,14 +257,38 @@ bool deduireDeLaLigne(int32_t client, float montant, Colonne<float>& cagnotte) {
     return true;
 }
 
+// Vrai si la visite tient encore le verrou de son client : sans lui, une autre
+// visite du même client a pu s'ouvrir ailleurs et dépenser la même cagnotte. Sinon
+// dit pourquoi la cagnotte ne peut être déduite ; les crédits, eux, s'enregistrent
+// par différence, sans risque.
+bool cagnotteDeductible(const Verrou& visite) {
+    const Erreur tenu = verifierVerrou(visite);
+    if (reussi(tenu)) return true;
+    if (tenu.quoi == Quoi::sansVerrou) {
+        std::puts(
+            "La cagnotte ne peut pas être déduite : le verrou de cette visite n'a pu être pris, "
+            "rien n'empêche de dépenser la même cagnotte sur un autre terminal. Les crédits de "
+            "la visite sont gardés.");
+    } else {
+        afficher(
+            "La cagnotte ne peut pas être déduite : le verrou de cette visite s'est perdu (%s) ; "
+            "le serveur des données a été injoignable ou a redémarré, et une autre visite du "
+            "client a pu s'ouvrir ailleurs. Les crédits de la visite sont gardés.\n",
+            tenu.detail.c_str());
+    }
+    return false;
+}
+
 // Le client choisit ce qu'il prélève, au moins le dépassement tel qu'affiché ; au-delà
-// de sa cagnotte affichée, la déduction refuse.
+// de sa cagnotte affichée, la déduction refuse. Sans le verrou de la visite, vérifié
+// avant la question puis avant la déduction, rien n'est déduit.
 void proposerDeduction(const std::string& avertissements, float depassement,
-                       Colonne<float>& cagnotte, int32_t client) {
+                       Colonne<float>& cagnotte, int32_t client, const Verrou& visite) {
     afficher("Attention : %s", avertissements);
     std::puts(
         "Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte pour payer.");
     afficher("Montant de votre cagnotte %.2f\n", cagnotte[client]);
+    if (!cagnotteDeductible(visite)) return;
     int32_t oui = saisieRelance<int32_t>(
         "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ",
         ouiNon, ERREUR_OUI_NON);
@@ -276,6 +303,7 @@ void proposerDeduction(const std::string& avertissements, float depassement,
         afficher("Montant minimum à déduire pour payer : %.2f\n", depassement);
         montant = lireMontant();
     }
+    if (!cagnotteDeductible(visite)) return;
     if (deduireDeLaLigne(client, montant, cagnotte))
         std::puts("Le montant a été déduit de votre cagnotte.");
 }
@@ -394,7 +422,7 @@ void affiche_recap_panier(const Colonne<int32_t>& refPanier, const Colonne<int32
 void quitter_application(const Colonne<int32_t>& refPanier, const Colonne<int32_t>& quantite,
                          int32_t nbLignes, const Colonne<int32_t>& refArticles,
                          const Colonne<float>& prix, float budget, Colonne<float>& cagnotte,
-                         int32_t client) {
+                         int32_t client, const Verrou& visite) {
     float total = 0;
     std::string avertissements;
     for (int32_t i = 0; i < bornerLignes(nbLignes); ++i) {
@@ -413,7 +441,7 @@ void quitter_application(const Colonne<int32_t>& refPanier, const Colonne<int32_
     // Les deux nombres tels que l'écran les montre : une cagnotte affichée égale au
     // dépassement affiché le couvre. Les deux cas sont complémentaires.
     if (valeurImprimee(depassement) <= valeurImprimee(cagnotte[client])) {
-        proposerDeduction(avertissements, depassement, cagnotte, client);
+        proposerDeduction(avertissements, depassement, cagnotte, client, visite);
         return;
     }
     afficher("Attention : %s", avertissements);
@@ -445,6 +473,8 @@ struct VisiteClient {
     SessionClient session;
     // La ligne du client au registre, trouvée une fois, à l'identification.
     int32_t client;
+    // Le verrou de sa visite, tenu jusqu'à la fin du processus (ou pas pris).
+    Verrou visite;
     Panier panier;
 };
 
@@ -525,7 +555,7 @@ int quitter(VisiteClient& v) {
     const Panier& p = v.panier;
     const float avantCaisse = v.clients.cagnotte[v.client];
     quitter_application(p.ref, p.quantite, p.nb, v.articles.ref, v.articles.prix, budgetReduit(v),
-                        v.clients.cagnotte, v.client);
+                        v.clients.cagnotte, v.client, v.visite);
     const int avant = rapportsEcrits();
     const Erreur fait = sauvegarderVisiteClient(v.clientsCharges, v.clients);
     prevenirDepuis(avant);
@@ -547,7 +577,8 @@ int global_client() {
     a.nb = chargementArticles(a.ref, a.poids, a.volume, a.prix, CAPACITE_TABLE, a.garderCopie);
     c.nb = charger_clients(c.numClient, c.cagnotte, c.etat, CAPACITE_TABLE, c.garderCopie);
     prevenirDepuis(avant);
-    v.client = configurer_session_client(c, s.budget, s.volumeDisponible, s.chargeMax, s.numClient);
+    v.client = configurer_session_client(c, s.budget, s.volumeDisponible, s.chargeMax, s.numClient,
+                                         v.visite);
     // Le registre relu par l'identification, que rien n'a encore changé.
     v.clientsCharges = c;
     int32_t choix = 0;

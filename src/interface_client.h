@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "types_communs.h"
+#include "verrou.h"
 
 // La boucle client : charge les deux fichiers, prépare la visite et sert le menu
 // jusqu'au choix 9, qui sauvegarde les clients. Rend le statut de fin du
@@ -15,12 +16,13 @@ int global_client();
 // le processus s'il est suspendu, puis lit le budget éventuel (`budget` reste à
 // -1.0 sans budget), le volume disponible et la charge maximale. Reçoit, dans
 // l'ordre : le registre chargé, puis par référence budget, volumeDisponible,
-// chargeMax et numClient. Sa visite ouverte, le registre est relu (ouvrirVisite) :
-// le client, son état et sa cagnotte sont ceux du fichier tel qu'il est alors, et
-// un client qui n'y est plus est redemandé comme un numéro inconnu. Rend la ligne
-// du client dans le registre relu : celle que reçoivent les opérations de la visite.
+// chargeMax et numClient, et `visite`, qui reçoit le verrou de la visite. Sa visite
+// ouverte, le registre est relu (ouvrirVisite) : le client, son état et sa
+// cagnotte sont ceux du fichier tel qu'il est alors, et un client qui n'y est plus
+// est redemandé comme un numéro inconnu. Rend la ligne du client dans le registre
+// relu : celle que reçoivent les opérations de la visite.
 int32_t configurer_session_client(ClientTable& clients, double& budget, float& volumeDisponible,
-                                  float& chargeMax, int32_t& numClient);
+                                  float& chargeMax, int32_t& numClient, Verrou& visite);
 
 void affiche_client();
 
@@ -75,11 +77,12 @@ void affiche_recap_panier(const Colonne<int32_t>& refPanier, const Colonne<int32
 
 // Choix 9, avant la sauvegarde : affiche le montant dû et, quand la cagnotte peut couvrir
 // le dépassement du budget, propose d'y prélever un montant choisi, déduit comme le fait
-// deduire_cagnotte.
+// deduire_cagnotte. Rien n'est déduit si la visite ne tient plus le verrou `visite`
+// (vérifié avant la question et avant la déduction) : c'est dit.
 void quitter_application(const Colonne<int32_t>& refPanier, const Colonne<int32_t>& quantite,
                          int32_t nbLignes, const Colonne<int32_t>& refArticles,
                          const Colonne<float>& prix, float budget, Colonne<float>& cagnotte,
-                         int32_t client);
+                         int32_t client, const Verrou& visite);
 
 // Retire `montant` de la cagnotte du client ; un reste de moins d'un demi-centime devient
 // 0. Faux, la cagnotte restant telle quelle, si le client est absent ou si le montant

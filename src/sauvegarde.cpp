@@ -32,6 +32,19 @@ Erreur commencerSauvegarde(Verrou& verrou) {
     return {};
 }
 
+// Le verrou des sauvegardes encore tenu, juste avant que le nouveau `chemin` prenne
+// la place de l'ancien : perdu (serveur de fichiers redémarré, réseau coupé), une
+// autre sauvegarde a pu se faire depuis la relecture, et rien n'est remplacé.
+Erreur verrouEncoreTenu(const Verrou& verrou, const char* chemin) {
+    const Erreur tenu = verifierVerrou(verrou);
+    if (!reussi(tenu))
+        ecrireErreurFormat(
+            "%s n'est pas enregistré : le verrou des sauvegardes n'est plus tenu (%s) ; le "
+            "serveur des données a été injoignable ou a redémarré. Le fichier reste tel quel.\n",
+            chemin, tenu.detail.c_str());
+    return tenu;
+}
+
 // Charge `chemin` par chargerTable ; sans `bilan`, l'arrêt est signalé.
 int32_t charger(const char* chemin, int32_t capacite, bool& garderCopie, LireEnregistrement lireUn,
                 RangerLigne ranger, BilanChargement* bilan) {
@@ -119,7 +132,8 @@ Erreur enregistrer(const char* chemin, const Table& chargee, const Table& memoir
     return ecriture;
 }
 
-Erreur enregistrerArticles(const ArticleTable& chargee, const ArticleTable& memoire) {
+Erreur enregistrerArticles(const ArticleTable& chargee, const ArticleTable& memoire,
+                           const Verrou& verrou) {
     return enregistrer(
         CHEMIN_ARTICLES, chargee, memoire,
         [](ArticleTable& t, BilanChargement& bilan) {
@@ -127,8 +141,9 @@ Erreur enregistrerArticles(const ArticleTable& chargee, const ArticleTable& memo
                                     &bilan);
         },
         fusionnerArticles,
-        [](const ArticleTable& t, int64_t debutNonLu) {
-            return ecrireCatalogue(t.ref, t.poids, t.volume, t.prix, t.nb, debutNonLu);
+        [&](const ArticleTable& t, int64_t debutNonLu) {
+            return ecrireCatalogue(t.ref, t.poids, t.volume, t.prix, t.nb, debutNonLu,
+                                   [&] { return verrouEncoreTenu(verrou, CHEMIN_ARTICLES); });
         });
 }
 
@@ -243,8 +258,9 @@ Erreur enregistrerClients(const ClientTable& chargee, const ClientTable& memoire
                 c, m, d, r, rapport, std::span<const int32_t>(g.cles.data(), g.n));
             return complet && g.n == 0;
         },
-        [](const ClientTable& t, int64_t debutNonLu) {
-            return ecrireRegistre(t.numClient, t.cagnotte, t.etat, t.nb, debutNonLu);
+        [&](const ClientTable& t, int64_t debutNonLu) {
+            return ecrireRegistre(t.numClient, t.cagnotte, t.etat, t.nb, debutNonLu,
+                                  [&] { return verrouEncoreTenu(verrou, CHEMIN_CLIENTS); });
         });
 }
 
@@ -369,7 +385,7 @@ int32_t chargerRegistreDe(const std::string& octets, ClientTable& table, Colonne
 
 Erreur ecrireCatalogue(const Colonne<int32_t>& ref, const Colonne<float>& poids,
                        const Colonne<float>& volume, const Colonne<float>& prix, int32_t nb,
-                       int64_t debutNonLu) {
+                       int64_t debutNonLu, std::optional<AvantDeRemplacer> avant) {
     return reecrireFichier(
         CHEMIN_ARTICLES, false, "\n Problème ouverture ficher\n",
         [&](std::string& contenu) {
@@ -377,18 +393,19 @@ Erreur ecrireCatalogue(const Colonne<int32_t>& ref, const Colonne<float>& poids,
                 ajouterFormat(contenu, "\t %d\t  %.2f\t %.2f\t %.2f\n", ref[i], poids[i], volume[i],
                               prix[i]);
         },
-        {}, debutNonLu);
+        {}, debutNonLu, avant);
 }
 
 Erreur ecrireRegistre(const Colonne<int32_t>& numClient, const Colonne<float>& cagnotte,
-                      const Colonne<int32_t>& etat, int32_t nb, int64_t debutNonLu) {
+                      const Colonne<int32_t>& etat, int32_t nb, int64_t debutNonLu,
+                      std::optional<AvantDeRemplacer> avant) {
     return reecrireFichier(
         CHEMIN_CLIENTS, false, nullptr,
         [&](std::string& contenu) {
             for (int32_t i = 0; i < bornerLignes(nb); ++i)
                 ajouterFormat(contenu, "%d %.2f %d\n", numClient[i], cagnotte[i], etat[i]);
         },
-        {}, debutNonLu);
+        {}, debutNonLu, avant);
 }
 
 Erreur lireMotDePasse(std::string& chiffre, int32_t& decalage) {
@@ -430,7 +447,9 @@ Erreur ecrireMotDePasse(const std::string& chiffre, int32_t decalage) {
             contenu += chiffre;
             ajouterFormat(contenu, " %d", decalage);
         },
-        0600);
+        0600, -1, [&] { return verrouEncoreTenu(verrou, CHEMIN_MDP); });
+    if (issue.quoi == Quoi::verrouPerdu)
+        ecrireErreur("Non enregistré : le nouveau mot de passe.\n");
     rendreVerrou(verrou);
     return issue;
 }
@@ -456,10 +475,17 @@ void relireRegistre(ClientTable& registre) {
 
 }  // namespace
 
-int32_t ouvrirVisite(int32_t numClient, ClientTable& registre, Erreur& prise) {
-    Verrou verrou;
+int32_t ouvrirVisite(int32_t numClient, ClientTable& registre, Verrou& verrou, Erreur& prise) {
     prise = prendreVerrouVisite(numClient, verrou);
-    if (prise.quoi == Quoi::occupe) return -1;
+    if (prise.quoi == Quoi::occupe) {
+        // Tenu ailleurs par une visite de ce client, ou, un instant, par un autre
+        // terminal où l'on a tapé le même numéro : seul un client du fichier est en
+        // visite. Relu sans verrou, pour cette seule question.
+        ClientTable relu = registre;
+        relireRegistre(relu);
+        if (trouverIndex(numClient, relu.numClient, relu.nb) < 0) prise = {};
+        return -1;
+    }
     // Relu sous le verrou : aucune autre caisse ne change plus ce client, et une
     // caisse restée à l'invite ne repart pas d'une cagnotte qu'une autre a dépensée.
     relireRegistre(registre);
@@ -485,7 +511,7 @@ Sauvegardes sauvegarderVisiteResponsable(const ArticleTable& articlesCharges,
         return {.articles = prise, .clients = prise};
     }
     Sauvegardes faites;
-    faites.articles = enregistrerArticles(articlesCharges, articles);
+    faites.articles = enregistrerArticles(articlesCharges, articles, verrou);
     faites.clients = enregistrerClients(clientsCharges, clients, verrou, Cote::responsable);
     rendreVerrou(verrou);
     return faites;
@@ -530,7 +556,7 @@ Erreur remplacerDonnees(std::span<const Remplacement> fichiers, RapportRemplacem
         std::string copie;
         const Erreur fait = remplacerEnGardant(
             fichier.chemin, [&](std::string& contenu) { contenu += fichier.octets; },
-            fichier.droits, copie);
+            fichier.droits, copie, [&] { return verrouEncoreTenu(verrou, fichier.chemin); });
         if (!ecrit(fait)) {
             issue = fait;
             break;

@@ -20,6 +20,7 @@
 #include "fichier.h"
 #include "rappel.h"
 #include "types_communs.h"
+#include "verrou.h"
 
 // Charge au plus `capacite` articles de donnee/articles.txt, ou clients de
 // donnee/client.txt. Rend le nombre de lignes lues, ou -1 quand le fichier n'a pu
@@ -49,14 +50,15 @@ int32_t chargerRegistreDe(std::FILE* fichier, ClientTable& table, Colonne<int64_
                           BilanChargement& bilan);
 
 // Réécrit donnee/articles.txt, ou donnee/client.txt, avec les `nb` premières lignes
-// (reecrireFichier, sous le verrou que tient l'appelant), suivies, avec `debutNonLu`
-// (0 ou plus), de la fin du fichier actuel à partir de cet octet ; sur échec, le
-// fichier reste tel qu'il était (échec déjà signalé).
+// (reecrireFichier, sous le verrou que tient l'appelant, `avant` le vérifiant),
+// suivies, avec `debutNonLu` (0 ou plus), de la fin du fichier actuel à partir de
+// cet octet ; sur échec, le fichier reste tel qu'il était (échec déjà signalé).
 Erreur ecrireCatalogue(const Colonne<int32_t>& ref, const Colonne<float>& poids,
                        const Colonne<float>& volume, const Colonne<float>& prix, int32_t nb,
-                       int64_t debutNonLu = -1);
+                       int64_t debutNonLu = -1, std::optional<AvantDeRemplacer> avant = {});
 Erreur ecrireRegistre(const Colonne<int32_t>& numClient, const Colonne<float>& cagnotte,
-                      const Colonne<int32_t>& etat, int32_t nb, int64_t debutNonLu = -1);
+                      const Colonne<int32_t>& etat, int32_t nb, int64_t debutNonLu = -1,
+                      std::optional<AvantDeRemplacer> avant = {});
 
 // Lit « mot décalage » de donnee/mdp.txt. Rend rien ; illisible pour un fichier
 // qui ne commence pas par un mot puis un entier (signalé) ; ou l'erreur qui
@@ -81,12 +83,14 @@ Erreur ecrireMotDePasse(const std::string& chiffre, int32_t decalage);
 // Ouvre la visite du client `numClient` : prend son verrou, sans attendre, puis
 // relit `registre` en silence, comme la relecture d'une sauvegarde, pour que la
 // visite parte du fichier tel qu'il est maintenant. Rend la ligne du client dans
-// le registre relu, ou -1. `prise` : rien, le verrou tenu jusqu'à la fin du
-// processus ; occupe, le client est en visite ailleurs (rien n'est relu) ;
-// sansVerrou, `detail` disant pourquoi (le registre est relu quand même). Un client
-// qui n'est plus dans le fichier rend -1, son verrou rendu. Une relecture qui
-// échoue, ou s'arrête plus tôt que le chargement de `registre`, le laisse tel quel.
-int32_t ouvrirVisite(int32_t numClient, ClientTable& registre, Erreur& prise);
+// le registre relu, ou -1. `prise` : rien, le verrou tenu dans `verrou` jusqu'à la
+// fin du processus ; occupe, le client est en visite ailleurs (`registre` n'est
+// pas changé) ; sansVerrou, `detail` disant pourquoi (le registre est relu quand
+// même). Un numéro qu'aucun client du fichier ne porte rend -1 et rien dans
+// `prise`, même quand un autre terminal tient son verrou ; le sien est rendu. Une
+// relecture qui échoue, ou s'arrête plus tôt que le chargement de `registre`, le
+// laisse tel quel.
+int32_t ouvrirVisite(int32_t numClient, ClientTable& registre, Verrou& verrou, Erreur& prise);
 
 // Vrai si une sauvegarde a mis en place le nouveau fichier : réussie, non
 // confirmée par le disque ou incomplète.

@@ -1,6 +1,7 @@
 #include "verrou.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,12 +16,17 @@
 
 namespace {
 
-// L'octet 0 est celui des sauvegardes ; le client n a l'octet 1 + (n - INT32_MIN),
-// si bien que chaque numéro, négatif compris, a le sien. Un verrou peut porter
-// au-delà de la fin du fichier, qui reste vide.
+// L'octet 0 est celui des sauvegardes ; le client n > 0 a l'octet n, sous 2^31 :
+// des gestionnaires de verrous réseau refusent les octets au-delà. 0 et les
+// négatifs, que seul un fichier écrit à la main peut porter (le responsable ne
+// crée que des numéros > 0), ont chacun le leur au-delà, 2^32 + n ; où le serveur
+// le refuse, leur visite a lieu sans verrou, et donc sans déduction. Un verrou
+// peut porter au-delà de la fin du fichier, qui reste vide.
 constexpr off_t OCTET_SAUVEGARDE = 0;
 
-off_t octetDuClient(int32_t numClient) { return 1 + (static_cast<off_t>(numClient) - INT32_MIN); }
+off_t octetDuClient(int32_t numClient) {
+    return numClient > 0 ? numClient : (off_t{1} << 32) + numClient;
+}
 
 // Un verrou impossible, de `erreur` : le rapport nomme le fichier des verrous.
 Erreur sansVerrou(Erreur erreur) {
@@ -36,21 +42,55 @@ Erreur sansVerrou() { return sansVerrou(erreurSysteme(Quoi::sansVerrou)); }
 // nouveau fichier de données (0666 moins l'umask), et jamais supprimé : le
 // supprimer pendant qu'un autre le tient ouvert ferait deux fichiers de verrou.
 // Un lien d'un autre compte n'est pas suivi : il ferait créer ou ouvrir ailleurs.
+// Un tube ou un périphérique à sa place n'est pas un verrou que toutes les caisses
+// partagent (un tube nommé sur NFS est propre à chaque machine) : refusé, sans
+// l'attendre ni en faire le terminal du processus. Un partage réseau (GlusterFS)
+// répond EEXIST à la création quand une autre machine le crée au même instant : il
+// existe alors, et s'ouvre sans être créé ; s'il ne se trouve pas non plus, la
+// création est essayée de nouveau. Rend le descripteur, ou -1 et l'erreur dans
+// `erreur`.
 int ouvrirVerrou(Erreur& erreur) {
-    const int fd = ouvrirSansLienEtranger(CHEMIN_VERROU, O_RDWR | O_CREAT, 0666, erreur);
-    if (fd < 0) erreur = sansVerrou(erreur);
-    return fd;
+    constexpr int DRAPEAUX = O_RDWR | O_NONBLOCK | O_NOCTTY;
+    int fd = -1;
+    for (int essai = 0; essai < 3; ++essai) {
+        fd = ouvrirSansLienEtranger(CHEMIN_VERROU, DRAPEAUX | O_CREAT, 0666, erreur);
+        if (fd >= 0 || erreur.errnum != EEXIST) break;
+        fd = ouvrirSansLienEtranger(CHEMIN_VERROU, DRAPEAUX, 0, erreur);
+        if (fd >= 0 || erreur.errnum != ENOENT) break;
+    }
+    if (fd < 0) {
+        erreur = sansVerrou(erreur);
+        return -1;
+    }
+    struct stat etat {};
+    if (fstat(fd, &etat) != 0) {
+        erreur = sansVerrou();  // avant close, qui changerait errno
+    } else if (!S_ISREG(etat.st_mode)) {
+        erreur = {.quoi = Quoi::sansVerrou,
+                  .errnum = 0,
+                  .detail = std::string(CHEMIN_VERROU) + " : pas un fichier ordinaire"};
+    } else {
+        return fd;
+    }
+    close(fd);
+    return -1;
 }
 
-// Pose le verrou de l'octet `octet` : rien (pris), occupe (essai seulement) ou
-// sansVerrou, errno disant pourquoi.
-Quoi verrouiller(int fd, off_t octet, bool attendre) {
+// Un verrou exclusif de l'octet `octet`.
+struct flock verrouDe(off_t octet) {
     struct flock verrou {};
     verrou.l_type = F_WRLCK;
     verrou.l_whence = SEEK_SET;
     verrou.l_start = octet;
     verrou.l_len = 1;
     verrou.l_pid = 0;  // exigé par les verrous de description
+    return verrou;
+}
+
+// Pose le verrou de l'octet `octet` : rien (pris), occupe (essai seulement) ou
+// sansVerrou, errno disant pourquoi.
+Quoi verrouiller(int fd, off_t octet, bool attendre) {
+    struct flock verrou = verrouDe(octet);
     int issue;
     do {
         issue = fcntl(fd, attendre ? F_OFD_SETLKW : F_OFD_SETLK, &verrou);
@@ -92,7 +132,7 @@ Erreur prendreVerrouSauvegarde(Verrou& verrou) {
         prise = attendreVerrou(fd);
     }
     if (prise == Quoi::rien) {
-        verrou.descripteur = fd;
+        verrou = {.descripteur = fd, .octet = OCTET_SAUVEGARDE};
         return {};
     }
     const Erreur erreur = sansVerrou();
@@ -110,9 +150,10 @@ Erreur prendreVerrouVisite(int32_t numClient, Verrou& verrou) {
     Erreur ouverture;
     const int fd = ouvrirVerrou(ouverture);
     if (fd < 0) return ouverture;
-    const Quoi prise = verrouiller(fd, octetDuClient(numClient), false);
+    const off_t octet = octetDuClient(numClient);
+    const Quoi prise = verrouiller(fd, octet, false);
     if (prise == Quoi::rien) {
-        verrou.descripteur = fd;
+        verrou = {.descripteur = fd, .octet = octet};
         return {};
     }
     const Erreur erreur = prise == Quoi::occupe ? Erreur{.quoi = Quoi::occupe} : sansVerrou();
@@ -120,14 +161,55 @@ Erreur prendreVerrouVisite(int32_t numClient, Verrou& verrou) {
     return erreur;
 }
 
+namespace {
+
+Erreur perdu(const char* pourquoi) {
+    return {.quoi = Quoi::verrouPerdu, .detail = std::string(CHEMIN_VERROU) + " : " + pourquoi};
+}
+
+// Le verrou que `fd` verrait à `octet` : F_UNLCK si aucun ne s'oppose au sien ; -1
+// si la question échoue, errno disant pourquoi.
+int verrouVu(int fd, off_t octet) {
+    struct flock question = verrouDe(octet);
+    if (fcntl(fd, F_OFD_GETLK, &question) != 0) return -1;
+    return question.l_type;
+}
+
+}  // namespace
+
+Erreur verifierVerrou(const Verrou& verrou) {
+    if (verrou.descripteur < 0)
+        return {.quoi = Quoi::sansVerrou,
+                .detail = std::string(CHEMIN_VERROU) + " : verrou non pris"};
+    // Une autre description, comme celle d'un autre terminal : elle voit le verrou
+    // de la première tant que le serveur le tient. Sans O_CREAT : un fichier des
+    // verrous disparu ou remplacé ne porte plus le nôtre.
+    Erreur erreur;
+    const int autre = ouvrirSansLienEtranger(CHEMIN_VERROU, O_RDWR, 0, erreur);
+    if (autre < 0) {
+        erreur = sansVerrou(erreur);
+        erreur.quoi = Quoi::verrouPerdu;
+        return erreur;
+    }
+    const int vuAilleurs = verrouVu(autre, verrou.octet);
+    // La première ne voit pas le sien, seulement celui d'un autre : un verrou perdu
+    // puis pris par un autre terminal se voit encore de la seconde.
+    const int vuIci = vuAilleurs == F_WRLCK ? verrouVu(verrou.descripteur, verrou.octet) : F_UNLCK;
+    if (vuAilleurs < 0 || vuIci < 0) {
+        erreur = sansVerrou();
+        erreur.quoi = Quoi::verrouPerdu;
+    } else if (vuAilleurs != F_WRLCK) {
+        erreur = perdu("verrou perdu");
+    } else if (vuIci != F_UNLCK) {
+        erreur = perdu("verrou pris par un autre terminal");
+    }
+    close(autre);
+    return erreur;
+}
+
 Erreur visiteEnCours(const Verrou& verrou, int32_t numClient, bool& enCours) {
     enCours = false;
-    struct flock sonde {};
-    sonde.l_type = F_WRLCK;
-    sonde.l_whence = SEEK_SET;
-    sonde.l_start = octetDuClient(numClient);
-    sonde.l_len = 1;
-    sonde.l_pid = 0;  // exigé par les verrous de description
+    struct flock sonde = verrouDe(octetDuClient(numClient));
     if (fcntl(verrou.descripteur, F_OFD_GETLK, &sonde) != 0) return sansVerrou();
     enCours = sonde.l_type != F_UNLCK;
     return {};
@@ -136,12 +218,8 @@ Erreur visiteEnCours(const Verrou& verrou, int32_t numClient, bool& enCours) {
 Erreur retenirVisites(const Verrou& verrou) {
     // De l'octet 1 à la fin (l_len 0) : tous les octets des clients, quel qu'en soit
     // le plan.
-    struct flock visites {};
-    visites.l_type = F_WRLCK;
-    visites.l_whence = SEEK_SET;
-    visites.l_start = 1;
+    struct flock visites = verrouDe(1);
     visites.l_len = 0;
-    visites.l_pid = 0;
     if (fcntl(verrou.descripteur, F_OFD_SETLK, &visites) == 0) return {};
     return errno == EAGAIN || errno == EACCES ? Erreur{.quoi = Quoi::occupe} : sansVerrou();
 }
@@ -178,7 +256,7 @@ Erreur prendreVerrouExistant(Verrou& verrou) {
         prise = attendreVerrou(fd);
     }
     if (prise == Quoi::rien) {
-        verrou.descripteur = fd;
+        verrou = {.descripteur = fd, .octet = OCTET_SAUVEGARDE};
         return {};
     }
     const Erreur erreur = sansVerrou();

@@ -2,8 +2,10 @@
 // octet pour les sauvegardes, un octet par numéro de client pour les visites.
 // Verrous d'enregistrement POSIX liés à la description de fichier ouverte
 // (F_OFD_SETLK) : le noyau les rend quand le processus finit, de quelque façon
-// qu'il finisse, et un système de fichiers réseau (NFS) les porte d'une machine
-// à l'autre.
+// qu'il finisse, et un système de fichiers réseau les porte d'une machine à
+// l'autre. Un serveur de fichiers qui redémarre, ou une machine coupée du réseau
+// trop longtemps, les perd sans le dire : verifierVerrou le voit avant qu'on s'y
+// fie.
 #pragma once
 
 #include <cstdint>
@@ -14,14 +16,15 @@
 // rendreVerrou. Le descripteur du fichier des verrous, que seul verrou.cpp touche.
 struct Verrou {
     int descripteur = -1;
+    int64_t octet = 0;  // l'octet verrouillé du fichier
 };
 
 // Prend le verrou des sauvegardes, pour le temps d'une sauvegarde. Si une autre
 // sauvegarde le tient, vide la sortie standard, attend, et après une seconde le
 // dit sur la sortie standard. Rend rien, le verrou dans `verrou` ; ou sansVerrou
-// (fichier de verrou qui ne s'ouvre pas, verrous refusés par le système de
-// fichiers...), `detail` disant pourquoi (« donnee/.verrou : <cause> ») : la
-// sauvegarde ne doit pas se faire.
+// (fichier de verrou qui ne s'ouvre pas ou n'est pas un fichier ordinaire, verrous
+// refusés par le système de fichiers...), `detail` disant pourquoi
+// (« donnee/.verrou : <cause> ») : la sauvegarde ne doit pas se faire.
 Erreur prendreVerrouSauvegarde(Verrou& verrou);
 
 // Rend le verrou pris par prendreVerrouSauvegarde ou prendreVerrouVisite ; `verrou`
@@ -33,6 +36,14 @@ void rendreVerrou(Verrou& verrou);
 // la fin du processus, c'est le noyau qui le rend ; occupe : un autre processus le
 // tient ; ou sansVerrou, `detail` disant pourquoi.
 Erreur prendreVerrouVisite(int32_t numClient, Verrou& verrou);
+
+// Rend rien si `verrou` est toujours tenu : une seconde description du fichier des
+// verrous voit un verrou à son octet, et la première n'en voit aucun d'un autre.
+// Sinon verrouPerdu, `detail` disant pourquoi (« donnee/.verrou : verrou
+// perdu »...), ou sansVerrou pour un verrou qui n'a jamais été pris : ce que ce
+// verrou devait protéger ne doit pas se faire. Quelques
+// appels système : à faire au moment de s'y fier, pas à chaque invite.
+Erreur verifierVerrou(const Verrou& verrou);
 
 // Dit dans `enCours` si la visite du client `numClient` est ouverte : si une autre
 // description de fichier que celle de `verrou`, un verrou tenu, en tient l'octet.

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,16 +27,8 @@ namespace fs = std::filesystem;
 const std::string ESSAYEZ = "Essayez « magasin-admin --help ».\n";
 const std::string SAIN = "Tout est sain : rien à corriger.\n";
 const std::string UN_POINT = "1 point à corriger.\n";
-const std::string CREE_VIDE =
-    "Dossier donnee créé : catalogue et registre des clients vides, mot de passe responsable "
-    "enregistré.\n";
-const std::string CREE_EXEMPLE =
-    "Dossier donnee créé : catalogue et registre des clients de l'exemple, mot de passe "
-    "responsable enregistré.\n";
-// « secret », décalage 5.
-const std::string SECRET = "secret\nsecret\n5\n";
-const std::string MDP_SECRET = "xjhwjy 5";
 const std::string FIN_ENTREE = "\nFin de l'entrée standard : arrêt sans sauvegarde.\n";
+const std::string RIEN_CREE = "magasin-admin: rien n'est créé.\n";
 
 mode_t masque() {
     const mode_t m = umask(0);
@@ -51,6 +44,14 @@ OptionsExecution adminLimite(std::vector<std::string> arguments, long octets) {
 }
 
 void sansDonnee(const DossierTemporaire& d) { fs::remove_all(d.chemin / "donnee"); }
+
+// magasin-admin en nobody quand les tests tournent en root, pour qui les droits ne
+// comptent pas.
+OptionsExecution sansPrivileges(std::vector<std::string> arguments) {
+    OptionsExecution options = admin(std::move(arguments));
+    options.sansPrivileges = true;
+    return options;
+}
 
 // Les noms du dossier de travail : rien ne reste d'une opération refusée.
 std::vector<std::string> noms(const fs::path& dossier) {
@@ -126,6 +127,8 @@ TEST(AdminLigneDeCommande, ErreursDUsage) {
         {{"verifier", "donnee"}, "argument en trop : « donnee »"},
         {{"creer", "--exemple", "x"}, "argument en trop : « x »"},
         {{"copier", "a", "b"}, "argument en trop : « b »"},
+        // Après son chemin, un mot en « - » n'est pas une option de plus.
+        {{"copier", "a", "-x"}, "argument en trop : « -x »"},
         {{"mot-de-passe", "patron"}, "argument en trop : « patron »"},
         {{"--help", "verifier"}, "argument en trop : « verifier »"},
     };
@@ -269,10 +272,22 @@ TEST(AdminCreer, Refus) {
          .options = admin({"creer"}),
          .preparer = sansDonnee,
          .verifier = rien},
+        // Rien n'est demandé à qui ne pourrait rien créer.
+        {.nom = "dossier de travail en lecture seule",
+         .entree = SECRET,
+         .erreur = "magasin-admin: . : Permission denied : rien n'est créé.\n",
+         .statut = 3,
+         .options = sansPrivileges({"creer"}),
+         .preparer =
+             [](const DossierTemporaire& d) {
+                 sansDonnee(d);
+                 fs::permissions(d.chemin, static_cast<fs::perms>(0555));
+             },
+         .verifier = rien},
         {.nom = "mot de passe non écrit",
          .entree = SECRET,
          .sortie = QUESTIONS + ECHEC_CHANGEMENT,
-         .erreur = "donnee/mdp.txt: File too large\n",
+         .erreur = "donnee/mdp.txt: File too large\n" + RIEN_CREE,
          .statut = 3,
          .options = adminLimite({"creer"}, 0),
          .preparer = sansDonnee,
@@ -280,7 +295,7 @@ TEST(AdminCreer, Refus) {
         {.nom = "catalogue d'exemple non écrit",
          .entree = SECRET,
          .sortie = QUESTIONS,
-         .erreur = "donnee/articles.txt: File too large\n",
+         .erreur = "donnee/articles.txt: File too large\n" + RIEN_CREE,
          .statut = 3,
          .options = adminLimite({"creer", "--exemple"}, 100),
          .preparer = sansDonnee,
@@ -400,6 +415,29 @@ TEST(AdminVerifier, Dommages) {
                              SUITE),
          .statut = 1,
          .options = admin({"verifier"})},
+        {.nom = "octet DEL dans un numéro",
+         .fichiers = exemplaire({{CLIENTS, "1 0.00 0\na\x7f 0.00 0\n"}}),
+         .sortie = ligne(CLIENTS, 2,
+                         "enregistrement 2 illisible, le numéro de client « a\\x7f » n'est pas "
+                         "un entier" +
+                             SUITE),
+         .statut = 1,
+         .options = admin({"verifier"})},
+        // Un mot est cité entier jusqu'à 32 octets, coupé au-delà.
+        {.nom = "mot de 32 octets",
+         .fichiers = exemplaire({{CLIENTS, std::string(32, 'x') + " 0.00 0\n"}}),
+         .sortie = ligne(CLIENTS, 1,
+                         "enregistrement 1 illisible, le numéro de client « " +
+                             std::string(32, 'x') + " » n'est pas un entier" + SUITE),
+         .statut = 1,
+         .options = admin({"verifier"})},
+        {.nom = "mot de 33 octets",
+         .fichiers = exemplaire({{CLIENTS, std::string(33, 'x') + " 0.00 0\n"}}),
+         .sortie = ligne(CLIENTS, 1,
+                         "enregistrement 1 illisible, le numéro de client « " +
+                             std::string(32, 'x') + "... » n'est pas un entier" + SUITE),
+         .statut = 1,
+         .options = admin({"verifier"})},
         {.nom = "numéro au-delà des 32 bits",
          .fichiers = exemplaire({{CLIENTS, "1 0.00 0\n2147483648 0.00 0\n"}}),
          .sortie = ligne(CLIENTS, 2,
@@ -476,6 +514,13 @@ TEST(AdminVerifier, Dommages) {
          .sortie = ligne(CLIENTS, 3, "enregistrement 2 illisible, un mot de plus de 1 Mo" + SUITE),
          .statut = 1,
          .options = admin({"verifier"})},
+        // Le mot trop long est dit à sa ligne, pas à celle où son enregistrement commence.
+        {.nom = "mot de plus de 1 Mo deux lignes après le début de son enregistrement",
+         .fichiers =
+             exemplaire({{CLIENTS, "1 0.00 0\n2\n0.00\n" + std::string((1 << 20) + 1, '0')}}),
+         .sortie = ligne(CLIENTS, 4, "enregistrement 2 illisible, un mot de plus de 1 Mo" + SUITE),
+         .statut = 1,
+         .options = admin({"verifier"})},
         {.nom = "mot de passe sur un périphérique",
          .fichiers = exemplaire({{MDP, std::nullopt}}),
          .sortie = MDP +
@@ -542,8 +587,7 @@ TEST(AdminVerifier, FichierDesVerrous) {
             fs::permissions(d.chemin / "donnee", static_cast<fs::perms>(dossier));
         };
     };
-    OptionsExecution nobody = admin({"verifier"});
-    nobody.sansPrivileges = true;
+    const OptionsExecution nobody = sansPrivileges({"verifier"});
     jouer({
         {.nom = "ouvert à tous",
          .fichiers = exemplaire(),
@@ -591,6 +635,40 @@ TEST(AdminVerifier, FichierDesVerrous) {
                  fs::permissions(d.chemin, static_cast<fs::perms>(0755));
              }},
     });
+}
+
+// Un fichier des verrous qui n'est pas un fichier ordinaire : verifier dit ce qu'en
+// fait une caisse, qui ne s'en sert pas et n'enregistre rien.
+TEST(AdminVerifier, UnVerrouQuiNEstPasUnFichierCommeLaCaisse) {
+    const struct {
+        std::string nom, cause;
+        std::function<void(const fs::path&)> faire;
+    } cas[] = {
+        {"dossier", "Is a directory", [](const fs::path& p) { fs::create_directory(p); }},
+        {"tube nommé", "pas un fichier ordinaire",
+         [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0666), 0); }},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        DossierTemporaire d;
+        copierExemple(d);
+        c.faire(d.chemin / "donnee/.verrou");
+        const Execution verdict = executer(d.chemin, "", admin({"verifier"}));
+        EXPECT_EQ(verdict.statut, 1);
+        EXPECT_EQ(
+            verdict.sortie,
+            "donnee/.verrou : pas un fichier ordinaire ; aucun terminal ne peut sauvegarder.\n" +
+                UN_POINT);
+        const Execution visite = executer(d.chemin, "2\n2\n0\n1000\n1000\n2\n101\n1\n9\n");
+        EXPECT_EQ(visite.statut, 3);
+        EXPECT_EQ(
+            visite.erreur,
+            aLaCaisse("Attention : donnee/.verrou : " + c.cause +
+                      " ; rien n'empêche une autre visite du client 2 en même temps : sa "
+                      "cagnotte ne pourra pas être déduite à ce terminal.\n") +
+                aLaCaisse(sansVerrou(c.cause) + "Non enregistré : client 2, cagnotte +0.89.\n"));
+        EXPECT_EQ(d.lire(CLIENTS), exemple(CLIENTS));
+    }
 }
 
 // donnee/ et ses fichiers à nobody, donnee/ aux droits `dossier` : le compte des
@@ -1071,9 +1149,17 @@ TEST(AdminCopier, Refus) {
          .statut = 3,
          .options = admin({"copier", "copie"}),
          .verifier = sansCopie},
+        // Sans mot de passe, la copie ne servirait pas à restaurer.
+        {.nom = "mot de passe absent",
+         .fichiers = exemplaire({{MDP, std::nullopt}}),
+         .erreur = "magasin-admin: donnee/mdp.txt ne se lit pas (No such file or directory) : "
+                   "rien n'est copié.\n",
+         .statut = 3,
+         .options = admin({"copier", "copie"}),
+         .verifier = sansCopie},
         {.nom = "copie du catalogue refusée",
          .fichiers = exemplaire(),
-         .erreur = "copie/articles.txt: File too large\n",
+         .erreur = "copie/articles.txt: File too large\nmagasin-admin: rien n'est copié.\n",
          .statut = 3,
          .options = adminLimite({"copier", "copie/"}, 100),
          .verifier = sansCopie},
@@ -1100,6 +1186,38 @@ TEST(AdminCopier, Refus) {
          .preparer = sansDonnee,
          .verifier = [](const DossierTemporaire& d) { EXPECT_TRUE(fs::is_empty(d.chemin)); }},
     });
+}
+
+// Les barres finales de DESTINATION ne comptent pas, qu'il y en ait une ou plusieurs.
+TEST(AdminCopier, DestinationAvecBarres) {
+    for (const char* destination : {"copie/", "copie//"}) {
+        jouer({{.nom = destination,
+                .fichiers = exemplaire(),
+                .sortie = "Copie de donnee faite dans copie.\n",
+                .apres = {{"copie/articles.txt", exemple(ARTICLES)},
+                          {"copie/client.txt", exemple(CLIENTS)},
+                          {"copie/mdp.txt", MDP_EXEMPLE}},
+                .options = admin({"copier", destination})}});
+    }
+}
+
+// Un dossier fait à DESTINATION pendant que la copie attend le verrou n'est pas
+// remplacé, même vide : la copie est refusée et n'y laisse rien.
+TEST(AdminCopier, UnDossierVenuPendantLAttenteResteTelQuel) {
+    DossierTemporaire d;
+    copierExemple(d);
+    const int verrou = tenirVerrou(d.chemin);
+    OptionsExecution options = admin({"copier", "copie"});
+    options.etapes = {{.attendu = ATTENTE, .agir = [&](const fs::path&) {
+                           fs::create_directory(d.chemin / "copie");
+                           close(verrou);
+                       }}};
+    const Execution r = executer(d.chemin, "", options);
+    EXPECT_EQ(r.statut, 3);
+    EXPECT_EQ(r.sortie, ATTENTE);
+    EXPECT_EQ(r.erreur, "magasin-admin: copie : File exists : rien n'est copié.\n");
+    EXPECT_EQ(noms(d.chemin), (std::vector<std::string>{"copie", "donnee"}));
+    EXPECT_TRUE(fs::is_empty(d.chemin / "copie"));
 }
 
 // Une visite ouverte sur les fichiers d'aujourd'hui, enregistrée sur ceux de la
@@ -1276,6 +1394,38 @@ TEST(AdminRestaurer, ArreteeApresLaMarque) {
                                         "client.txt.bak", "mdp.txt", "mdp.txt.bak"}));
 }
 
+// Le verrou des sauvegardes, vérifié par une seconde ouverture du fichier des
+// verrous avant chaque mise en place, ne se vérifie pas (strace fait échouer cette
+// ouverture) : rien n'est mis en place, la marque reste, la suivante achève.
+TEST(AdminRestaurer, UnVerrouQuiNeSeVerifiePasArreteLaMiseEnPlace) {
+    DossierTemporaire d;
+    copierExemple(d);
+    fs::create_directory(d.chemin / "copie");
+    d.ecrire("copie/articles.txt", "");
+    d.ecrire("copie/client.txt", "1 5.00 0\n");
+    d.ecrire("copie/mdp.txt", MDP_SECRET);
+    OptionsExecution options = sousStrace(admin({"restaurer", "copie"}),
+                                          {"trace=openat", "inject=openat:error=EIO:when=2"});
+    // Les seules ouvertures du fichier des verrous : la prise, puis la vérification.
+    options.arguments.insert(options.arguments.begin() + 1, {"-P", "donnee/.verrou"});
+    const Execution r = executer(d.chemin, "", options);
+    EXPECT_EQ(r.statut, 3);
+    EXPECT_EQ(r.sortie, "");
+    EXPECT_EQ(r.erreur,
+              "magasin-admin: donnee/articles.txt n'est pas restauré : le verrou des sauvegardes "
+              "n'est plus tenu (donnee/.verrou : Input/output error) ; le serveur des données a "
+              "été injoignable ou a redémarré.\n"
+              "magasin-admin: restauration interrompue : donnee/.restauration la garde, et la "
+              "prochaine restauration l'achève ; d'ici là, donnee mêle la copie et les fichiers "
+              "d'avant.\n");
+    EXPECT_EQ(d.lire(ARTICLES), exemple(ARTICLES));
+    EXPECT_EQ(d.lire(CLIENTS), exemple(CLIENTS));
+    const Execution reprise = executer(d.chemin, "", admin({"restaurer", "copie"}));
+    EXPECT_EQ(reprise.statut, 0) << reprise.erreur;
+    EXPECT_EQ(d.lire(ARTICLES), "");
+    EXPECT_EQ(d.lire(CLIENTS), "1 5.00 0\n");
+}
+
 // Chaque appel système qui échoue, l'un après l'autre (strace le fait échouer) :
 // la restauration se fait, ou ne change rien, ou garde sa marque et la suivante
 // l'achève ; jamais de fichier préparé laissé sans marque.
@@ -1377,6 +1527,40 @@ TEST(AdminRestaurer, CopieAbimee) {
     EXPECT_EQ(d.contenuDonnee(),
               (std::vector<std::string>{"articles.txt", "client.txt", "mdp.txt"}));
     EXPECT_FALSE(d.existe("donnee/.verrou"));
+}
+
+// Refusée, la restauration ne change rien et dit pourquoi, sans plus.
+TEST(AdminRestaurer, Refus) {
+    const auto copie = [](bool motDePasse) {
+        return [motDePasse](const DossierTemporaire& d) {
+            fs::create_directory(d.chemin / "copie");
+            d.ecrire("copie/articles.txt", exemple(ARTICLES));
+            d.ecrire("copie/client.txt", "3 1.00 0\n");
+            if (motDePasse) d.ecrire("copie/mdp.txt", MDP_SECRET);
+        };
+    };
+    jouer({
+        {.nom = "copie sans mot de passe",
+         .fichiers = exemplaire(),
+         .sortie = "copie/mdp.txt : absent ; le responsable ne peut pas se connecter.\n" + UN_POINT,
+         .erreur =
+             "magasin-admin: la copie de copie a des points à corriger : rien n'est restauré.\n",
+         .statut = 1,
+         .options = admin({"restaurer", "copie"}),
+         .preparer = copie(false)},
+        // Sans verrou, rien n'est écrit, et rien n'est « interrompu ».
+        {.nom = "verrou en dossier",
+         .fichiers = exemplaire(),
+         .erreur = "magasin-admin: pas de verrou des sauvegardes (donnee/.verrou : Is a "
+                   "directory) : rien n'est restauré.\n",
+         .statut = 3,
+         .options = admin({"restaurer", "copie"}),
+         .preparer =
+             [&](const DossierTemporaire& d) {
+                 copie(true)(d);
+                 fs::create_directory(d.chemin / "donnee/.verrou");
+             }},
+    });
 }
 
 // donnee/ lui-même, sous quelque nom que ce soit, n'est pas une copie : rien ne change.

@@ -137,6 +137,19 @@ TEST(CaisseEnAttente, RelectureQuiNeVaPasAussiLoin) {
         c.apres = {{CLIENTS, t.ailleurs}};  // la visite s'arrête avant la sauvegarde
         cas.push_back(c);
     }
+    // Vidé, le fichier est lu jusqu'au bout : il l'emporte, le client 2 n'y est plus.
+    cas.push_back({.nom = "registre vidé pendant l'attente : numéro redemandé",
+                   .fichiers = {{ARTICLES, CATALOGUE}, {CLIENTS, REGISTRE}, {MDP, MDP_EXEMPLE}},
+                   .entree = "2\n",
+                   .sortie = DEBUT_CLIENT + INVITE_NUMERO + ERREUR_NUMERO,
+                   .erreur = FIN_ENTREE,
+                   .statut = 2,
+                   .apres = {{CLIENTS, ""}},
+                   .options = {.etapes = {{.attendu = INVITE_NUMERO,
+                                           .envoi = "2\n",
+                                           .agir = [](const fs::path& dossier) {
+                                               ecrireRegistre(dossier, "");
+                                           }}}}});
     jouer(cas);
 }
 

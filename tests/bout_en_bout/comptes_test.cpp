@@ -424,7 +424,8 @@ TEST(Comptes, LesSauvegardesDesCaissesNeSuiventAucunLienEtranger) {
           .entree = VISITE,
           .sortie = SORTIE_VISITE,
           .erreur = aLaCaisse("Attention : donnee/.verrou : " + LIEN_REFUSE +
-                              " ; rien n'empêche une autre visite du client 1 en même temps.\n") +
+                              " ; rien n'empêche une autre visite du client 1 en même temps : sa "
+                              "cagnotte ne pourra pas être déduite à ce terminal.\n") +
                     aLaCaisse(sansVerrouLien()),
           .statut = 3},
          "donnee/.verrou",
@@ -480,7 +481,7 @@ TEST(Comptes, NomsEtMotDePasseCitesSansOctetDeControle) {
          .options = admin({"copier", echappe})},
         {.nom = "copier, refusé",
          .fichiers = magasin(),
-         .erreur = "magasin-admin: absent/\\x1b[31m: No such file or directory : rien n'est "
+         .erreur = "magasin-admin: absent/\\x1b[31m : No such file or directory : rien n'est "
                    "copié.\n",
          .statut = 3,
          .options = admin({"copier", "absent/\x1b[31m"})},

@@ -1,14 +1,18 @@
 // Bout en bout, l'injecteur de pannes lui-même : magasin_panne joue une visite
 // sur les données d'exemple ; une règle fait échouer l'appel qu'elle vise, et
 // lui seul ; MAGASIN_TUER arrête le programme au point dit, MAGASIN_APPELS
-// compte ces points.
+// compte ces points ; MAGASIN_TRACE les écrit, ici sous magasin_admin_panne ; un
+// MAGASIN_ARRETER illisible arrête le programme.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "magasin_admin.h"
 #include "magasin_panne.h"
 #include "textes.h"
 
@@ -72,6 +76,17 @@ TEST(Injecteur, LaRegleFaitEchouerLAppelVise) {
          VISITE,
          125,
          "MAGASIN_PANNE : illisible : fsync:donnee:EIOX\n"},
+        // L'arrêt ne vise qu'un appel sur un chemin, à son rang.
+        {"un arrêt sans rang est illisible",
+         {{"MAGASIN_ARRETER", "open:donnee/client.txt"}},
+         VISITE,
+         125,
+         "MAGASIN_ARRETER : illisible : open:donnee/client.txt\n"},
+        {"un arrêt sur un descripteur est illisible",
+         {{"MAGASIN_ARRETER", "fsync:donnee:1"}},
+         VISITE,
+         125,
+         "MAGASIN_ARRETER : illisible : fsync:donnee:1\n"},
         {"tué au premier appel sur donnee : rien n'est écrit",
          {{"MAGASIN_TUER", "1"}},
          VISITE,
@@ -107,6 +122,49 @@ TEST(Injecteur, LeDernierAppelCompteEstLeDernierPoint) {
         copierExemple(e);
         const Variables variables = {{"MAGASIN_TUER", std::to_string(tuer)}};
         EXPECT_EQ(executer(e.chemin, VISITE, sousPannes(variables)).statut, statut) << tuer;
+    }
+}
+
+// MAGASIN_TRACE : une ligne par appel compté (autant que MAGASIN_APPELS en dit),
+// chacune la règle qui le vise ; mkdtemp y nomme son dossier par un compte, que
+// cette règle fait échouer comme tout autre appel, renameat2 compris.
+TEST(Injecteur, LaTraceDonneLaRegleDeChaqueAppel) {
+    DossierTemporaire d;
+    copierExemple(d);
+    DossierTemporaire ailleurs;
+    const std::string trace = (ailleurs.chemin / "trace").string();
+    const std::string appels = (ailleurs.chemin / "appels").string();
+    const Execution r =
+        executer(d.chemin, "",
+                 adminSousPannes({"copier", "copie"},
+                                 {{"MAGASIN_TRACE", trace}, {"MAGASIN_APPELS", appels}}));
+    ASSERT_EQ(r.statut, 0) << r.erreur;
+    std::vector<std::string> lignes;
+    std::istringstream flux(ailleurs.lire("trace"));
+    for (std::string ligne; std::getline(flux, ligne);) lignes.push_back(ligne);
+    EXPECT_EQ(std::to_string(lignes.size()) + "\n", ailleurs.lire("appels"));
+    for (const char* attendue :
+         {"open donnee/.verrou 1", "fcntl donnee/.verrou 1", "read donnee/client.txt 1",
+          "mkdir copie.atelier-000001 1", "write copie.atelier-000001/mdp.txt 1",
+          "fsync copie.atelier-000001 2", "rename copie.atelier-000001 1", "fsync . 1"})
+        EXPECT_NE(std::find(lignes.begin(), lignes.end(), attendue), lignes.end()) << attendue;
+    const struct {
+        std::string regle, erreur;
+    } cas[] = {
+        {"mkdir:copie.atelier-000001:EACCES", "copie : Permission denied : rien n'est copié.\n"},
+        {"rename:copie.atelier-000001:EXDEV",
+         "copie : Invalid cross-device link : rien n'est copié.\n"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.regle);
+        DossierTemporaire e;
+        copierExemple(e);
+        const Execution refus = executer(
+            e.chemin, "", adminSousPannes({"copier", "copie"}, {{"MAGASIN_PANNE", c.regle}}));
+        EXPECT_EQ(refus.statut, 3);
+        EXPECT_EQ(refus.erreur, "magasin-admin: " + c.erreur);
+        EXPECT_FALSE(e.existe("copie"));
+        EXPECT_FALSE(e.existe("copie.atelier-000001"));
     }
 }
 

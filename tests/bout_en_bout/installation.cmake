@@ -29,8 +29,9 @@ endif()
 # Rien d'autre que les programmes, leurs pages de manuel, la documentation et
 # les données d'exemple.
 set(exemple share/magasin/exemple/donnee)
-set(attendus bin/magasin bin/magasin-admin share/man/man1/magasin.1.gz
-             share/man/man8/magasin-admin.8.gz share/doc/magasin/README.md ${exemple}/articles.txt ${exemple}/client.txt
+set(attendus bin/magasin bin/magasin-admin bin/magasin-essai-partage share/man/man1/magasin.1.gz
+             share/man/man8/magasin-admin.8.gz share/man/man8/magasin-essai-partage.8.gz
+             share/doc/magasin/README.md ${exemple}/articles.txt ${exemple}/client.txt
              ${exemple}/mdp.txt)
 file(GLOB documents RELATIVE "${SOURCES}" "${SOURCES}/docs/*")
 foreach(document ${documents})
@@ -51,7 +52,7 @@ foreach(document ${documents})
 endforeach()
 
 # Chaque page installée se décompresse en celle de l'arbre, version comprise.
-foreach(page man1/magasin.1 man8/magasin-admin.8)
+foreach(page man1/magasin.1 man8/magasin-admin.8 man8/magasin-essai-partage.8)
   get_filename_component(nom "${page}" NAME)
   execute_process(COMMAND gzip -dc "${prefixe}/share/man/${page}.gz" OUTPUT_VARIABLE installee
                   RESULT_VARIABLE statut)
@@ -97,3 +98,31 @@ foreach(nom articles.txt client.txt mdp.txt)
   comparer("${SOURCES}/exemple/donnee/${nom}" "${TRAVAIL}/neuf/donnee/${nom}")
 endforeach()
 verifierDroits("${TRAVAIL}/neuf/donnee/mdp.txt" 600)
+
+# L'essai d'un partage installé, joué sur un dossier local vu deux fois par le
+# même chemin : le partage le plus sûr qui soit convient ; deux dossiers qui ne
+# sont pas le même ne passent pas pour un partage. Rien n'y reste.
+execute_process(COMMAND "${prefixe}/bin/magasin-essai-partage" --version
+                OUTPUT_VARIABLE sortie RESULT_VARIABLE statut)
+file(STRINGS "${SOURCES}/CMakeLists.txt" projet REGEX "^project\\(")
+string(REGEX REPLACE ".*VERSION ([0-9.]+).*" "\\1" version "${projet}")
+if(NOT statut EQUAL 0 OR NOT sortie STREQUAL "magasin-essai-partage ${version}\n")
+  message(FATAL_ERROR "magasin-essai-partage --version : statut ${statut}, sortie « ${sortie} »")
+endif()
+file(MAKE_DIRECTORY "${TRAVAIL}/partage" "${TRAVAIL}/autre")
+execute_process(COMMAND env "MAGASIN=${prefixe}/bin/magasin" "${prefixe}/bin/magasin-essai-partage"
+                        --tours 4 "${TRAVAIL}/partage" "${TRAVAIL}/partage"
+                OUTPUT_VARIABLE sortie ERROR_VARIABLE erreur RESULT_VARIABLE statut)
+if(NOT statut EQUAL 0 OR NOT erreur STREQUAL "" OR NOT sortie MATCHES "^Le partage convient")
+  message(FATAL_ERROR "magasin-essai-partage : statut ${statut}, erreur « ${erreur} », sortie « ${sortie} »")
+endif()
+execute_process(COMMAND env "MAGASIN=${prefixe}/bin/magasin" "${prefixe}/bin/magasin-essai-partage"
+                        "${TRAVAIL}/partage" "${TRAVAIL}/autre"
+                OUTPUT_VARIABLE sortie ERROR_VARIABLE erreur RESULT_VARIABLE statut)
+if(NOT statut EQUAL 1 OR NOT erreur MATCHES "ne sont pas deux vues d'un même dossier")
+  message(FATAL_ERROR "magasin-essai-partage sur deux dossiers : statut ${statut}, erreur « ${erreur} »")
+endif()
+file(GLOB restes "${TRAVAIL}/partage/*" "${TRAVAIL}/autre/*")
+if(restes)
+  message(FATAL_ERROR "magasin-essai-partage a laissé : ${restes}")
+endif()

@@ -5,6 +5,7 @@
 // le fichier reste tel que l'autre l'a écrit. Jamais elle n'écrit sans verrou.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,18 +25,13 @@ const std::string LES_DEUX = "1 0.00 0\n2 13.39 0\n3 4.20 1\n4 40.79 0\n5 0.00 1
 const std::string L_AUTRE = "1 0.00 0\n2 12.50 0\n3 4.20 1\n4 40.79 0\n5 0.00 1\n";
 const std::string PERDU_2 = "Non enregistré : client 2, cagnotte +0.89.\n";
 
-std::string visiteLibre(const std::string& cause) {
+std::string visiteLibre(const std::string& cause, int client = 2) {
     return "Attention : donnee/.verrou : " + cause +
-           " ; rien n'empêche une autre visite du client 2 en même temps.\n";
+           " ; rien n'empêche une autre visite du client " + std::to_string(client) +
+           " en même temps : sa cagnotte ne pourra pas être déduite à ce terminal.\n";
 }
 
 std::string systeme(const std::string& cause) { return "donnee/client.txt: " + cause + "\n"; }
-
-std::string nonConfirme(const std::string& chemin, const std::string& cause) {
-    return chemin +
-           " est enregistré, mais le disque n'a pas confirmé son nouveau nom (donnee/ : " + cause +
-           ") : après une coupure de courant, l'ancien contenu pourrait revenir.\n";
-}
 
 std::string dossierFerme(const std::string& chemin, const std::string& cause) {
     return chemin +
@@ -77,9 +73,19 @@ TEST(PannesDeSauvegarde, UneVisiteNEcritJamaisSansVerrouNiRelecture) {
         {"fcntl:donnee/.verrou:EINVAL:2", 3, sansVerrou("Invalid argument") + PERDU_2, L_AUTRE},
         {"fcntl:donnee/.verrou:EINTR:2", 3, sansVerrou("Interrupted system call") + PERDU_2,
          L_AUTRE},
+        // Créé au même instant par une autre machine, un partage répond EEXIST : le
+        // fichier des verrous existe alors, et s'ouvre.
+        {"open:donnee/.verrou:EEXIST:1", 0, "", LES_DEUX},
+        {"open:donnee/.verrou:EEXIST:2", 0, "", LES_DEUX},
         // Sans verrou de visite, la visite a lieu ; sa sauvegarde, elle, est verrouillée.
         {"open:donnee/.verrou:EACCES:1", 0, visiteLibre("Permission denied"), LES_DEUX},
         {"fcntl:donnee/.verrou:ENOLCK:1", 0, visiteLibre("No locks available"), LES_DEUX},
+        // Le verrou des sauvegardes vérifié avant le renommage, par une seconde ouverture
+        // du fichier des verrous : s'il ne se vérifie pas, rien n'est remplacé.
+        {"open:donnee/.verrou:EIO:3", 3, plusTenu(CLIENTS, "Input/output error") + PERDU_2,
+         L_AUTRE},
+        {"fcntl:donnee/.verrou:EIO:3", 3, plusTenu(CLIENTS, "Input/output error") + PERDU_2,
+         L_AUTRE},
         // Le registre : chargé, relu à l'ouverture de la visite, puis à la sauvegarde.
         {"open:donnee/client.txt:EACCES:3", 3, nonRelu(CLIENTS, "Permission denied") + PERDU_2,
          L_AUTRE},
@@ -120,6 +126,43 @@ TEST(PannesDeSauvegarde, UneVisiteNEcritJamaisSansVerrouNiRelecture) {
     }
 }
 
+// La caisse ne déduit de la cagnotte que sous le verrou de la visite, vérifié avant
+// la question puis avant la déduction : refusé à l'identification, ou qui ne se
+// vérifie plus, rien n'est déduit, c'est dit, et le crédit de la visite est
+// enregistré. Le client 4 (37.80) prend un article 103 (crédit 2.99) avec un budget
+// de 10 et veut payer les 19.90 de dépassement par sa cagnotte.
+TEST(PannesDeSauvegarde, SansSonVerrouUneVisiteNeDeduitRien) {
+    const std::string avecCredit = "1 0.00 0\n2 12.50 0\n3 4.20 1\n4 40.79 0\n5 0.00 1\n";
+    const std::string avant = cagnotteAffichee("40.79");
+    const std::string questions = QUESTION_DEDUCTION + INVITE_MONTANT;
+    const std::string perdu = verrouDeVisitePerdu("Input/output error");
+    struct Cas {
+        std::string regle, erreur, finSortie, registre;
+    } cas[] = {
+        {"open:donnee/.verrou:EACCES:9", "", avant + questions + DEDUIT + AU_REVOIR,
+         "1 0.00 0\n2 12.50 0\n3 4.20 1\n4 20.89 0\n5 0.00 1\n"},
+        {"fcntl:donnee/.verrou:ENOLCK:1", aLaCaisse(visiteLibre("No locks available", 4)),
+         avant + SANS_VERROU_DE_VISITE + AU_REVOIR, avecCredit},
+        // La vérification avant la question, puis celle d'avant la déduction.
+        {"open:donnee/.verrou:EIO:2", "", avant + perdu + AU_REVOIR, avecCredit},
+        {"fcntl:donnee/.verrou:EIO:2", "", avant + perdu + AU_REVOIR, avecCredit},
+        {"open:donnee/.verrou:EIO:3", "", avant + questions + perdu + AU_REVOIR, avecCredit},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.regle);
+        DossierTemporaire d;
+        copierExemple(d);
+        const Execution r = executer(d.chemin, "2\n4\n1\n10\n1000\n1000\n2\n103\n1\n9\n1\n19.90\n",
+                                     sousPannes({{"MAGASIN_PANNE", c.regle}}));
+        EXPECT_EQ(r.statut, 0);
+        EXPECT_EQ(r.erreur, c.erreur);
+        ASSERT_GE(r.sortie.size(), c.finSortie.size());
+        EXPECT_EQ(r.sortie.substr(r.sortie.size() - c.finSortie.size()), c.finSortie);
+        EXPECT_EQ(d.lire(CLIENTS), c.registre);
+        EXPECT_EQ(temporairesRestes(d), std::vector<std::string>{});
+    }
+}
+
 // Le responsable : ses deux fichiers sous un même verrou, et le mot de passe
 // sous le même.
 TEST(PannesDeSauvegarde, LeResponsableNEcritJamaisSansVerrou) {
@@ -140,11 +183,25 @@ TEST(PannesDeSauvegarde, LeResponsableNEcritJamaisSansVerrou) {
          nonRelu(ARTICLES, "Input/output error") +
              "Non enregistré : article 109 ajouté (poids 1.00, volume 2.00, prix 3.00).\n",
          exemple(ARTICLES), L_AUTRE + "55 0.00 0\n"},
+        // Vérifié avant chaque renommage : le catalogue, puis le registre.
+        {"verrou qui ne se vérifie pas avant le catalogue : le registre est écrit",
+         "open:donnee/.verrou:EIO:2", "12\n", 3,
+         plusTenu(ARTICLES, "Input/output error") +
+             "Non enregistré : article 109 ajouté (poids 1.00, volume 2.00, prix 3.00).\n",
+         exemple(ARTICLES), L_AUTRE + "55 0.00 0\n"},
+        {"verrou qui ne se vérifie pas avant le registre", "open:donnee/.verrou:EIO:3", "12\n", 3,
+         plusTenu(CLIENTS, "Input/output error") +
+             "Non enregistré : client 55 ajouté (cagnotte 0.00, état 0).\n",
+         catalogue, L_AUTRE},
         // Le changement de mot de passe est refusé aussitôt ; la visite continue et
         // sauvegarde au choix 12, mais finit avec le statut 3.
         {"mot de passe sans verrou", "fcntl:donnee/.verrou:ENOLCK:1",
          "11\n0\nsecret\nsecret\n5\n12\n", 3, sansVerrou("No locks available") + MDP_NON_ENREGISTRE,
          catalogue, L_AUTRE + "55 0.00 0\n"},
+        {"mot de passe, verrou qui ne se vérifie pas avant son remplacement",
+         "open:donnee/.verrou:EIO:2", "11\n0\nsecret\nsecret\n5\n12\n", 3,
+         plusTenu(MDP, "Input/output error") + MDP_NON_ENREGISTRE, catalogue,
+         L_AUTRE + "55 0.00 0\n"},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -156,6 +213,51 @@ TEST(PannesDeSauvegarde, LeResponsableNEcritJamaisSansVerrou) {
         EXPECT_EQ(d.lire(ARTICLES), c.catalogue);
         EXPECT_EQ(d.lire(CLIENTS), c.registre);
         EXPECT_EQ(d.lire(MDP), exemple(MDP));
+        EXPECT_EQ(temporairesRestes(d), std::vector<std::string>{});
+    }
+}
+
+// Un fichier que le chargement n'a pu ouvrir n'a rien chargé qui couvre ce qu'il
+// devient ensuite : abîmé entre-temps, il n'est pas réécrit ; disparu, sa
+// réécriture le dit. Statut 3 dans les deux cas.
+TEST(PannesDeSauvegarde, UnFichierNonChargeQuiChangeEnsuite) {
+    const std::string gestion = ENTRE + "5\n109\n1\n2\n3\n8\n55\n";
+    const std::string article109 = "\t 109\t  1.00\t 2.00\t 3.00\n";
+    const std::string abime = exemple(CLIENTS) + "\n6 abc 0\n";
+    const struct {
+        std::string nom, regle;
+        std::function<void(const DossierTemporaire&)> ensuite;
+        std::string erreur, finSortie, catalogue, registre;
+    } cas[] = {
+        {"registre abîmé après un chargement refusé", "open:donnee/client.txt:EACCES:1",
+         [&](const DossierTemporaire& d) { d.ecrire(CLIENTS, abime); },
+         "fopen: Permission denied\n" + CLIENTS +
+             " n'est pas enregistré : il ne se relit pas (ligne 7 : enregistrement illisible) et "
+             "reste tel quel. À faire par le propriétaire : magasin-admin verifier.\nNon "
+             "enregistré : client 55 ajouté (cagnotte 0.00, état 0).\n",
+         "Sauvegarde des articles effectuée.\n" + AU_REVOIR, exemple(ARTICLES) + article109, abime},
+        {"catalogue disparu après un chargement refusé", "open:donnee/articles.txt:EACCES:1",
+         [](const DossierTemporaire& d) { fs::remove(d.chemin / ARTICLES); },
+         "fopen: Permission denied\n" + ARTICLES +
+             " avait disparu : il est réécrit de cette visite seule ; ce que d'autres terminaux y "
+             "avaient enregistré depuis son chargement n'y est pas.\n",
+         "Sauvegarde des articles effectuée.\nSauvegarde des clients effectuée.\n" + AU_REVOIR,
+         article109, exemple(CLIENTS) + "55 0.00 0\n"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        DossierTemporaire d;
+        copierExemple(d);
+        OptionsExecution options = sousPannes({{"MAGASIN_PANNE", c.regle}});
+        options.etapes = {{.attendu = Q_NOUVEAU_CLIENT,
+                           .envoi = "12\n",
+                           .agir = [&](const fs::path&) { c.ensuite(d); }}};
+        const Execution r = executer(d.chemin, gestion, options);
+        EXPECT_EQ(r.statut, 3);
+        EXPECT_EQ(r.erreur, c.erreur);
+        EXPECT_TRUE(r.sortie.ends_with(INVITE_MENU + c.finSortie)) << r.sortie;
+        EXPECT_EQ(d.lire(ARTICLES), c.catalogue);
+        EXPECT_EQ(d.lire(CLIENTS), c.registre);
         EXPECT_EQ(temporairesRestes(d), std::vector<std::string>{});
     }
 }

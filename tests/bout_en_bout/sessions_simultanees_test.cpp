@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bout_en_bout.h"
+#include "magasin_panne.h"
 #include "textes.h"
 
 namespace {
@@ -292,11 +293,12 @@ TEST(SessionsSimultanees, UnChampChangeDesDeuxCotesEstSignale) {
 }
 
 // Le fichier des verrous est un format que partagent tous les terminaux, d'une
-// machine à l'autre : l'octet 0 pour les sauvegardes, 1 + (n - INT32_MIN) pour la
-// visite du client n. Le test tient l'un d'eux comme un autre terminal le ferait ;
+// machine à l'autre : l'octet 0 pour les sauvegardes, n pour la visite du client
+// n > 0 (sous 2^31, que tout gestionnaire de verrous accepte), 2^32 + n pour 0 et
+// les négatifs. Le test tient l'un d'eux comme un autre terminal le ferait ;
 // fermer le descripteur le rend.
 constexpr off_t OCTET_SAUVEGARDE = 0;
-off_t octetDuClient(int32_t n) { return 1 + (static_cast<off_t>(n) - INT32_MIN); }
+off_t octetDuClient(int32_t n) { return n > 0 ? n : (off_t{1} << 32) + n; }
 
 int tenirVerrou(const fs::path& dossier, off_t octet) {
     const int fd = open((dossier / "donnee/.verrou").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
@@ -341,6 +343,83 @@ TEST(SessionsSimultanees, UneVisiteParClient) {
     umask(masque);
     EXPECT_EQ(droits(d.chemin / "donnee/.verrou"), 0666u & ~masque);
     EXPECT_EQ(d.lire("donnee/.verrou"), "");
+}
+
+// Chaque numéro a son octet : tenu, ce client est dit en visite, et le client
+// voisin entre. Un numéro qu'aucun client ne porte n'est jamais dit en visite,
+// même quand un autre terminal, où l'on vient de le taper, tient son octet.
+TEST(SessionsSimultanees, ChaqueNumeroASonOctet) {
+    const struct {
+        int32_t tenu, voisin;
+    } cas[] = {{1, 2}, {2, 1},           {2147483647, 2147483646},
+               {0, 1}, {-1, 2147483647}, {-2147483648, 2147483647}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.tenu);
+        DossierTemporaire d;
+        d.ecrire(ARTICLES, CATALOGUE);
+        d.ecrire(CLIENTS,
+                 std::to_string(c.tenu) + " 1.00 0\n" + std::to_string(c.voisin) + " 2.00 0\n");
+        const int verrou = tenirVerrou(d.chemin, octetDuClient(c.tenu));
+        const Execution r = executer(d.chemin, "2\n" + std::to_string(c.tenu) + "\n" +
+                                                   std::to_string(c.voisin) + "\n0\n1\n1\n9\n");
+        close(verrou);
+        EXPECT_EQ(r.statut, 0);
+        EXPECT_EQ(r.erreur, "");
+        EXPECT_EQ(r.sortie, DEBUT_CLIENT + INVITE_NUMERO + "Le client " + std::to_string(c.tenu) +
+                                " est déjà en visite sur un autre terminal.\n" + ERREUR_NUMERO +
+                                REGLAGES + MENU_CLIENT + INVITE_MENU +
+                                "Prix total à payer: 0.00 euros\n" + AU_REVOIR);
+    }
+    DossierTemporaire d;
+    d.ecrire(ARTICLES, CATALOGUE);
+    d.ecrire(CLIENTS, REGISTRE);
+    const int verrou = tenirVerrou(d.chemin, octetDuClient(987654));
+    const Execution r = executer(d.chemin, "2\n987654\n");
+    close(verrou);
+    EXPECT_EQ(r.statut, 2);
+    EXPECT_EQ(r.sortie, DEBUT_CLIENT + INVITE_NUMERO + ERREUR_NUMERO);
+    EXPECT_EQ(d.lire(CLIENTS), REGISTRE);
+}
+
+// Vrai si un autre que le test tient l'octet `octet` du fichier des verrous.
+bool tenuAilleurs(const fs::path& dossier, off_t octet) {
+    const int fd = open((dossier / "donnee/.verrou").c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct flock question {};
+    question.l_type = F_WRLCK;
+    question.l_whence = SEEK_SET;
+    question.l_start = octet;
+    question.l_len = 1;
+    const bool tenu = fcntl(fd, F_OFD_GETLK, &question) == 0 && question.l_type != F_UNLCK;
+    close(fd);
+    return tenu;
+}
+
+// Deux caisses tapent le même numéro inconnu au même moment : la première, arrêtée
+// (MAGASIN_ARRETER) pendant qu'elle tient son verrou et relit le registre, la
+// seconde est servie entre-temps. Aucune des deux ne le dit « en visite ».
+TEST(SessionsSimultanees, DeuxCaissesSurUnMemeNumeroInconnu) {
+    DossierTemporaire d;
+    d.ecrire(ARTICLES, CATALOGUE);
+    d.ecrire(CLIENTS, REGISTRE);
+    OptionsExecution premiere = sousPannes({{"MAGASIN_ARRETER", "open:donnee/client.txt:2"}});
+    // Rien n'est encore affiché : la sortie n'est vidée qu'avant de lire l'entrée.
+    premiere.etapes = {
+        {.attendu = "",
+         .agir =
+             [](const fs::path& dossier) {
+                 for (int essai = 0; essai < 20000 && !tenuAilleurs(dossier, 987654); ++essai)
+                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                 ASSERT_TRUE(tenuAilleurs(dossier, 987654));
+                 const Execution seconde = executer(dossier, "2\n987654\n");
+                 EXPECT_EQ(seconde.statut, 2);
+                 EXPECT_EQ(seconde.sortie, DEBUT_CLIENT + INVITE_NUMERO + ERREUR_NUMERO);
+             }},
+        {.attendu = "", .signal = SIGCONT}};
+    const Execution r = executer(d.chemin, "2\n987654\n", premiere);
+    EXPECT_EQ(r.statut, 2);
+    EXPECT_EQ(r.sortie, DEBUT_CLIENT + INVITE_NUMERO + ERREUR_NUMERO);
+    EXPECT_EQ(d.lire(CLIENTS), REGISTRE);
 }
 
 // Un client en visite ailleurs n'empêche ni le responsable d'entrer ni de
@@ -423,27 +502,43 @@ TEST(SessionsSimultanees, LeFichierDesVerrousSuitLeMasque) {
 // Une fusion incomplète n'empêche pas d'écrire le reste : le fichier écrit est
 // annoncé, et le statut 3 dit ce qui manque.
 TEST(SessionsSimultanees, UnFichierEcritMalgreUnConflitEstAnnonce) {
-    DossierTemporaire d;
-    d.ecrire(ARTICLES, CATALOGUE);
-    d.ecrire(CLIENTS, REGISTRE);
-    d.ecrire(MDP, MDP_EXEMPLE);
-    OptionsExecution options;
-    options.etapes = {{.attendu = Q_NOUVEAU_CLIENT, .envoi = "12\n", .agir = [&](const fs::path&) {
-                           d.ecrire(CLIENTS, REGISTRE + "7 3.00 1\n");
-                       }}};
-    const Execution r = executer(d.chemin, ENTRE + "8\n7\n", options);
-    EXPECT_EQ(r.statut, 3);
-    EXPECT_EQ(r.erreur,
-              "Client 7 créé aussi depuis un autre terminal, dont la ligne est gardée ; non "
-              "enregistré : cagnotte 0.00, état 0. À faire par le responsable : vérifier le client "
-              "7 (choix "
-              "3).\n");
-    const std::string fin = INVITE_MENU +
-                            "Sauvegarde des articles effectuée.\nSauvegarde des clients "
-                            "effectuée.\n" +
-                            AU_REVOIR;
-    EXPECT_EQ(r.sortie.substr(r.sortie.rfind(INVITE_MENU)), fin);
-    EXPECT_EQ(d.lire(CLIENTS), REGISTRE + "7 3.00 1\n");
+    const std::string conflit =
+        "Client 7 créé aussi depuis un autre terminal, dont la ligne est gardée ; non "
+        "enregistré : cagnotte 0.00, état 0. À faire par le responsable : vérifier le client 7 "
+        "(choix 3).\n";
+    const struct {
+        std::string nom, panne, erreur, annonces;
+    } cas[] = {
+        {"écrit", "", conflit,
+         "Sauvegarde des articles effectuée.\nSauvegarde des clients effectuée.\n"},
+        // Le temporaire ne s'écrit pas : rien n'est annoncé du registre.
+        {"le temporaire ne s'écrit pas", "write:donnee/client.txt.tmp:ENOSPC",
+         conflit + "donnee/client.txt: No space left on device\n"
+                   "Non enregistré : client 7 ajouté (cagnotte 0.00, état 0).\n",
+         "Sauvegarde des articles effectuée.\n"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        DossierTemporaire d;
+        d.ecrire(ARTICLES, CATALOGUE);
+        d.ecrire(CLIENTS, REGISTRE);
+        d.ecrire(MDP, MDP_EXEMPLE);
+        OptionsExecution options;
+        if (!c.panne.empty()) {
+            options.programme = MAGASIN_PANNE_BINAIRE;
+            options.environnement = {{"MAGASIN_PANNE", c.panne}};
+        }
+        options.etapes = {
+            {.attendu = Q_NOUVEAU_CLIENT, .envoi = "12\n", .agir = [&](const fs::path&) {
+                 d.ecrire(CLIENTS, REGISTRE + "7 3.00 1\n");
+             }}};
+        const Execution r = executer(d.chemin, ENTRE + "8\n7\n", options);
+        EXPECT_EQ(r.statut, 3);
+        EXPECT_EQ(r.erreur, c.erreur);
+        EXPECT_EQ(r.sortie.substr(r.sortie.rfind(INVITE_MENU)),
+                  INVITE_MENU + c.annonces + AU_REVOIR);
+        EXPECT_EQ(d.lire(CLIENTS), REGISTRE + "7 3.00 1\n");
+    }
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
-// Injecteur de pannes de magasin_panne : le vrai programme, lié avec
-// -Wl,--wrap=open,--wrap=openat,... pour que ses appels à open, openat, fstat,
-// read, write, fsync, close, rename, link, unlink et fcntl passent par ici.
-// Seuls les appels des objets liés (la bibliothèque du programme) sont
-// détournés : ceux que la bibliothèque C fait pour elle-même (fopen, mkstemp,
-// fclose...) vont droit au système.
+// Injecteur de pannes de magasin_panne et de magasin_admin_panne : le vrai
+// programme, lié avec -Wl,--wrap=open,--wrap=openat,... pour que ses appels à
+// open, openat, fstat, read, write, fsync, close, rename, renameat2, link,
+// unlink, fcntl, mkdir et mkdtemp passent par ici. Seuls les appels des objets
+// liés (le programme et sa bibliothèque) sont détournés : ceux que la
+// bibliothèque C fait pour elle-même (fopen, fclose...) vont droit au système.
 //
 // MAGASIN_PANNE : des règles séparées par « ; », chacune appel:chemin:errno[:rang]
-//   appel   open, openat, fstat, read, write, fsync, close, rename, link, unlink, fcntl.
+//   appel   open, openat, fstat, read, write, fsync, close, rename, link, unlink,
+//           fcntl, mkdir. rename vise aussi renameat2 ; mkdir, mkdtemp.
 //   chemin  tel que le programme le donne (relatif au dossier courant), sans « : ».
 //           Un « / » final ne compte pas : « donnee » et « donnee/ » désignent
 //           tous deux le dossier. « * » : tout chemin. Pour rename et link, le
@@ -16,7 +17,7 @@
 //           (open ou openat, ou le fcntl F_DUPFD qui l'a copié).
 //   errno   son nom : ENOLCK, EIO, ENOSPC, EACCES... (la table NOMS_ERREURS).
 //   rang    entier > 0. Sans rang, chaque appel visé échoue. Avec, pour open,
-//           openat, rename, link et unlink : seul le rang-ième appel de cette
+//           openat, rename, link, unlink et mkdir : seul le rang-ième appel de cette
 //           fonction que la règle vise ; pour un appel sur un descripteur :
 //           chaque appel sur le descripteur de la rang-ième ouverture (open ou
 //           openat, réussie ou non) que la règle vise.
@@ -30,10 +31,20 @@
 // premier appel détourné, au statut 125, un message sur l'erreur standard.
 //
 // MAGASIN_TUER=n : le programme se tue (SIGKILL) au début du n-ième appel
-// détourné qui concerne donnee (le dossier ou un chemin dessous), appels sur
-// ses descripteurs compris, dans l'ordre des appels.
+// détourné sur un chemin (donnee/, ou ce que magasin-admin prépare à côté),
+// appels sur ses descripteurs compris, dans l'ordre des appels.
+// MAGASIN_ARRETER=appel:chemin:rang : le programme s'arrête (SIGSTOP) au début du
+// rang-ième appel `appel` (open, openat, rename, link ou unlink) sur `chemin`,
+// avant de le faire ; SIGCONT le reprend. Un test y voit ce que fait un autre
+// terminal pendant qu'il tient ce qu'il tient à ce moment-là.
 // MAGASIN_APPELS=fichier : à la fin normale du programme, le nombre de ces
 // appels y est écrit (en décimal, puis un retour à la ligne).
+// MAGASIN_TRACE=fichier : chacun de ces appels y ajoute une ligne « appel
+// chemin rang », la règle qui le viserait avec son rang : un test fait ainsi
+// échouer chaque appel d'une exécution, l'un après l'autre.
+// mkdtemp remplace ses X par un compte (000001, puis 000002 si le nom est
+// pris...) : d'une exécution à l'autre, ses dossiers ont le même nom, qu'une
+// règle peut viser.
 //
 // Les variables sont lues au premier appel détourné. Ni allocation ni
 // exception : des tables fixes de MAX_REGLES règles et MAX_DESCRIPTEURS
@@ -64,6 +75,9 @@ int __real_rename(const char* ancien, const char* nouveau);
 int __real_link(const char* ancien, const char* nouveau);
 int __real_unlink(const char* chemin);
 int __real_fcntl(int fd, int commande, ...);
+int __real_renameat2(int dossierAncien, const char* ancien, int dossierNouveau, const char* nouveau,
+                     unsigned drapeaux);
+int __real_mkdir(const char* chemin, mode_t mode);
 }
 
 namespace {
@@ -71,9 +85,22 @@ namespace {
 constexpr int MAX_REGLES = 32;  // un bit chacune dans Descripteur::regles
 constexpr int MAX_DESCRIPTEURS = 256;
 constexpr size_t MAX_CHEMIN = 256;
-constexpr const char* DONNEE = "donnee";
+constexpr int MAX_COMPTES = 512;  // pour MAGASIN_TRACE : les couples (appel, chemin) vus
 
-enum class Appel { open, openat, fstat, read, write, fsync, close, rename, link, unlink, fcntl };
+enum class Appel {
+    open,
+    openat,
+    fstat,
+    read,
+    write,
+    fsync,
+    close,
+    rename,
+    link,
+    unlink,
+    fcntl,
+    mkdir
+};
 
 struct NomAppel {
     const char* nom;
@@ -83,7 +110,7 @@ constexpr NomAppel NOMS_APPELS[] = {
     {"open", Appel::open},     {"openat", Appel::openat}, {"fstat", Appel::fstat},
     {"read", Appel::read},     {"write", Appel::write},   {"fsync", Appel::fsync},
     {"close", Appel::close},   {"rename", Appel::rename}, {"link", Appel::link},
-    {"unlink", Appel::unlink}, {"fcntl", Appel::fcntl},
+    {"unlink", Appel::unlink}, {"fcntl", Appel::fcntl},   {"mkdir", Appel::mkdir},
 };
 
 struct NomErreur {
@@ -119,22 +146,36 @@ struct Descripteur {
     bool suivi;  // ouvert ici : son chemin est connu
     char chemin[MAX_CHEMIN];
     uint32_t regles;  // les règles sur descripteur qui le visent, un bit chacune
+    long ouverture;   // son rang parmi les ouvertures de ce chemin (MAGASIN_TRACE)
+};
+
+// Combien d'appels `appel` sur `chemin` jusqu'ici ; ouverture à vrai, combien
+// d'ouvertures (open ou openat), le rang que compte une règle sur descripteur.
+struct Compte {
+    Appel appel;
+    bool ouverture;
+    char chemin[MAX_CHEMIN];
+    long n;
 };
 
 struct Etat {
     bool pret;
     Regle regles[MAX_REGLES];
     int nbRegles;
+    Regle arret;  // son errno ne sert pas ; rang 0 : jamais
     long tuer;    // 0 : jamais
-    long appels;  // appels qui concernent donnee, jusqu'ici
+    long appels;  // appels sur un chemin, jusqu'ici
     Descripteur descripteurs[MAX_DESCRIPTEURS];
+    int trace;  // le descripteur de MAGASIN_TRACE, ou -1
+    Compte comptes[MAX_COMPTES];
+    int nbComptes;
 };
 
 Etat etat;
 
 bool surDescripteur(Appel appel) {
     return appel != Appel::open && appel != Appel::openat && appel != Appel::rename &&
-           appel != Appel::link && appel != Appel::unlink;
+           appel != Appel::link && appel != Appel::unlink && appel != Appel::mkdir;
 }
 
 // Sans le « / » final ; faux si le chemin ne tient pas.
@@ -144,11 +185,6 @@ bool copierChemin(char* destination, const char* debut, size_t longueur) {
     std::memcpy(destination, debut, longueur);
     destination[longueur] = '\0';
     return true;
-}
-
-bool sousDonnee(const char* chemin) {
-    const size_t n = std::strlen(DONNEE);
-    return std::strncmp(chemin, DONNEE, n) == 0 && (chemin[n] == '\0' || chemin[n] == '/');
 }
 
 bool vise(const Regle& regle, const char* chemin) {
@@ -212,9 +248,24 @@ bool lireRegle(const char* debut, size_t longueur, Regle& regle) {
 void preparer() {
     if (etat.pret) return;
     etat.pret = true;
+    etat.trace = -1;
+    if (const char* trace = std::getenv("MAGASIN_TRACE"))
+        etat.trace = __real_open(trace, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (const char* tuer = std::getenv("MAGASIN_TUER")) {
         etat.tuer = entierPositif(tuer, std::strlen(tuer));
         if (etat.tuer == 0) refuser("MAGASIN_TUER", tuer, std::strlen(tuer));
+    }
+    if (const char* arret = std::getenv("MAGASIN_ARRETER")) {
+        // Lu comme une règle à l'errno fixé, pour un seul appel.
+        char regle[2 * MAX_CHEMIN];
+        const char* rang = std::strrchr(arret, ':');
+        const int n = rang == nullptr ? -1
+                                      : std::snprintf(regle, sizeof regle, "%.*s:EIO%s",
+                                                      static_cast<int>(rang - arret), arret, rang);
+        if (n < 0 || static_cast<size_t>(n) >= sizeof regle ||
+            !lireRegle(regle, static_cast<size_t>(n), etat.arret) || etat.arret.rang == 0 ||
+            surDescripteur(etat.arret.appel))
+            refuser("MAGASIN_ARRETER", arret, std::strlen(arret));
     }
     const char* texte = std::getenv("MAGASIN_PANNE");
     if (texte == nullptr) return;
@@ -230,10 +281,40 @@ void preparer() {
     }
 }
 
-// Un appel de plus qui concerne donnee : au n-ième, la fin.
-void compter(const char* chemin) {
-    if (!sousDonnee(chemin)) return;
+// Un appel de plus sur un chemin : au n-ième, la fin.
+void compter() {
     if (++etat.appels == etat.tuer) kill(getpid(), SIGKILL);
+}
+
+// Le compte de plus des appels `appel` (ou des ouvertures) sur `chemin` ; 0 quand
+// la table est pleine.
+long compterPour(Appel appel, bool ouverture, const char* chemin) {
+    for (int i = 0; i < etat.nbComptes; ++i) {
+        Compte& c = etat.comptes[i];
+        if (c.appel == appel && c.ouverture == ouverture && std::strcmp(c.chemin, chemin) == 0)
+            return ++c.n;
+    }
+    if (etat.nbComptes == MAX_COMPTES) return 0;
+    Compte& c = etat.comptes[etat.nbComptes++];
+    c.appel = appel;
+    c.ouverture = ouverture;
+    std::strcpy(c.chemin, chemin);
+    c.n = 1;
+    return 1;
+}
+
+const char* nomDe(Appel appel) {
+    for (const NomAppel& a : NOMS_APPELS)
+        if (a.appel == appel) return a.nom;
+    return "?";
+}
+
+// La ligne de MAGASIN_TRACE d'un appel : la règle qui le viserait.
+void tracer(Appel appel, const char* chemin, long rang) {
+    if (etat.trace < 0) return;
+    char ligne[MAX_CHEMIN + 64];
+    const int n = std::snprintf(ligne, sizeof ligne, "%s %s %ld\n", nomDe(appel), chemin, rang);
+    if (n > 0) __real_write(etat.trace, ligne, std::min(static_cast<size_t>(n), sizeof ligne - 1));
 }
 
 Descripteur* descripteur(int fd) {
@@ -245,13 +326,27 @@ Descripteur* descripteur(int fd) {
 struct Verdict {
     const Regle* echec;  // la règle qui le fait échouer, ou aucune
     uint32_t regles;     // pour une ouverture : les règles qui visent le descripteur
+    long ouverture;      // pour une ouverture : son rang parmi celles du chemin
 };
+
+// Au rang-ième appel que vise MAGASIN_ARRETER, l'arrêt, jusqu'à SIGCONT.
+void arreterPeutEtre(Appel appel, const char* chemin) {
+    Regle& arret = etat.arret;
+    if (arret.rang == 0 || arret.appel != appel || !vise(arret, chemin)) return;
+    if (++arret.vus == arret.rang) raise(SIGSTOP);
+}
 
 Verdict decider(Appel appel, const char* chemin) {
     preparer();
-    compter(chemin);
+    compter();
+    arreterPeutEtre(appel, chemin);
     const bool ouverture = appel == Appel::open || appel == Appel::openat;
-    Verdict verdict{nullptr, 0};
+    Verdict verdict{nullptr, 0, 0};
+    if (etat.trace >= 0) {
+        tracer(appel, chemin, compterPour(appel, false, chemin));
+        // open et openat comptent ensemble, comme pour une règle sur descripteur.
+        if (ouverture) verdict.ouverture = compterPour(Appel::open, true, chemin);
+    }
     for (int i = 0; i < etat.nbRegles; ++i) {
         Regle& regle = etat.regles[i];
         const bool pourDescripteur = ouverture && surDescripteur(regle.appel);
@@ -272,7 +367,8 @@ const Regle* deciderDescripteur(Appel appel, int fd) {
     preparer();
     const Descripteur* d = descripteur(fd);
     if (d == nullptr) return nullptr;
-    compter(d->chemin);
+    compter();
+    tracer(appel, d->chemin, d->ouverture);
     for (int i = 0; i < etat.nbRegles; ++i) {
         if ((d->regles & (uint32_t{1} << i)) != 0 && etat.regles[i].appel == appel)
             return &etat.regles[i];
@@ -280,12 +376,13 @@ const Regle* deciderDescripteur(Appel appel, int fd) {
     return nullptr;
 }
 
-void suivre(int fd, const char* chemin, uint32_t regles) {
+void suivre(int fd, const char* chemin, uint32_t regles, long ouverture) {
     if (fd < 0 || fd >= MAX_DESCRIPTEURS) return;
     Descripteur& d = etat.descripteurs[fd];
     d.suivi = true;
     std::strcpy(d.chemin, chemin);
     d.regles = regles;
+    d.ouverture = ouverture;
 }
 
 void oublier(int fd) {
@@ -326,7 +423,7 @@ int ouvrir(Appel appel, const char* vu, Ouverture reelle) {
     const Verdict verdict = decider(appel, vu);
     if (verdict.echec != nullptr) return echouer(*verdict.echec);
     const int fd = reelle();
-    suivre(fd, vu, verdict.regles);
+    suivre(fd, vu, verdict.regles, verdict.ouverture);
     return fd;
 }
 
@@ -415,6 +512,42 @@ int __wrap_unlink(const char* chemin) {
     return __real_unlink(chemin);
 }
 
+// Le chemin source compte, comme pour rename ; un chemin relatif l'est au dossier
+// courant (AT_FDCWD, le seul que le programme donne).
+int __wrap_renameat2(int dossierAncien, const char* ancien, int dossierNouveau, const char* nouveau,
+                     unsigned drapeaux) {
+    if (const Regle* r = deciderChemin(Appel::rename, ancien)) return echouer(*r);
+    return __real_renameat2(dossierAncien, ancien, dossierNouveau, nouveau, drapeaux);
+}
+
+int __wrap_mkdir(const char* chemin, mode_t mode) {
+    if (const Regle* r = deciderChemin(Appel::mkdir, chemin)) return echouer(*r);
+    return __real_mkdir(chemin, mode);
+}
+
+// Les X deviennent le premier compte libre, sur six chiffres : le nom est le même
+// d'une exécution à l'autre. Un appel mkdir pour les règles, au nom choisi.
+char* __wrap_mkdtemp(char* modele) {
+    const size_t longueur = std::strlen(modele);
+    if (longueur < 6 || std::strcmp(modele + longueur - 6, "XXXXXX") != 0) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    for (long compte = 1; compte < 1000000; ++compte) {
+        std::snprintf(modele + longueur - 6, 7, "%06ld", compte);
+        struct stat pris {};
+        if (lstat(modele, &pris) == 0) continue;
+        if (const Regle* r = deciderChemin(Appel::mkdir, modele)) {
+            echouer(*r);
+            return nullptr;
+        }
+        if (__real_mkdir(modele, 0700) == 0) return modele;
+        if (errno != EEXIST) return nullptr;
+    }
+    errno = EEXIST;
+    return nullptr;
+}
+
 // Le troisième argument selon la commande : un pointeur (struct flock pour les
 // verrous), rien pour une lecture de réglage, un int sinon.
 int __wrap_fcntl(int fd, int commande, ...) {
@@ -458,7 +591,7 @@ int __wrap_fcntl(int fd, int commande, ...) {
     // La copie d'un descripteur garde son chemin et ses règles.
     const Descripteur* original = descripteur(fd);
     if ((commande == F_DUPFD || commande == F_DUPFD_CLOEXEC) && original != nullptr)
-        suivre(resultat, original->chemin, original->regles);
+        suivre(resultat, original->chemin, original->regles, original->ouverture);
     return resultat;
 }
 

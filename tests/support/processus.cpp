@@ -253,6 +253,27 @@ bool jouerEtapes(Enfant& enfant, const std::filesystem::path& dossier,
     return true;
 }
 
+// Les sessions de ce processus lancées et pas encore finies.
+int& sessionsEnCours() {
+    static int nombre = 0;
+    return nombre;
+}
+
+// MAGASIN_DEUX_MONTAGES=A:B : deux montages d'un même partage réseau, comme deux
+// machines ; les dossiers des tests sont sous A (TMPDIR=A). Une session lancée
+// pendant une autre (depuis une étape) joue sur l'autre montage ; des sessions
+// lancées ensemble, chacune de son processus, se répartissent entre les deux.
+std::filesystem::path vueDe(const std::filesystem::path& dossier, int profondeur) {
+    const char* montages = std::getenv("MAGASIN_DEUX_MONTAGES");
+    if (montages == nullptr || (profondeur + getpid()) % 2 == 0) return dossier;
+    const std::string textes(montages);
+    const size_t separation = textes.find(':');
+    const std::string a = textes.substr(0, separation), b = textes.substr(separation + 1);
+    const std::string chemin = dossier.string();
+    if (separation == std::string::npos || chemin.compare(0, a.size(), a) != 0) return dossier;
+    return b + chemin.substr(a.size());
+}
+
 }  // namespace
 
 bool journalPrive() {
@@ -266,7 +287,11 @@ bool journalPrive() {
 Execution executer(const std::filesystem::path& dossier, const std::string& entree,
                    const OptionsExecution& options) {
     signal(SIGPIPE, SIG_IGN);
-    Enfant enfant = demarrer(dossier, options);
+    struct Compte {
+        int profondeur = sessionsEnCours()++;
+        ~Compte() { --sessionsEnCours(); }
+    } compte;
+    Enfant enfant = demarrer(vueDe(dossier, compte.profondeur), options);
     auto limite = std::chrono::steady_clock::now() + options.delai;
     Execution resultat;
     envoyer(enfant, entree);

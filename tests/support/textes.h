@@ -72,6 +72,22 @@ inline std::string sansVerrou(const std::string& cause) {
     return "Rien n'est enregistré : le verrou des sauvegardes n'a pu être pris (donnee/.verrou : " +
            cause + ") ; les fichiers restent tels quels.\n";
 }
+// Le fichier est en place, mais la synchronisation de donnee/ a échoué.
+inline std::string nonConfirme(const std::string& chemin, const std::string& cause) {
+    return chemin +
+           " est enregistré, mais le disque n'a pas confirmé son nouveau nom (donnee/ : " + cause +
+           ") : après une coupure de courant, l'ancien contenu pourrait revenir.\n";
+}
+// Le verrou des sauvegardes, tenu au début, ne l'est plus quand `chemin` allait être
+// remplacé : rien n'est remplacé.
+inline std::string plusTenu(const std::string& chemin, const std::string& cause) {
+    return chemin +
+           " n'est pas enregistré : le verrou des sauvegardes n'est plus tenu "
+           "(donnee/.verrou : " +
+           cause +
+           ") ; le serveur des données a été injoignable ou a redémarré. Le fichier reste tel "
+           "quel.\n";
+}
 inline const std::string MDP_NON_ENREGISTRE = "Non enregistré : le nouveau mot de passe.\n";
 inline const std::string QUESTIONS_MDP = INVITE_NOUVEAU + INVITE_CONFIRMATION + INVITE_DECALAGE;
 // Les questions du mot de passe de magasin-admin, celles du propriétaire.
@@ -221,6 +237,18 @@ inline const std::string DEDUIT =
     "Montant déduit de la cagnotte avec succès.\nLe montant a été déduit de votre cagnotte.\n";
 inline const std::string INSUFFISANTE =
     "Cagnotte insuffisante. Impossible de déduire la cagnotte.\n";
+// La caisse ne déduit rien sans le verrou de la visite : jamais pris, ou perdu.
+inline const std::string SANS_VERROU_DE_VISITE =
+    "La cagnotte ne peut pas être déduite : le verrou de cette visite n'a pu être pris, rien "
+    "n'empêche de dépenser la même cagnotte sur un autre terminal. Les crédits de la visite "
+    "sont gardés.\n";
+inline std::string verrouDeVisitePerdu(const std::string& cause) {
+    return "La cagnotte ne peut pas être déduite : le verrou de cette visite s'est perdu "
+           "(donnee/.verrou : " +
+           cause +
+           ") ; le serveur des données a été injoignable ou a redémarré, et une autre visite du "
+           "client a pu s'ouvrir ailleurs. Les crédits de la visite sont gardés.\n";
+}
 
 // Les dépassements d'une ligne seule (vide : pas de dépassement).
 inline std::string depassementsAjout(const std::string& charge, const std::string& volume,

@@ -24,11 +24,11 @@ TEST(Stockage, CeQuiCompteCommeEcrit) {
         Quoi quoi;
         bool ecrit;
     } cas[] = {
-        {Quoi::rien, true},      {Quoi::nonConfirme, true}, {Quoi::incomplet, true},
-        {Quoi::ecriture, false}, {Quoi::sansVerrou, false}, {Quoi::illisible, false},
-        {Quoi::plein, false},    {Quoi::ouverture, false},  {Quoi::pasOrdinaire, false},
-        {Quoi::dossier, false},  {Quoi::lecture, false},    {Quoi::absent, false},
-        {Quoi::occupe, false},
+        {Quoi::rien, true},      {Quoi::nonConfirme, true},  {Quoi::incomplet, true},
+        {Quoi::ecriture, false}, {Quoi::sansVerrou, false},  {Quoi::illisible, false},
+        {Quoi::plein, false},    {Quoi::ouverture, false},   {Quoi::pasOrdinaire, false},
+        {Quoi::dossier, false},  {Quoi::lecture, false},     {Quoi::absent, false},
+        {Quoi::occupe, false},   {Quoi::verrouPerdu, false},
     };
     for (const auto& c : cas)
         EXPECT_EQ(ecrit({.quoi = c.quoi}), c.ecrit) << static_cast<int>(c.quoi);
