@@ -51,8 +51,8 @@ run: build
 	    case $$statut in \
 	        0) exit 0 ;; \
 	        1) cause="client suspendu" ;; \
-	        2) cause="fin de l'entrée avant la fin du dialogue, rien n'est sauvegardé" ;; \
-	        3) cause="une sauvegarde a échoué ou n'a pu tout garder, voir l'erreur standard" ;; \
+	        2) cause="fin de l'entrée avant la fin du dialogue : rien n'est sauvegardé" ;; \
+	        3) cause="une sauvegarde a échoué ou n'a pu tout garder (voir la sortie d'erreur)" ;; \
 	        4) cause="écriture impossible sur la sortie standard" ;; \
 	        *) cause="statut inconnu"; \
 	           ((statut <= 128)) || { cause="arrêt par le signal $$((statut - 128))"; echo >&2; } ;; \

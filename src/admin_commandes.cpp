@@ -3,13 +3,18 @@
 #include <sys/types.h>
 
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "admin_exemple.h"
 #include "admin_verifier.h"
+#include "console.h"
 #include "erreur.h"
 #include "fichier.h"
 #include "format.h"
@@ -79,7 +84,7 @@ void retirerRestes(const std::string& cible, const char* verbe, RetirerAtelier r
 bool synchroniser(const std::string& dossier) {
     const Erreur erreur = synchroniserDossier(dossier);
     if (!reussi(erreur))
-        signaler("%s : le disque n'a pas confirmé (%s).\n", dossier, erreur.detail);
+        signaler("%s : le disque n'a pas confirmé l'écriture (%s).\n", dossier, erreur.detail);
     return reussi(erreur);
 }
 
@@ -112,6 +117,33 @@ bool mettreEnPlace(const std::string& dossier, const std::string& cible, const c
             "%s est en place, mais le disque n'a pas confirmé son nom (%s : %s) : après une "
             "coupure de courant, il pourrait disparaître.\n",
             cible, parent, erreur.detail);
+    return true;
+}
+
+// Le nouveau mot de passe responsable, par les questions du propriétaire : le mot
+// (sans écho sur un terminal), le même encore, le décalage. Faux, après avoir dit
+// pourquoi, suivi de `refus`, pour un mot trop long ou deux mots différents.
+bool demanderMotDePasse(NouveauMotDePasse& saisie, const char* refus) {
+    constexpr const char* RECOMMENCER = "Recommencez : ";
+    saisie.mot =
+        saisieErreurTexte<MotSecret>("Nouveau mot de passe responsable (20 octets au plus) : ",
+                                     toutAccepter<MotSecret>, RECOMMENCER)
+            .mot;
+    // La longueur se compte en octets : un « é » en vaut deux.
+    if (saisie.mot.size() > static_cast<size_t>(LONGUEUR_MAX_MDP)) {
+        signaler("le mot de passe dépasse %d octets : %s.\n", LONGUEUR_MAX_MDP, refus);
+        return false;
+    }
+    saisie.confirmation =
+        saisieErreurTexte<MotSecret>("Le même mot, encore : ", toutAccepter<MotSecret>, RECOMMENCER)
+            .mot;
+    if (saisie.confirmation != saisie.mot) {
+        signaler("les deux mots diffèrent : %s.\n", refus);
+        return false;
+    }
+    saisie.decalage = saisieErreurTexte<int32_t>(
+        "Décalage (un entier de 0 ou plus) : ", [](int32_t v) { return v >= 0; },
+        "Un entier de 0 ou plus : ");
     return true;
 }
 
@@ -220,7 +252,7 @@ constexpr auto direRestaure = [](const char* chemin, const std::string& copie) {
     if (copie.empty()) {
         annoncer("%s restauré.\n", chemin);
     } else {
-        annoncer("%s restauré, l'ancien gardé en %s.\n", chemin, copie);
+        annoncer("%s restauré, l'ancien gardé sous %s.\n", chemin, copie);
     }
 };
 
@@ -439,7 +471,7 @@ int creer(bool exemple) {
         return STATUT_ECHEC;
     }
     NouveauMotDePasse saisie{};
-    if (!demanderNouveauMDP(saisie)) return STATUT_ECHEC;
+    if (!demanderMotDePasse(saisie, REFUS)) return STATUT_ECHEC;
     // Préparé à côté puis renommé : donnee/ paraît entier ou pas du tout.
     Atelier atelier;
     if (!atelierVoisin(CHEMIN_DONNEE, REFUS, atelier)) return STATUT_ECHEC;
@@ -507,10 +539,16 @@ int restaurer(const std::string& sourceDonnee) {
         signaler("%s est le dossier des données lui-même : rien n'est restauré.\n", source);
         return STATUT_ECHEC;
     }
+    // Sans ce dossier, il n'y a pas de copie à vérifier : ses trois fichiers absents
+    // diraient mal ce qui manque.
+    if (chercherNom(source).quoi == Quoi::absent) {
+        signaler("%s n'existe pas : rien n'est restauré.\n", source);
+        return STATUT_ECHEC;
+    }
     const int32_t points = examinerFichiers(source);
     if (points > 0) {
         conclure(points);
-        signaler("la copie de %s demande le responsable : rien n'est restauré.\n", source);
+        signaler("la copie de %s a des points à corriger : rien n'est restauré.\n", source);
         return STATUT_A_VOIR;
     }
     Verrou verrou;
@@ -526,13 +564,258 @@ int restaurer(const std::string& sourceDonnee) {
 int changerMotDePasse() {
     // Demandé seulement à qui peut écrire dans donnee/ : sinon rien ne serait enregistré.
     if (const Erreur acces = dossierModifiable(CHEMIN_DONNEE); !reussi(acces)) {
-        signaler("%s : %s : rien n'est changé.\n", CHEMIN_DONNEE, acces.detail);
+        signaler("%s: %s : rien n'est changé.\n", CHEMIN_DONNEE, acces.detail);
         return STATUT_ECHEC;
     }
     NouveauMotDePasse saisie{};
-    if (!demanderNouveauMDP(saisie)) return STATUT_ECHEC;
+    if (!demanderMotDePasse(saisie, "rien n'est changé")) return STATUT_ECHEC;
     Erreur ecriture;
     if (!enregistrerNouveauMDP(saisie, ecriture)) return STATUT_ECHEC;
-    std::puts("\t Mot de passe modifié !");
+    std::puts("Mot de passe responsable changé.");
     return reussi(ecriture) ? SORTIE_NORMALE : STATUT_ECHEC;
+}
+
+namespace {
+
+// Vrai si `destination` peut recevoir un dossier neuf : hors de donnee/ et libre ;
+// sinon le dit, suivi de `refus`.
+// Les noms qu'un export met dans son dossier, et nul autre.
+constexpr const char* NOMS_EXPORT[] = {"articles.csv", "clients.csv"};
+
+// Retire l'atelier d'un export, s'il n'a que ce qu'un export y met.
+bool retirerAtelierExport(const std::string& atelier) {
+    retirerDossier(atelier, NOMS_EXPORT);
+    return chercherNom(atelier).quoi == Quoi::absent;
+}
+
+// Vrai si `destination` peut recevoir un export : hors de donnee/ et libre ; sinon
+// le dit, suivi de `refus`. Les ateliers qu'un export tué y a laissés sont retirés.
+bool destinationPossible(const std::string& destination, const char* refus) {
+    // Un nom de plus dans donnee/ peut être celui d'un temporaire des sauvegardes :
+    // un dossier à ce nom les ferait toutes échouer.
+    if (memeObjet(dossierDe(destination), CHEMIN_DONNEE)) {
+        signaler("%s est dans le dossier des données lui-même : %s.\n", destination, refus);
+        return false;
+    }
+    retirerRestes(destination, "exporter",
+                  [](const std::string& reste) { return retirerAtelierExport(reste); });
+    return nomLibre(destination, refus);
+}
+
+// Un fichier d'un dossier neuf : son nom, son contenu, ses droits.
+struct FichierNeuf {
+    const char* nom;
+    const std::string& octets;
+    mode_t droits;
+};
+
+// Écrit `fichiers` dans un dossier préparé à côté de `destination`, chacun et le
+// dossier synchronisés, puis le renomme : la destination paraît entière ou pas du
+// tout. Un échec est dit au nom de la destination, celui que l'utilisateur
+// connaît. Faux, après l'avoir dit et sans rien laisser, si elle n'est pas en
+// place ; `confirme` dit si le disque a confirmé son nom.
+bool ecrireDossierNeuf(const std::string& destination, std::span<const FichierNeuf> fichiers,
+                       const char* refus, bool& confirme) {
+    Atelier atelier;
+    if (!atelierVoisin(destination, refus, atelier)) return false;
+    bool ecrits = true;
+    for (const FichierNeuf& f : fichiers) {
+        const std::string nom = std::string("/") + f.nom;
+        ecrits = ecrits && reussi(ecrireFichierNeuf(atelier.nom + nom, (destination + nom).c_str(),
+                                                    f.octets, f.droits));
+    }
+    const bool place = ecrits && synchroniser(atelier.nom) &&
+                       mettreEnPlace(atelier.nom, destination, refus, confirme);
+    if (!place) retirerAtelierExport(atelier.nom);
+    quitterAtelier(atelier);
+    return place;
+}
+
+// Un montant tel que « %.2f » l'écrit, en centimes : la somme de ces montants est
+// celle des chiffres que le registre montre, sans un centime perdu. Faux pour un
+// montant dont cent ne s'additionneraient plus en 64 bits.
+bool enCentimes(float montant, int64_t& centimes) {
+    if (!(std::fabs(montant) < 1e14f)) return false;
+    std::string texte;
+    ajouterFormat(texte, "%.2f", montant);
+    centimes = 0;
+    for (const char c : texte)
+        if (c >= '0' && c <= '9') centimes = centimes * 10 + (c - '0');
+    if (texte[0] == '-') centimes = -centimes;
+    return true;
+}
+
+// Des centimes en euros, « -12.30 ». Écrit par ajouts : g++ 12 en -O3 voit à tort
+// un recouvrement dans « "-" + std::to_string(...) » (-Wrestrict).
+std::string enEuros(int64_t centimes) {
+    const uint64_t valeur =
+        centimes < 0 ? 0 - static_cast<uint64_t>(centimes) : static_cast<uint64_t>(centimes);
+    std::string texte = centimes < 0 ? "-" : "";
+    texte += std::to_string(valeur / 100);
+    texte += valeur % 100 < 10 ? ".0" : ".";
+    texte += std::to_string(valeur % 100);
+    return texte;
+}
+
+// Les deux tables de donnee/, ouvertes sous le verrou des sauvegardes (aucune n'est
+// alors à moitié écrite, et une sauvegarde met un nouveau fichier à la place de
+// celui qu'on lit), puis chargées comme une caisse les charge, en mémoire bornée.
+// Faux, après l'avoir dit suivi de `refus`, si l'une ne se lit pas en entier (un
+// rapport ou un export n'en donnerait qu'une partie) ou si une restauration
+// interrompue peut les avoir mêlées.
+bool chargerTables(ArticleTable& articles, ClientTable& clients, const char* refus) {
+    Verrou verrou;
+    if (const Erreur prise = prendreVerrouSauvegarde(verrou); !reussi(prise)) {
+        signaler("pas de verrou des sauvegardes (%s) : %s.\n", prise.detail, refus);
+        return false;
+    }
+    bool ouverts = chercherNom(CHEMIN_RESTAURATION).quoi == Quoi::absent;
+    if (!ouverts)
+        signaler(
+            "%s : une restauration interrompue ; %s peut mêler deux états : %s (relancer "
+            "d'abord magasin-admin restaurer, qui l'achève).\n",
+            CHEMIN_RESTAURATION, CHEMIN_DONNEE, refus);
+    // Le mot de passe n'y compte pas.
+    constexpr std::array<const char*, 2> CHEMINS = {CHEMIN_ARTICLES, CHEMIN_CLIENTS};
+    std::array<std::FILE*, 2> fichiers{};
+    for (size_t i = 0; i < CHEMINS.size() && ouverts; ++i) {
+        Erreur erreur;
+        fichiers[i] = ouvrirEnLecture(CHEMINS[i], erreur);
+        if (fichiers[i] != nullptr) continue;
+        signaler("%s ne se lit pas (%s) : %s.\n", CHEMINS[i], erreur.detail, refus);
+        ouverts = false;
+    }
+    rendreVerrou(verrou);
+    if (!ouverts) {
+        for (std::FILE* fichier : fichiers)
+            if (fichier != nullptr) std::fclose(fichier);
+        return false;
+    }
+    Colonne<int64_t> lignes{};
+    std::array<BilanChargement, 2> bilans;
+    articles.nb = chargerCatalogueDe(fichiers[0], articles, lignes, bilans[0]);
+    clients.nb = chargerRegistreDe(fichiers[1], clients, lignes, bilans[1]);
+    for (size_t i = 0; i < CHEMINS.size(); ++i) {
+        if (bilans[i].erreur.quoi == Quoi::rien) continue;
+        signaler("%s ne se lit pas en entier (magasin-admin verifier dit pourquoi) : %s.\n",
+                 CHEMINS[i], refus);
+        return false;
+    }
+    return true;
+}
+
+// Un champ CSV (RFC 4180) : entre guillemets, ceux du champ doublés, s'il contient
+// un séparateur, un guillemet ou une fin de ligne.
+std::string champ(const std::string& texte) {
+    if (texte.find_first_of(";\"\r\n") == std::string::npos) return texte;
+    std::string cite = "\"";
+    for (const char c : texte) cite += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return cite + "\"";
+}
+
+// Un décimal à deux chiffres, la virgule pour séparateur, comme un tableur français
+// l'attend.
+std::string decimal(float valeur) {
+    std::string texte;
+    ajouterFormat(texte, "%.2f", valeur);
+    texte[texte.find('.')] = ',';
+    return texte;
+}
+
+std::string entier(int32_t valeur) {
+    std::string texte;
+    ajouterFormat(texte, "%d", valeur);
+    return texte;
+}
+
+// Une ligne CSV des champs `champs`, terminée par CRLF (RFC 4180).
+std::string ligneCsv(std::initializer_list<std::string> champs) {
+    std::string ligne;
+    for (const std::string& c : champs) {
+        if (!ligne.empty()) ligne += ';';
+        ligne += champ(c);
+    }
+    ligne += "\r\n";
+    return ligne;
+}
+
+// La marque d'ordre UTF-8 : sans elle, un tableur lit le fichier dans le jeu de
+// caractères local et les accents de l'en-tête sont faux.
+constexpr const char* MARQUE_UTF8 = "\xEF\xBB\xBF";
+
+std::string articlesCsv(const ArticleTable& a) {
+    std::string texte = MARQUE_UTF8;
+    texte += ligneCsv({"Référence", "Poids (kg)", "Volume (litres)", "Prix (euros)"});
+    for (int32_t i = 0; i < bornerLignes(a.nb); ++i)
+        texte += ligneCsv(
+            {entier(a.ref[i]), decimal(a.poids[i]), decimal(a.volume[i]), decimal(a.prix[i])});
+    return texte;
+}
+
+std::string etatEnMots(int32_t etat) {
+    if (etat == 0) return "actif";
+    return etat == 1 ? "suspendu" : entier(etat);
+}
+
+std::string clientsCsv(const ClientTable& c) {
+    std::string texte = MARQUE_UTF8;
+    texte += ligneCsv({"Numéro", "Cagnotte (euros)", "État"});
+    for (int32_t i = 0; i < bornerLignes(c.nb); ++i)
+        texte += ligneCsv({entier(c.numClient[i]), decimal(c.cagnotte[i]), etatEnMots(c.etat[i])});
+    return texte;
+}
+
+}  // namespace
+
+int rapport() {
+    ArticleTable articles{};
+    ClientTable clients{};
+    if (!chargerTables(articles, clients, "aucun rapport")) return STATUT_ECHEC;
+    int32_t actifs = 0, suspendus = 0, autres = 0;
+    int64_t due = 0, dueActifs = 0;
+    bool additionnable = true;
+    for (int32_t i = 0; i < bornerLignes(clients.nb); ++i) {
+        const int32_t etat = clients.etat[i];
+        ++(etat == 0 ? actifs : etat == 1 ? suspendus : autres);
+        int64_t centimes = 0;
+        if (!enCentimes(clients.cagnotte[i], centimes)) {
+            additionnable = false;
+            continue;
+        }
+        due += centimes;
+        if (etat == 0) dueActifs += centimes;
+    }
+    afficher("Catalogue : %d article(s).\n", bornerLignes(articles.nb));
+    afficher("Clients : %d, dont %d actif(s), %d suspendu(s)", bornerLignes(clients.nb), actifs,
+             suspendus);
+    if (autres > 0) afficher(", %d à un autre état", autres);
+    std::puts(".");
+    if (!additionnable) {
+        signaler(
+            "une cagnotte de donnee/client.txt dépasse ce qu'un rapport additionne : aucun "
+            "total.\n");
+        return STATUT_A_VOIR;
+    }
+    afficher("Cagnotte due à tous les clients : %s euros.\n", enEuros(due));
+    afficher("Cagnotte due aux clients actifs : %s euros.\n", enEuros(dueActifs));
+    return SORTIE_NORMALE;
+}
+
+int exporter(const std::string& destinationExport) {
+    constexpr const char* REFUS = "rien n'est exporté";
+    const std::string destination = sansBarreFinale(destinationExport);
+    if (!destinationPossible(destination, REFUS)) return STATUT_ECHEC;
+    ArticleTable articles{};
+    ClientTable clients{};
+    if (!chargerTables(articles, clients, REFUS)) return STATUT_ECHEC;
+    const std::string catalogue = articlesCsv(articles);
+    const std::string registre = clientsCsv(clients);
+    const mode_t droits = sousMasque(0666);
+    const FichierNeuf fichiers[] = {{"articles.csv", catalogue, droits},
+                                    {"clients.csv", registre, droits}};
+    bool confirme = false;
+    if (!ecrireDossierNeuf(destination, fichiers, REFUS, confirme)) return STATUT_ECHEC;
+    afficher("Catalogue et registre des clients exportés dans %s : articles.csv, clients.csv.\n",
+             destination);
+    return confirme ? SORTIE_NORMALE : STATUT_ECHEC;
 }

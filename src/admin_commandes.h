@@ -8,11 +8,12 @@
 
 #include "format.h"
 #include "sortie.h"
+#include "types_communs.h"
 
 // Statuts propres à magasin-admin ; 0, 2, 3 et 4 sont ceux de la caisse.
-inline constexpr int STATUT_A_VOIR = 1;  // un point demande le responsable
+inline constexpr int STATUT_A_VOIR = 1;  // un point à corriger
 inline constexpr int STATUT_ECHEC = 3;   // l'opération n'a pu se faire
-inline constexpr int STATUT_USAGE = 64;
+inline constexpr int STATUT_USAGE = SORTIE_USAGE;
 
 // `mot` tel quel, sauf ses octets de contrôle, écrits \xHH : un nom venu de la
 // ligne de commande (DESTINATION, -C...) ou un mot d'un fichier peut en contenir ;
@@ -73,3 +74,14 @@ int restaurer(const std::string& source);
 
 // Remplace le mot de passe responsable sans demander l'ancien.
 int changerMotDePasse();
+
+// Dit, des fichiers lus sous le verrou des sauvegardes, la taille du catalogue,
+// les clients par état et la cagnotte que le magasin leur doit : à tous, et aux
+// clients actifs ; chaque cagnotte comptée au centime, telle que le registre
+// l'écrit.
+int rapport();
+
+// Écrit le catalogue et le registre, lus sous le verrou des sauvegardes, dans le
+// nouveau dossier `destination` : articles.csv et clients.csv, tels qu'un
+// tableur français les ouvre (UTF-8, point-virgule, virgule décimale, en-tête).
+int exporter(const std::string& destination);

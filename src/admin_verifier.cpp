@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <span>
@@ -73,10 +74,16 @@ std::string raison(const BilanChargement& bilan, const Champ& champ) {
     const std::string debut = std::string(champ.nom) + " " + cite(bilan.jeton, LONGUEUR_CITEE);
     if (horsLimites(bilan.jeton, champ.entier))
         return debut +
-               (champ.entier ? " dépasse les entiers de 32 bits"
+               (champ.entier ? " dépasse le plus grand entier accepté, 2147483647"
                              : " dépasse les nombres décimaux de 32 bits") +
                " (un nombre hors limites rend l'enregistrement illisible)";
-    return debut + (champ.entier ? " n'est pas un entier" : " n'est pas un nombre fini");
+    if (champ.entier) return debut + " n'est pas un entier";
+    // inf, nan : des nombres, mais que la caisse refuse ; un mot n'en est pas un.
+    char* fin = nullptr;
+    const double valeur = std::strtod(bilan.jeton.c_str(), &fin);
+    const bool nombre = fin != bilan.jeton.c_str();
+    return debut + (nombre && !std::isfinite(valeur) ? " n'est pas un nombre fini"
+                                                     : " n'est pas un nombre");
 }
 
 // Ce qui suit la dernière ligne chargée : un enregistrement illisible, ou plus
@@ -85,7 +92,7 @@ int32_t examinerArret(const std::string& chemin, const BilanChargement& bilan,
                       std::span<const Champ> champs) {
     if (bilan.erreur.quoi == Quoi::plein) {
         annoncer(
-            "%s, ligne %s : plus de %d enregistrements ; une caisse ignore le suivant et la "
+            "%s, ligne %s : plus de %d enregistrements ; magasin ignore le suivant et la "
             "suite du fichier.\n",
             chemin, std::to_string(bilan.ligne), CAPACITE_TABLE);
         return 1;
@@ -95,8 +102,7 @@ int32_t examinerArret(const std::string& chemin, const BilanChargement& bilan,
     // Un mot en cause est dit à sa ligne ; un enregistrement coupé, là où il commence.
     const bool surUnMot = !bilan.jeton.empty() || bilan.tropLong;
     annoncer(
-        "%s, ligne %s : enregistrement %d illisible, %s ; une caisse ignore la suite du "
-        "fichier.\n",
+        "%s, ligne %s : enregistrement %d illisible, %s ; magasin ignore la suite du fichier.\n",
         chemin, std::to_string(surUnMot ? bilan.ligneArret : bilan.ligne), bilan.enregistrement,
         raison(bilan, champ));
     return 1;
@@ -112,8 +118,7 @@ int32_t examinerDoublons(const std::string& chemin, const Colonne<int32_t>& cles
         const int32_t premiere = trouverIndex(cles[i], cles, i);
         if (premiere < 0) continue;
         annoncer(
-            "%s, ligne %s : %s %d figure déjà ligne %s ; une caisse ne trouve que la "
-            "première.\n",
+            "%s, ligne %s : %s %d figure déjà à la ligne %s ; magasin ne trouve que la première.\n",
             chemin, std::to_string(lignes[i]), cle.nom, cles[i], std::to_string(lignes[premiere]));
         ++points;
     }
@@ -132,8 +137,8 @@ int32_t examinerOuverture(const std::string& chemin, const Erreur& erreur, const
     return 1;
 }
 
-constexpr const char* TABLE_ABSENTE = "une caisse le lit comme vide";
-constexpr const char* TABLE_REFUSEE = "une caisse ne le charge pas et ne le sauvegarde pas";
+constexpr const char* TABLE_ABSENTE = "magasin le lit comme vide";
+constexpr const char* TABLE_REFUSEE = "magasin ne le charge pas et ne le sauvegarde pas";
 constexpr const char* SANS_CONNEXION = "le responsable ne peut pas se connecter";
 
 // Les valeurs qu'une caisse et le responsable lisent différemment : un état autre
@@ -241,12 +246,12 @@ int32_t examinerVerrou() {
     const Erreur etat = modeDe(CHEMIN_VERROU, verrou);
     if (etat.quoi == Quoi::absent) return 0;  // la première caisse qui sauvegarde le crée
     if (!reussi(etat)) {
-        annoncer("%s : ne s'ouvre pas (%s) ; aucune caisse ne peut sauvegarder.\n", CHEMIN_VERROU,
+        annoncer("%s : ne s'ouvre pas (%s) ; aucun terminal ne peut sauvegarder.\n", CHEMIN_VERROU,
                  etat.detail);
         return 1;
     }
     if (!S_ISREG(verrou)) {
-        annoncer("%s : pas un fichier ordinaire ; aucune caisse ne peut sauvegarder.\n",
+        annoncer("%s : pas un fichier ordinaire ; aucun terminal ne peut sauvegarder.\n",
                  CHEMIN_VERROU);
         return 1;
     }
@@ -256,15 +261,14 @@ int32_t examinerVerrou() {
         !permisA(fichier, compteDesCaisses(donnee), S_IRUSR | S_IWUSR)) {
         annoncer(
             "%s : ne s'ouvre pas en lecture et écriture pour le compte des caisses, "
-            "propriétaire de %s (droits %s) ; aucune caisse ne peut sauvegarder.\n",
+            "propriétaire de %s (droits %s) ; aucun terminal ne peut sauvegarder.\n",
             CHEMIN_VERROU, CHEMIN_DONNEE, droitsEnOctal(fichier.mode));
         return 1;
     }
     const Erreur ouvert = essayerEnEcriture(CHEMIN_VERROU);
     if (reussi(ouvert)) return 0;
     annoncer(
-        "%s : ne s'ouvre pas en lecture et écriture (%s) ; aucune caisse ne peut "
-        "sauvegarder.\n",
+        "%s : ne s'ouvre pas en lecture et écriture (%s) ; aucun terminal ne peut sauvegarder.\n",
         CHEMIN_VERROU, ouvert.detail);
     return 1;
 }
@@ -279,14 +283,14 @@ int32_t examinerDroitsVerrou() {
     int32_t points = 0;
     if ((dossier & S_IWGRP) != 0 && (verrou & S_IWGRP) == 0) {
         annoncer(
-            "%s : le groupe peut écrire dans %s, pas dans ce fichier ; ses caisses ne pourront "
+            "%s : le groupe peut écrire dans %s, pas dans ce fichier ; ses terminaux ne pourront "
             "pas sauvegarder.\n",
             CHEMIN_VERROU, CHEMIN_DONNEE);
         ++points;
     }
     if ((dossier & S_IWOTH) != 0 && (verrou & S_IWOTH) == 0) {
         annoncer(
-            "%s : les autres peuvent écrire dans %s, pas dans ce fichier ; leurs caisses ne "
+            "%s : les autres peuvent écrire dans %s, pas dans ce fichier ; leurs terminaux ne "
             "pourront pas sauvegarder.\n",
             CHEMIN_VERROU, CHEMIN_DONNEE);
         ++points;
@@ -311,7 +315,7 @@ int32_t examinerAcces() {
     if (permisA(donnee, donnee.proprietaire, S_IWUSR | S_IXUSR)) return 0;
     annoncer(
         "%s : son propriétaire, le compte des caisses, ne peut y écrire ou y entrer (droits "
-        "%s) ; aucune caisse ne peut sauvegarder.\n",
+        "%s) ; aucun terminal ne peut sauvegarder.\n",
         CHEMIN_DONNEE, droitsEnOctal(donnee.mode));
     return 1;
 }
@@ -341,7 +345,7 @@ int32_t examinerLecture() {
 int32_t examinerPriseDuVerrou(const Erreur& prise) {
     if (reussi(prise) || prise.errnum == ENOENT || prise.errnum == EACCES) return 0;
     annoncer(
-        "%s : le verrou des sauvegardes ne se prend pas (%s) ; aucune caisse ne peut "
+        "%s : le verrou des sauvegardes ne se prend pas (%s) ; aucun terminal ne peut "
         "sauvegarder.\n",
         CHEMIN_VERROU, std::string(std::strerror(prise.errnum)));
     return 1;
@@ -450,10 +454,10 @@ void listerCopies() {
 
 void conclure(int32_t points) {
     if (points == 0) {
-        std::puts("Tout est sain : rien ne demande le responsable.");
+        std::puts("Tout est sain : rien à corriger.");
     } else if (points == 1) {
-        std::puts("1 point demande le responsable.");
+        std::puts("1 point à corriger.");
     } else {
-        annoncer("%d points demandent le responsable.\n", points);
+        annoncer("%d points à corriger.\n", points);
     }
 }

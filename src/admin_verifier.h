@@ -1,7 +1,7 @@
 // La vérification des fichiers de données : tout ce qu'un chargement de la
 // caisse ignorerait, refuserait ou signalerait, et tout ce qui ferait échouer ses
-// sauvegardes, dit sur la sortie standard, une ligne par point qui demande le
-// responsable. Rien n'est écrit dans les fichiers.
+// sauvegardes, dit sur la sortie standard, une ligne par point à corriger. Rien
+// n'est écrit dans les fichiers.
 #pragma once
 
 #include <cstdint>
@@ -30,5 +30,5 @@ int32_t examinerDossier(const Erreur& prise);
 // information, elles ne demandent rien.
 void listerCopies();
 
-// La ligne finale : tout est sain, ou combien de points demandent le responsable.
+// La ligne finale : tout est sain, ou combien de points sont à corriger.
 void conclure(int32_t points);

@@ -14,7 +14,8 @@ namespace {
     if (sortieEnEchec()) terminer(SORTIE_ECHEC_ECRITURE);
     ecrireErreur(issue == Lecture::tropLong
                      ? "\nMot de plus de 1 Mo sur l'entrée standard : arrêt sans sauvegarde.\n"
-                     : "\nFin de l'entrée standard : arrêt sans sauvegarde.\n");
+                     : "\nFin de l'entrée standard : arrêt sans sauvegarde.\n",
+                 Gravite::attention);
     terminer(SORTIE_FIN_ENTREE);
 }
 

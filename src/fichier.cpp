@@ -320,11 +320,13 @@ Erreur confirmerNom(const char* chemin, const std::string& cible) {
     Erreur erreur = synchroniserDossier(dossier);
     if (erreur.quoi == Quoi::ouverture) {
         ecrireErreurFormat(
+            Gravite::attention,
             "%s est enregistré, mais son dossier ne s'ouvre pas pour confirmer son nouveau nom "
             "(%s : %s) : après une coupure de courant, l'ancien contenu pourrait revenir.\n",
             chemin, dossier.c_str(), erreur.detail.c_str());
     } else if (!reussi(erreur)) {
         ecrireErreurFormat(
+            Gravite::attention,
             "%s est enregistré, mais le disque n'a pas confirmé son nouveau nom (%s : %s) : "
             "après une coupure de courant, l'ancien contenu pourrait revenir.\n",
             chemin, dossier.c_str(), erreur.detail.c_str());
@@ -543,9 +545,10 @@ void signalerChargement(const char* chemin, const BilanChargement& bilan) {
         case Quoi::rien:
             return;
         case Quoi::plein:
-            return ecrireErreur("Tableau plein");
+            return ecrireErreur("Tableau plein", Gravite::attention);
         case Quoi::illisible:
             return ecrireErreurFormat(
+                Gravite::attention,
                 "Attention : %s : enregistrement %d illisible, la suite du fichier est "
                 "ignorée.\n",
                 chemin, bilan.enregistrement);
@@ -637,6 +640,11 @@ Erreur creerDossier(const std::string& chemin) {
 Erreur changerDeDossier(const char* dossier) {
     if (chdir(dossier) != 0) return erreurSysteme(Quoi::ouverture);
     return {};
+}
+
+std::string dossierCourant() {
+    char chemin[4096];
+    return getcwd(chemin, sizeof chemin) != nullptr ? std::string(chemin) : std::string();
 }
 
 Erreur entrerDans(const std::string& dossier, DossierQuitte& quitte) {

@@ -154,6 +154,9 @@ Erreur creerDossier(const std::string& chemin);
 // Fait de `dossier` le dossier courant. Rend rien, ou ouverture (`detail` la cause).
 Erreur changerDeDossier(const char* dossier);
 
+// Le chemin absolu du dossier courant ; vide s'il ne se dit pas (effacé...).
+std::string dossierCourant();
+
 // Le dossier courant d'avant entrerDans, pour y revenir : un descripteur, que seul
 // fichier.cpp touche.
 struct DossierQuitte {

@@ -42,7 +42,7 @@ struct Schema<ArticleTable> {
     static constexpr const char* plein = "Catalogue plein";
     static constexpr const char* lignes = "articles";
     static constexpr int32_t voir = 2, creer = 5, supprimer = 6;
-    static constexpr const char* reporter = "le modifie (choix 7)";
+    static constexpr const char* reporter = "le modifier (choix 7)";
     static constexpr auto cle = &ArticleTable::ref;
     static constexpr std::tuple champs{Champ<ArticleTable, float>{&ArticleTable::poids, "poids"},
                                        Champ<ArticleTable, float>{&ArticleTable::volume, "volume"},
@@ -59,7 +59,7 @@ struct Schema<ClientTable> {
     static constexpr const char* plein = "Registre plein";
     static constexpr const char* lignes = "clients";
     static constexpr int32_t voir = 3, creer = 8, supprimer = 10;
-    static constexpr const char* reporter = "reporte ce changement dans donnee/client.txt";
+    static constexpr const char* reporter = "reporter ce changement dans donnee/client.txt";
     static constexpr auto cle = &ClientTable::numClient;
     static constexpr std::tuple champs{Compteur<ClientTable>{&ClientTable::cagnotte, "cagnotte"},
                                        Champ<ClientTable, int32_t>{&ClientTable::etat, "état"}};
@@ -279,9 +279,9 @@ int32_t ajouterLigne(Fusion<Table>& f, const Table& de, int32_t i) {
     if (r.nb == CAPACITE_TABLE) {
         signaler(f, std::string(S::plein) + " (" + enTexte(CAPACITE_TABLE) + ' ' + S::lignes +
                         ") ; non enregistré : " + nomme(S::objet, k) + ", " + valeurs(de, i) +
-                        ". Le responsable supprime " + S::un + " (choix " + enTexte(S::supprimer) +
-                        "), puis recrée " + nomme(S::le, k) + " (choix " + enTexte(S::creer) +
-                        ").");
+                        ". À faire par le responsable : supprimer " + S::un + " (choix " +
+                        enTexte(S::supprimer) + "), puis recréer " + nomme(S::le, k) + " (choix " +
+                        enTexte(S::creer) + ").");
         f.complet = false;
         return -1;
     }
@@ -308,8 +308,9 @@ void fusionnerChamp(Fusion<Table>& f, const Champ<Table, T>& champ, Homologues h
     using S = Schema<Table>;
     signaler(f, nomme(S::Objet, h.cle) + " : " + champ.nom +
                     " changé aussi depuis un autre terminal ; " + enTexte(ici) +
-                    " (ce terminal) remplace " + enTexte(ailleurs) + ". Le responsable vérifie " +
-                    nomme(S::le, h.cle) + " (choix " + enTexte(S::voir) + ").");
+                    " (ce terminal) remplace " + enTexte(ailleurs) +
+                    ". À faire par le responsable : vérifier " + nomme(S::le, h.cle) + " (choix " +
+                    enTexte(S::voir) + ").");
 }
 
 template <typename Table>
@@ -334,15 +335,16 @@ void fusionnerChamp(Fusion<Table>& f, const Compteur<Table>& champ, Homologues h
                         " dépasserait le plus grand montant possible ; elle est enregistrée à " +
                         enTexte(fusionne) + ", non enregistré : " + champ.nom + ' ' +
                         ecart(exact - static_cast<double>(fusionne)) +
-                        ". Le responsable corrige la " + champ.nom + ' ' + nomme(S::du, h.cle) +
-                        " dans donnee/client.txt.");
+                        ". À faire par le responsable : corriger la " + champ.nom + ' ' +
+                        nomme(S::du, h.cle) + " dans donnee/client.txt.");
         f.complet = false;
     }
     // Seule une cagnotte que l'écran montre sous zéro est dite négative.
     if (valeurImprimee(fusionne) < 0)
         signaler(f, qui + " : la " + champ.nom +
                         ", dépensée aussi depuis un autre terminal, passe à " + enTexte(fusionne) +
-                        " et est enregistrée ainsi. Le responsable voit avec le client.");
+                        " et est enregistrée ainsi. À faire par le responsable : voir avec le "
+                        "client.");
 }
 
 // Les lignes du fichier, dans son ordre : celles d'une clé que seule la visite a
@@ -377,14 +379,15 @@ template <typename Table>
 std::string conflit(const Fusion<Table>& f, const Cle& k, Choix choix) {
     using S = Schema<Table>;
     const std::string qui = nomme(S::Objet, k.valeur);
-    const std::string garder = ". Pour le garder, le responsable recrée " + nomme(S::le, k.valeur) +
-                               " (choix " + enTexte(S::creer) + ") et " + S::reporter + '.';
+    const std::string garder = ". Pour le garder, à faire par le responsable : recréer " +
+                               nomme(S::le, k.valeur) + " (choix " + enTexte(S::creer) + ") et " +
+                               S::reporter + '.';
     const std::string ici = detailChangement(f.chargee, k.chargee, f.memoire, k.memoire);
     switch (choix) {
         case Choix::supprimeIci:
             return qui +
                    " changé depuis un autre terminal, supprimé sur ce terminal ; la "
-                   "suppression l'emporte, perdu : " +
+                   "suppression l'emporte ; non enregistré : " +
                    detailChangement(f.chargee, k.chargee, f.disque, k.disque) + garder;
         case Choix::supprimeAilleurs:
             return qui + " supprimé depuis un autre terminal ; non enregistré : " + ici + garder;
@@ -392,7 +395,7 @@ std::string conflit(const Fusion<Table>& f, const Cle& k, Choix choix) {
             return qui +
                    " présent plusieurs fois et changé aussi depuis un autre terminal ; non "
                    "enregistré : " +
-                   ici + ". Le responsable n'en garde qu'une ligne (choix " +
+                   ici + ". À faire par le responsable : n'en garder qu'une ligne (choix " +
                    enTexte(S::supprimer) + ") et " + S::reporter + '.';
     }
 }
@@ -432,8 +435,8 @@ void ajouterLignesDeLaVisite(Fusion<Table>& f) {
         signaler(f, nomme(S::Objet, k.valeur) +
                         " créé aussi depuis un autre terminal, dont la ligne est gardée ; non "
                         "enregistré : " +
-                        lignes + ". Le responsable vérifie " + nomme(S::le, k.valeur) + " (choix " +
-                        enTexte(S::voir) + ").");
+                        lignes + ". À faire par le responsable : vérifier " +
+                        nomme(S::le, k.valeur) + " (choix " + enTexte(S::voir) + ").");
         f.complet = false;
     }
 }

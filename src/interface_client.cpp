@@ -31,6 +31,16 @@ constexpr int32_t CHOIX_QUITTER = 9;
 // 0 à 5, les opérations du menu, ou 9.
 bool choixMenuValide(int32_t v) { return (v >= 0 && v <= 5) || v == CHOIX_QUITTER; }
 
+// Un rapport qu'une caisse a écrit depuis `avant` (rapportsEcrits) est pour le
+// responsable, mais c'est le client qui le voit : une ligne lui dit quoi faire.
+// Le détail est aussi au journal.
+void prevenirDepuis(int avant) {
+    if (rapportsEcrits() == avant) return;
+    ecrireErreur(
+        erreurEnFinDeLigne() ? "Prévenez le responsable.\n" : "\nPrévenez le responsable.\n",
+        Gravite::dialogue);
+}
+
 // Un client n'a qu'une visite à la fois : faux si une autre est ouverte. Un verrou
 // qui ne peut être pris pour une autre raison est signalé, et la visite a lieu,
 // mais sans déduction de la cagnotte (cagnotteDeductible).
@@ -41,6 +51,7 @@ bool visiteAdmise(const Erreur& prise, int32_t numClient) {
         return false;
     }
     ecrireErreurFormat(
+        Gravite::attention,
         "Attention : %s ; rien n'empêche une autre visite du client %d en même temps : sa "
         "cagnotte ne pourra pas être déduite à ce terminal.\n",
         prise.detail.c_str(), numClient);
@@ -56,7 +67,10 @@ int32_t accueillirClient(ClientTable& clients, int32_t numClient, Verrou& visite
     Erreur prise;
     const int32_t index = ouvrirVisite(numClient, clients, visite, prise);
     if (index < 0 && prise.quoi != Quoi::occupe) return -1;
-    return visiteAdmise(prise, numClient) ? index : -1;
+    const int avant = rapportsEcrits();
+    const bool admise = visiteAdmise(prise, numClient);
+    prevenirDepuis(avant);
+    return admise ? index : -1;
 }
 
 // Rend la ligne du registre du client, relu une fois sa visite ouverte ; un client
@@ -77,6 +91,10 @@ int32_t configurer_session_client(ClientTable& clients, double& budget, float& v
     const int32_t client = identifierClient(clients, numClient, visite);
     if (refuseEnCaisse(clients.etat[client])) {
         std::puts("Le client est suspendu et ne peut pas utiliser l'application.");
+        std::string ligne;
+        ajouterFormat(ligne, "Visite du client %d refusée : client suspendu, statut %d.", numClient,
+                      SORTIE_CLIENT_SUSPENDU);
+        journaliser(Gravite::avis, ligne);
         terminer(SORTIE_CLIENT_SUSPENDU);
     }
     int32_t avecBudget = saisieRelance<int32_t>(
@@ -505,15 +523,46 @@ constexpr Operation OPERATIONS[] = {
 };
 static_assert(std::size(OPERATIONS) == 6);
 
+// Le prix total du panier, tel que la caisse le fait payer.
+float totalPanier(const VisiteClient& v) {
+    const Panier& p = v.panier;
+    float total = 0;
+    for (int32_t i = 0; i < bornerLignes(p.nb); ++i) {
+        const int32_t article = trouver_index_article(p.ref[i], v.articles.ref, CAPACITE_TABLE);
+        if (article >= 0) total += prixLigne(p.quantite[i], v.articles.prix[article]);
+    }
+    return total;
+}
+
+// La trace de l'argent d'une visite, au journal : une ligne. `avantCaisse` : la
+// cagnotte avant la déduction ; le crédit est ce que le panier y a mis depuis
+// l'identification.
+void journaliserVisite(const VisiteClient& v, float avantCaisse, int statut) {
+    const float depart = v.clientsCharges.cagnotte[v.client];
+    const float apres = v.clients.cagnotte[v.client];
+    std::string ligne;
+    ajouterFormat(ligne,
+                  "Visite du client %d : %d ligne(s), total %.2f, cagnotte créditée %.2f, "
+                  "déduite %.2f, cagnotte après %.2f, statut %d.",
+                  v.session.numClient, bornerLignes(v.panier.nb), totalPanier(v),
+                  avantCaisse - depart, avantCaisse - apres, apres, statut);
+    journaliser(statut == SORTIE_NORMALE ? Gravite::avis : Gravite::erreur, ligne);
+}
+
 // Le passage en caisse, puis la sauvegarde, où une déduction doit figurer. Rend le
 // statut de fin du processus.
 int quitter(VisiteClient& v) {
     const Panier& p = v.panier;
+    const float avantCaisse = v.clients.cagnotte[v.client];
     quitter_application(p.ref, p.quantite, p.nb, v.articles.ref, v.articles.prix, budgetReduit(v),
                         v.clients.cagnotte, v.client, v.visite);
+    const int avant = rapportsEcrits();
     const Erreur fait = sauvegarderVisiteClient(v.clientsCharges, v.clients);
+    prevenirDepuis(avant);
     std::puts("Au revoir !");
-    return reussi(fait) ? SORTIE_NORMALE : SORTIE_ECHEC_SAUVEGARDE;
+    const int statut = reussi(fait) ? SORTIE_NORMALE : SORTIE_ECHEC_SAUVEGARDE;
+    journaliserVisite(v, avantCaisse, statut);
+    return statut;
 }
 
 }  // namespace
@@ -524,8 +573,10 @@ int global_client() {
     ArticleTable& a = v.articles;
     ClientTable& c = v.clients;
     SessionClient& s = v.session;
+    const int avant = rapportsEcrits();
     a.nb = chargementArticles(a.ref, a.poids, a.volume, a.prix, CAPACITE_TABLE, a.garderCopie);
     c.nb = charger_clients(c.numClient, c.cagnotte, c.etat, CAPACITE_TABLE, c.garderCopie);
+    prevenirDepuis(avant);
     v.client = configurer_session_client(c, s.budget, s.volumeDisponible, s.chargeMax, s.numClient,
                                          v.visite);
     // Le registre relu par l'identification, que rien n'a encore changé.

@@ -102,6 +102,55 @@ constexpr Operation OPERATIONS[] = {
 };
 static_assert(std::size(OPERATIONS) == CHOIX_QUITTER);
 
+// « 1 ajouté », « 2 ajoutés », « 0 ajouté ».
+std::string compte(int32_t n, const char* participe) {
+    std::string texte;
+    ajouterFormat(texte, "%d %s%s", n, participe, n > 1 ? "s" : "");
+    return texte;
+}
+
+// Ce que la visite a fait d'une table, clé par clé (`cle` : la référence ou le
+// numéro ; `egales` compare les autres champs de deux lignes) : « articles : 1
+// ajouté, 0 changé, 2 supprimés ». Une clé en double compte à sa première ligne.
+template <typename Table, typename Egales>
+std::string changementsDe(const char* nom, const Table& avant, const Table& apres,
+                          Colonne<int32_t> Table::*cle, Egales egales) {
+    int32_t ajoutes = 0, changes = 0, supprimes = 0;
+    for (int32_t j = 0; j < bornerLignes(apres.nb); ++j) {
+        const int32_t i = trouverIndex((apres.*cle)[j], avant.*cle, avant.nb);
+        if (i < 0) {
+            ++ajoutes;
+        } else if (trouverIndex((apres.*cle)[j], apres.*cle, apres.nb) == j && !egales(i, j)) {
+            ++changes;
+        }
+    }
+    for (int32_t i = 0; i < bornerLignes(avant.nb); ++i)
+        if (trouverIndex((avant.*cle)[i], apres.*cle, apres.nb) < 0) ++supprimes;
+    return std::string(nom) + " : " + compte(ajoutes, "ajouté") + ", " + compte(changes, "changé") +
+           ", " + compte(supprimes, "supprimé");
+}
+
+// La ligne du journal d'une sauvegarde du responsable : ce qu'elle changeait, et
+// son statut.
+void journaliserSauvegarde(const VisiteResp& v, int statut) {
+    const ArticleTable& a = v.articlesCharges;
+    const ArticleTable& b = v.articles;
+    const ClientTable& c = v.clientsCharges;
+    const ClientTable& d = v.clients;
+    const std::string articles =
+        changementsDe("articles", a, b, &ArticleTable::ref, [&](int32_t i, int32_t j) {
+            return a.poids[i] == b.poids[j] && a.volume[i] == b.volume[j] && a.prix[i] == b.prix[j];
+        });
+    const std::string clients =
+        changementsDe("clients", c, d, &ClientTable::numClient, [&](int32_t i, int32_t j) {
+            return c.cagnotte[i] == d.cagnotte[j] && c.etat[i] == d.etat[j];
+        });
+    std::string ligne;
+    ajouterFormat(ligne, "Sauvegarde du responsable : %s ; %s ; statut %d.", articles, clients,
+                  statut);
+    journaliser(statut == SORTIE_NORMALE ? Gravite::avis : Gravite::erreur, ligne);
+}
+
 // Tente les deux sauvegardes, dans l'ordre, et n'annonce que celles qui ont
 // écrit leur fichier. Rend le statut de fin du processus.
 int quitter(const VisiteResp& v) {
@@ -112,7 +161,9 @@ int quitter(const VisiteResp& v) {
     std::puts("Au revoir !");
     const bool complet =
         reussi(faites.articles) && reussi(faites.clients) && !v.motDePasseIncomplet;
-    return complet ? SORTIE_NORMALE : SORTIE_ECHEC_SAUVEGARDE;
+    const int statut = complet ? SORTIE_NORMALE : SORTIE_ECHEC_SAUVEGARDE;
+    journaliserSauvegarde(v, statut);
+    return statut;
 }
 
 }  // namespace
@@ -185,7 +236,11 @@ bool affichModifMDP() {
     NouveauMotDePasse saisie;
     if (!demanderNouveauMDP(saisie)) return false;
     Erreur ecriture;
-    if (enregistrerNouveauMDP(saisie, ecriture)) std::puts("\t Mot de passe modifié !");
+    if (enregistrerNouveauMDP(saisie, ecriture)) {
+        std::puts("\t Mot de passe modifié !");
+        journaliser(reussi(ecriture) ? Gravite::avis : Gravite::erreur,
+                    "Mot de passe responsable changé au bureau (choix 11).");
+    }
     return !reussi(ecriture);
 }
 
@@ -297,7 +352,7 @@ void affichAjoutClient(const Colonne<int32_t>& numClient, int32_t nb, int32_t& n
     nouveau = lirePositif<int32_t>("\t Veuillez entrer le numéro du nouveau client\n",
                                    "Entrez un numéro valide !");
     if (trouver_index_client(nouveau, numClient, nb) >= 0)
-        ecrireErreur("\t /!/ Client déjà existant. /!/\n");
+        ecrireErreur("\t /!/ Client déjà existant. /!/\n", Gravite::dialogue);
 }
 
 void affichModifClient(const Colonne<int32_t>& numClient, Colonne<int32_t>& etat, int32_t nb) {

@@ -1,5 +1,6 @@
 // magasin-admin : le second programme du patron, qui crée, vérifie, copie et
-// restaure le dossier donnee/ des caisses, et y change le mot de passe.
+// restaure le dossier donnee/ des caisses, y change le mot de passe, en fait le
+// rapport et l'exporte pour un tableur.
 // magasin-admin [-C DOSSIER] COMMANDE [ARGUMENT] ; magasin-admin --help | --version.
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,8 @@
 #include "admin_commandes.h"
 #include "erreur.h"
 #include "fichier.h"
+#include "format.h"
+#include "journal.h"
 #include "sortie.h"
 #include "types_communs.h"
 
@@ -23,9 +26,9 @@ constexpr const char* AIDE =
     "Commandes :\n"
     "  creer [--exemple]   crée donnee/ avec un catalogue et un registre des clients\n"
     "                      vides (ceux de l'exemple avec --exemple) et un premier mot\n"
-    "                      de passe responsable, demandé comme au choix 11 du menu\n"
-    "                      responsable ; refuse un donnee/ existant\n"
-    "  verifier            lit les trois fichiers comme une caisse et dit tout ce\n"
+    "                      de passe responsable : le mot, le même encore, le décalage ;\n"
+    "                      refuse un donnee/ existant\n"
+    "  verifier            lit les trois fichiers comme magasin et dit tout ce\n"
     "                      qu'un chargement ignorerait, refuserait ou signalerait,\n"
     "                      et ce qui ferait échouer une sauvegarde ; n'écrit rien\n"
     "  copier DESTINATION  copie cohérente des trois fichiers, prise sous le verrou\n"
@@ -36,13 +39,17 @@ constexpr const char* AIDE =
     "                      tous ou aucun, l'ancien gardé sous le premier nom libre :\n"
     "                      <fichier>.bak, .bak.1, .bak.2...\n"
     "  mot-de-passe        change le mot de passe responsable sans l'ancien\n"
+    "  rapport             la taille du catalogue, les clients par état, la cagnotte\n"
+    "                      due aux clients (à tous, et aux clients actifs)\n"
+    "  exporter DOSSIER    écrit articles.csv et clients.csv dans le nouveau dossier\n"
+    "                      DOSSIER, pour un tableur (UTF-8, « ; », virgule décimale)\n"
     "\n"
     "Statuts de sortie :\n"
     "  0   fait ; verifier : tout est sain\n"
-    "  1   verifier (ou la vérification de restaurer) : un point demande le\n"
-    "      responsable\n"
+    "  1   verifier (ou la vérification de restaurer) : un point à corriger ;\n"
+    "      rapport : une cagnotte trop grande pour un total\n"
     "  2   fin de l'entrée avant la fin du dialogue\n"
-    "  3   l'opération n'a pu se faire (dit sur l'erreur standard)\n"
+    "  3   l'opération n'a pu se faire (dit sur la sortie d'erreur)\n"
     "  4   écriture impossible sur la sortie standard\n"
     "  64  erreur d'usage\n";
 
@@ -63,6 +70,8 @@ constexpr Commande COMMANDES[] = {
     {"copier", Argument::chemin, [](const char* destination) { return copier(destination); }},
     {"restaurer", Argument::chemin, [](const char* source) { return restaurer(source); }},
     {"mot-de-passe", Argument::aucun, [](const char*) { return changerMotDePasse(); }},
+    {"rapport", Argument::aucun, [](const char*) { return rapport(); }},
+    {"exporter", Argument::chemin, [](const char* dossier) { return exporter(dossier); }},
 };
 
 // Ce que dit la ligne de commande : les dossiers de -C, dans l'ordre, la commande
@@ -74,8 +83,11 @@ struct Appel {
     int statut;  // -1 : la commande est à lancer ; sinon le statut de fin
 };
 
+// Une réponse à qui tape la commande : le journal n'en garde rien.
 int erreurUsage(const std::string& quoi) {
-    signaler("%s\nEssayez « magasin-admin --help ».\n", quoi);
+    std::string texte = "magasin-admin: ";
+    ajouterFormat(texte, "%s\nEssayez « magasin-admin --help ».\n", quoi);
+    ecrireErreur(texte.c_str(), Gravite::dialogue);
     return STATUT_USAGE;
 }
 
@@ -83,6 +95,37 @@ const Commande* commandeNommee(const char* nom) {
     for (const Commande& c : COMMANDES)
         if (std::strcmp(c.nom, nom) == 0) return &c;
     return nullptr;
+}
+
+// Ce que dit un statut de fin, pour le journal.
+const char* sens(int statut) {
+    switch (statut) {
+        case SORTIE_NORMALE:
+            return "fait";
+        case STATUT_A_VOIR:
+            return "un point à corriger";
+        case SORTIE_FIN_ENTREE:
+            return "fin de l'entrée avant la fin du dialogue";
+        case SORTIE_ECHEC_ECRITURE:
+            return "écriture impossible sur la sortie standard";
+        default:
+            return "non fait";
+    }
+}
+
+// La ligne du journal d'une opération : la commande, son argument, le dossier
+// où elle a travaillé et son statut.
+void journaliserOperation(const Appel& appel, int statut) {
+    std::string texte = "magasin-admin ";
+    texte += appel.commande->nom;
+    if (appel.argument != nullptr) ajouterFormat(texte, " %s", appel.argument);
+    const std::string dossier = dossierCourant();
+    ajouterFormat(texte, " (dans %s) : %s, statut %d.", dossier.empty() ? "?" : dossier,
+                  sens(statut), statut);
+    const Gravite gravite = statut == SORTIE_NORMALE  ? Gravite::avis
+                            : statut == STATUT_A_VOIR ? Gravite::attention
+                                                      : Gravite::erreur;
+    journaliser(gravite, texte);
 }
 
 // L'argument qui suit le nom de la commande, s'il en faut un ; la fin de `mots`
@@ -143,7 +186,7 @@ bool entrer(const std::vector<const char*>& dossiers) {
     for (const char* dossier : dossiers) {
         const Erreur entree = changerDeDossier(dossier);
         if (reussi(entree)) continue;
-        signaler("-C %s : %s.\n", dossier, entree.detail);
+        signaler("-C %s: %s.\n", dossier, entree.detail);
         return false;
     }
     return true;
@@ -173,5 +216,7 @@ int main(int argc, char** argv) {
     const Appel appel = lireLigne(argc > 0 ? argv + 1 : argv);
     if (appel.statut >= 0) return statutDeFin(appel.statut);
     if (!entrer(appel.dossiers) || !prendreCompteDuMagasin()) return statutDeFin(STATUT_ECHEC);
-    return statutDeFin(appel.commande->lancer(appel.argument));
+    const int statut = statutDeFin(appel.commande->lancer(appel.argument));
+    journaliserOperation(appel, statut);
+    return statut;
 }

@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "console.h"
 #include "erreur.h"
@@ -24,6 +25,44 @@ int32_t choixInterface() {
 }
 
 namespace {
+
+constexpr const char* AIDE =
+    "Usage : magasin\n"
+    "        magasin --help | --version\n"
+    "La caisse et le bureau du magasin, sur les fichiers de ./donnee : une visite,\n"
+    "celle d'un client (interface 2) ou celle du responsable (interface 1), menée\n"
+    "sur l'entrée standard, puis le programme s'arrête.\n"
+    "\n"
+    "Statuts de sortie :\n"
+    "  0   fin normale d'une interface, ou mot de passe refusé\n"
+    "  1   client suspendu\n"
+    "  2   fin de l'entrée avant la fin du dialogue : rien n'est sauvegardé\n"
+    "  3   une sauvegarde a échoué ou n'a pu tout garder (dit sur la sortie d'erreur)\n"
+    "  4   écriture impossible sur la sortie standard\n"
+    "  64  erreur d'usage\n"
+    "\n"
+    "Voir magasin(1), et magasin-admin(8) pour préparer le dossier donnee/.\n";
+
+constexpr const char* VERSION = "magasin " MAGASIN_VERSION "\n";
+
+// La ligne de commande : rien (le dialogue), --help ou --version seuls. Rend -1
+// pour le dialogue, sinon le statut de fin (l'aide ou la version écrites, ou
+// l'erreur d'usage dite en une ligne).
+int lireLigne(int argc, char** argv) {
+    if (argc <= 1) return -1;
+    const char* texte = nullptr;
+    if (std::strcmp(argv[1], "--help") == 0) texte = AIDE;
+    if (std::strcmp(argv[1], "--version") == 0) texte = VERSION;
+    if (texte != nullptr && argc == 2) {
+        std::fputs(texte, stdout);
+        return SORTIE_NORMALE;
+    }
+    ecrireErreur(
+        "magasin: argument non reconnu, le dialogue se lance sans argument ; essayez « magasin "
+        "--help ».\n",
+        Gravite::dialogue);
+    return SORTIE_USAGE;
+}
 
 int interfaceChoisie() {
     if (choixInterface() == 2) return global_client();
@@ -50,8 +89,10 @@ bool prendreCompteDuMagasin() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     ignorerSignauxDEcriture();
+    // L'aide et la version ne demandent ni dossier ni compte du magasin.
+    if (const int statut = lireLigne(argc, argv); statut >= 0) return statutDeFin(statut);
     if (!prendreCompteDuMagasin()) return statutDeFin(SORTIE_ECHEC_SAUVEGARDE);
     return statutDeFin(interfaceChoisie());
 }

@@ -45,7 +45,7 @@ Erreur sauvegardArticles(const Colonne<int32_t>& ref, const Colonne<float>& poid
 void rechercheRefArticle(const Colonne<int32_t>& ref, int32_t refCherchee, int32_t& index,
                          int32_t nb) {
     index = trouver_index_article(refCherchee, ref, nb);
-    if (index < 0) ecrireErreur("\t Article non trouvé.\n");
+    if (index < 0) ecrireErreur("\t Article non trouvé.\n", Gravite::dialogue);
 }
 
 int32_t ajouterArticle(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne<float>& volume,
@@ -54,11 +54,11 @@ int32_t ajouterArticle(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne<flo
     affichAjoutArticle(nouveau.ref, nouveau.poids, nouveau.volume, nouveau.prix, ref, nb);
     // Le catalogue plein n'est refusé qu'après les questions, avant le doublon.
     if (index >= bornerLignes(capacite)) {
-        ecrireErreur("Tableau plein !");
+        ecrireErreur("Tableau plein !", Gravite::dialogue);
         return -2;
     }
     if (trouver_index_article(nouveau.ref, ref, nb) >= 0) {
-        ecrireErreur("\t /!/ Article déjà existant. /!/ \n");
+        ecrireErreur("\t /!/ Article déjà existant. /!/ \n", Gravite::dialogue);
         return -1;
     }
     ref[index] = nouveau.ref;
@@ -101,7 +101,7 @@ void ajouterClient(Colonne<int32_t>& numClient, Colonne<float>& cagnotte, Colonn
     affichAjoutClient(numClient, nb, nouveau);
     // Même ordre que l'ajout d'un article : la question, le registre plein, le doublon.
     if (index >= bornerLignes(capacite)) {
-        ecrireErreur("Tableau plein !");
+        ecrireErreur("Tableau plein !", Gravite::dialogue);
         return;
     }
     if (trouver_index_client(nouveau, numClient, nb) >= 0) return;
@@ -130,7 +130,7 @@ int32_t decodageMDP(std::string& mot) {
 int32_t verifModifMDP(std::string& nouveau, const std::string& confirmation, int32_t decalage,
                       Erreur* erreur) {
     if (nouveau != confirmation) {
-        ecrireErreur("\tLes mot de passe ne sont pas identiques !\n");
+        ecrireErreur("\tLes mot de passe ne sont pas identiques !\n", Gravite::dialogue);
         return -1;
     }
     return enregistrerMotDePasse(nouveau, decalage, erreur);

@@ -61,7 +61,7 @@ void dechiffrerCesar(std::string& mot, int32_t decalage);
 // Compare le mot tapé (chiffré en place) au mot de donnee/mdp.txt (lireMotDePasse).
 // Rend 0 s'il est le bon, -1 si le fichier n'a pu être ouvert ou lu, -2 sinon ; un
 // fichier qui ne commence pas par un mot puis un entier est de plus signalé sur
-// l'erreur standard (« donnee/mdp.txt: enregistrement illisible »).
+// l'erreur standard (« donnee/mdp.txt : enregistrement illisible »).
 int32_t decodageMDP(std::string& mot);
 
 // Enregistre `nouveau` avec `decalage` s'il est identique à `confirmation`.

@@ -22,7 +22,7 @@ Erreur commencerSauvegarde(Verrou& verrou) {
     const Erreur prise = prendreVerrouSauvegarde(verrou);
     if (!reussi(prise)) {
         ecrireErreurFormat(
-            "Rien n'est enregistré, le verrou des sauvegardes manque (%s) : les "
+            "Rien n'est enregistré : le verrou des sauvegardes n'a pu être pris (%s) ; les "
             "fichiers restent tels quels.\n",
             prise.detail.c_str());
         return prise;
@@ -111,7 +111,9 @@ Erreur enregistrer(const char* chemin, const Table& chargee, const Table& memoir
     if (!illisible.empty()) {
         signalerPerdu(chargee, memoire,
                       std::string(chemin) + " n'est pas enregistré : il ne se relit pas (" +
-                          illisible + ") et reste tel quel.\n");
+                          illisible +
+                          ") et reste tel quel. À faire par le propriétaire : magasin-admin "
+                          "verifier.\n");
         return bilan.erreur;
     }
     // Ce que la relecture n'a pu lire suit les lignes écrites, octet pour octet, tel
@@ -121,7 +123,9 @@ Erreur enregistrer(const char* chemin, const Table& chargee, const Table& memoir
     Table resultat{};
     std::string rapport;
     const bool complet = fusionner(chargee, memoire, disque, resultat, rapport) && !disparu;
-    if (!rapport.empty()) ecrireErreur(rapport.c_str());
+    // Un avis de fusion ; une erreur s'il dit un changement non enregistré.
+    if (!rapport.empty())
+        ecrireErreur(rapport.c_str(), complet ? Gravite::attention : Gravite::erreur);
     Erreur ecriture = ecrire(resultat, debutNonLu);
     if (!ecrit(ecriture)) signalerPerdu(chargee, memoire);
     if (reussi(ecriture) && !complet) ecriture.quoi = Quoi::incomplet;
@@ -186,14 +190,15 @@ bool gardeeParLeResponsable(const Verrou& verrou, const ClientTable& chargee,
     }
     if (supprime) {
         ajouterFormat(rapport,
-                      "sa suppression n'est pas enregistrée, sa ligne reste telle quelle. Le "
-                      "responsable supprime le client %d (choix 10) une fois sa visite finie.\n",
+                      "sa suppression n'est pas enregistrée, sa ligne reste telle quelle. À "
+                      "faire par le responsable : supprimer le client %d (choix 10) une fois sa "
+                      "visite finie.\n",
                       cle);
     } else {
         ajouterFormat(rapport,
                       "son remplacement par un nouveau client %d n'est pas enregistré, sa ligne "
-                      "reste telle quelle. Le responsable le supprime (choix 10) et le recrée "
-                      "(choix 8) une fois sa visite finie.\n",
+                      "reste telle quelle. À faire par le responsable : le supprimer (choix 10) "
+                      "et le recréer (choix 8) une fois sa visite finie.\n",
                       cle);
     }
     return true;
@@ -214,8 +219,8 @@ bool gardeeParLaCaisse(const Verrou& verrou, const ClientTable& chargee, const C
     if (!reussi(visiteEnCours(verrou, cle, enCours)) || !enCours) return false;
     ajouterFormat(rapport,
                   "Client %d : sa ligne a été remplacée depuis un autre terminal pendant cette "
-                  "visite (cagnotte %.2f au lieu de %.2f) ; elle reste telle quelle. Le "
-                  "responsable voit avec le client.\n",
+                  "visite (cagnotte %.2f au lieu de %.2f) ; elle reste telle quelle. À faire "
+                  "par le responsable : voir avec le client.\n",
                   cle, disque.cagnotte[trouverIndex(cle, disque.numClient, disque.nb)],
                   chargee.cagnotte[trouverIndex(cle, chargee.numClient, chargee.nb)]);
     listerChangements(chargee, memoire, rapport);  // une caisse ne change que son client
@@ -413,7 +418,7 @@ Erreur lireMotDePasse(std::string& chiffre, int32_t& decalage) {
     }
     erreur = lireEnregistrementMdp(fichier, chiffre, decalage);
     if (erreur.quoi == Quoi::illisible)
-        ecrireErreurFormat("%s: enregistrement illisible\n", CHEMIN_MDP);
+        ecrireErreurFormat("%s : enregistrement illisible\n", CHEMIN_MDP);
     return erreur;
 }
 

@@ -18,6 +18,17 @@ int& causeEchecSortie() {
     return cause;
 }
 
+// Comme la cause ci-dessus, l'état du processus : le nombre de rapports écrits,
+// et si le dernier texte écrit sur l'erreur standard finit sa ligne.
+struct Rapports {
+    int nombre = 0;
+    bool finDeLigne = true;
+};
+Rapports& rapports() {
+    static Rapports etat;
+    return etat;
+}
+
 void signalerEchecSortie() {
     const int cause = causeEchecSortie();
     (void)ecrireFormat(stderr, "Écriture impossible sur la sortie standard : %s\n",
@@ -50,7 +61,14 @@ int statutDeFin(int statut) {
 
 void terminer(int statut) { std::exit(statutDeFin(statut)); }
 
-void ecrireErreur(const char* texte) {
+void ecrireErreur(const char* texte, Gravite gravite) {
     viderSortie();
     std::fputs(texte, stderr);
+    journaliser(gravite, texte);
+    if (gravite != Gravite::dialogue) ++rapports().nombre;
+    if (texte[0] != '\0') rapports().finDeLigne = texte[std::strlen(texte) - 1] == '\n';
 }
+
+int rapportsEcrits() { return rapports().nombre; }
+
+bool erreurEnFinDeLigne() { return rapports().finDeLigne; }

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "format.h"
+#include "journal.h"
 
 // Vide la sortie standard ; faux si une écriture de la sortie standard a échoué,
 // maintenant ou plus tôt. Appelée seulement quand le programme va attendre
@@ -31,12 +33,27 @@ int statutDeFin(int statut);
 [[noreturn]] void terminer(int statut);
 
 // Écrit sur l'erreur standard, après avoir vidé la sortie standard pour que les
-// deux flux gardent l'ordre du programme.
-void ecrireErreur(const char* texte);
+// deux flux gardent l'ordre du programme ; puis au journal du système, à la
+// gravité `gravite` (un rapport, par défaut une erreur ; une réponse du dialogue
+// n'y va pas). Le seul endroit où un rapport rejoint le journal.
+void ecrireErreur(const char* texte, Gravite gravite = Gravite::erreur);
+
+// Le nombre de rapports (tout ce qui n'est pas du dialogue) que ecrireErreur a
+// écrits depuis le début du programme.
+int rapportsEcrits();
+
+// Faux si le dernier texte écrit sur l'erreur standard n'a pas fini sa ligne
+// (« Tableau plein ») : ce qui suit doit en commencer une.
+bool erreurEnFinDeLigne();
 
 // ecrireErreur d'un format vérifié à la compilation (format.h).
 template <ArgumentDeFormat... Args>
+void ecrireErreurFormat(Gravite gravite, FormatDe<Args...> format, const Args&... args) {
+    std::string texte;
+    ajouterFormat(texte, format, args...);
+    ecrireErreur(texte.c_str(), gravite);
+}
+template <ArgumentDeFormat... Args>
 void ecrireErreurFormat(FormatDe<Args...> format, const Args&... args) {
-    viderSortie();
-    (void)ecrireFormat(stderr, format, args...);
+    ecrireErreurFormat(Gravite::erreur, format, args...);
 }

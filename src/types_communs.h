@@ -23,6 +23,7 @@ inline constexpr int SORTIE_CLIENT_SUSPENDU = 1;
 inline constexpr int SORTIE_FIN_ENTREE = 2;
 inline constexpr int SORTIE_ECHEC_SAUVEGARDE = 3;
 inline constexpr int SORTIE_ECHEC_ECRITURE = 4;  // la sortie standard refuse d'écrire
+inline constexpr int SORTIE_USAGE = 64;          // une ligne de commande refusée
 
 template <typename T>
 using Colonne = std::array<T, CAPACITE_TABLE>;

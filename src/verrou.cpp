@@ -115,7 +115,7 @@ Quoi attendreVerrou(int fd) {
         const Quoi prise = verrouiller(fd, OCTET_SAUVEGARDE, false);
         if (prise != Quoi::occupe) return prise;
     }
-    std::puts("Enregistrement en attente d'un autre terminal...");
+    std::puts("Sauvegarde en attente d'un autre terminal...");
     viderSortie();
     return verrouiller(fd, OCTET_SAUVEGARDE, true);
 }

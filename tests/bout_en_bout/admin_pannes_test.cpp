@@ -124,7 +124,7 @@ auto faitSiDit(const std::string& texte) {
 Etat restaure(const Etat& avant, const Etat& fait, const Execution& r) {
     Etat attendu = avant;
     for (const std::string& fichier : {ARTICLES, CLIENTS, MDP}) {
-        const std::string dit = fichier + " restauré, l'ancien gardé en ";
+        const std::string dit = fichier + " restauré, l'ancien gardé sous ";
         const size_t debut = r.sortie.find(dit);
         if (debut == std::string::npos) continue;
         const size_t nom = debut + dit.size();
@@ -200,7 +200,7 @@ const std::vector<Commande>& commandes() {
          .arguments = {"mot-de-passe"},
          .entree = SECRET,
          .preparer = copierExemple,
-         .annonce = faitSiDit(MODIFIE),
+         .annonce = faitSiDit(CHANGE),
          .restes = temporaire},
     };
     return liste;
@@ -364,7 +364,7 @@ TEST(AdminPannes, CeQueChaquePanneFaitDire) {
         // donnee/ est en place et complet, mais son nom peut se perdre : dit, statut 3.
         {.nom = "creer, le dossier de travail non confirmé",
          .entree = SECRET,
-         .sortie = QUESTIONS_MDP + CREE_VIDE,
+         .sortie = QUESTIONS + CREE_VIDE,
          .erreur = enPlace("donnee"),
          .statut = 3,
          .apres = {{ARTICLES, ""}, {CLIENTS, ""}, {MDP, MDP_SECRET}},
@@ -373,7 +373,7 @@ TEST(AdminPannes, CeQueChaquePanneFaitDire) {
         // Le mot de passe de l'atelier non confirmé : rien n'est mis en place.
         {.nom = "creer, le mot de passe non confirmé",
          .entree = SECRET,
-         .sortie = QUESTIONS_MDP,
+         .sortie = QUESTIONS,
          .erreur = nonConfirme(MDP, eio) + "magasin-admin: rien n'est créé.\n",
          .statut = 3,
          .options = sousPanne({"creer"}, "fsync:donnee:EIO:1"),
@@ -395,7 +395,7 @@ TEST(AdminPannes, CeQueChaquePanneFaitDire) {
         // L'atelier de creer, retiré, n'est pas nommé.
         {.nom = "creer, donnee/ ne se crée pas dans l'atelier",
          .entree = SECRET,
-         .sortie = QUESTIONS_MDP,
+         .sortie = QUESTIONS,
          .erreur = "magasin-admin: donnee : " + eio + " : rien n'est créé.\n",
          .statut = 3,
          .options = sousPanne({"creer"}, "mkdir:donnee.atelier-000001/donnee:EIO"),
@@ -419,9 +419,9 @@ TEST(AdminPannes, CeQueChaquePanneFaitDire) {
         // Chaque fichier remplacé garde son ancien contenu en copie, même non confirmé :
         // la synchronisation de donnee/ qui suit le premier remplacement échoue.
         {.nom = "restaurer, donnee/ non confirmé",
-         .sortie = "donnee/articles.txt restauré, l'ancien gardé en donnee/articles.txt.bak.\n"
-                   "donnee/client.txt restauré, l'ancien gardé en donnee/client.txt.bak.\n"
-                   "donnee/mdp.txt restauré, l'ancien gardé en donnee/mdp.txt.bak.\n",
+         .sortie = "donnee/articles.txt restauré, l'ancien gardé sous donnee/articles.txt.bak.\n"
+                   "donnee/client.txt restauré, l'ancien gardé sous donnee/client.txt.bak.\n"
+                   "donnee/mdp.txt restauré, l'ancien gardé sous donnee/mdp.txt.bak.\n",
          .erreur = nonConfirme(ARTICLES, eio),
          .statut = 3,
          .apres = {{ARTICLES, COPIE_ARTICLES},
@@ -441,7 +441,7 @@ TEST(AdminPannes, CeQueChaquePanneFaitDire) {
          .preparer = source},
         {.nom = "creer, le temporaire du catalogue ne se crée pas",
          .entree = SECRET,
-         .sortie = QUESTIONS_MDP,
+         .sortie = QUESTIONS,
          .erreur = "donnee/articles.txt: " + eio + "\nmagasin-admin: rien n'est créé.\n",
          .statut = 3,
          .options = sousPanne({"creer"}, "open:donnee/articles.txt.tmp:EIO"),
@@ -450,7 +450,7 @@ TEST(AdminPannes, CeQueChaquePanneFaitDire) {
         {.nom = "mot-de-passe non confirmé",
          .fichiers = donnees,
          .entree = SECRET,
-         .sortie = QUESTIONS_MDP + MODIFIE,
+         .sortie = QUESTIONS + CHANGE,
          .erreur = nonConfirme(MDP, eio),
          .statut = 3,
          .apres = {{MDP, MDP_SECRET}},

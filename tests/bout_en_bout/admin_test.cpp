@@ -25,8 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string ESSAYEZ = "Essayez « magasin-admin --help ».\n";
-const std::string SAIN = "Tout est sain : rien ne demande le responsable.\n";
-const std::string UN_POINT = "1 point demande le responsable.\n";
+const std::string SAIN = "Tout est sain : rien à corriger.\n";
+const std::string UN_POINT = "1 point à corriger.\n";
 const std::string FIN_ENTREE = "\nFin de l'entrée standard : arrêt sans sauvegarde.\n";
 const std::string RIEN_CREE = "magasin-admin: rien n'est créé.\n";
 
@@ -185,7 +185,7 @@ TEST(AdminLigneDeCommande, DossierDeTravail) {
     const Execution absent = executer(d.chemin, "", admin({"-C", "c", "verifier"}));
     EXPECT_EQ(absent.statut, 3);
     EXPECT_EQ(absent.sortie, "");
-    EXPECT_EQ(absent.erreur, "magasin-admin: -C c : No such file or directory.\n");
+    EXPECT_EQ(absent.erreur, "magasin-admin: -C c: No such file or directory.\n");
 }
 
 // Le mot de passe de creer se relit par la connexion de la caisse.
@@ -194,7 +194,7 @@ TEST(AdminCreer, PuisConnexion) {
     sansDonnee(d);
     const Execution r = executer(d.chemin, SECRET, admin({"creer"}));
     EXPECT_EQ(r.statut, 0);
-    EXPECT_EQ(r.sortie, QUESTIONS_MDP + CREE_VIDE);
+    EXPECT_EQ(r.sortie, QUESTIONS + CREE_VIDE);
     EXPECT_EQ(r.erreur, "");
     EXPECT_EQ(d.lire(ARTICLES), "");
     EXPECT_EQ(d.lire(CLIENTS), "");
@@ -216,7 +216,7 @@ TEST(AdminCreer, Exemple) {
     sansDonnee(d);
     const Execution r = executer(d.chemin, SECRET, admin({"creer", "--exemple"}));
     EXPECT_EQ(r.statut, 0);
-    EXPECT_EQ(r.sortie, QUESTIONS_MDP + CREE_EXEMPLE);
+    EXPECT_EQ(r.sortie, QUESTIONS + CREE_EXEMPLE);
     EXPECT_EQ(d.lire(ARTICLES), exemple(ARTICLES));
     EXPECT_EQ(d.lire(CLIENTS), exemple(CLIENTS));
     EXPECT_EQ(d.lire(MDP), MDP_SECRET);
@@ -248,24 +248,25 @@ TEST(AdminCreer, Refus) {
                  fs::remove(d.chemin / "donnee");
                  d.ecrire("donnee", "");
              }},
-        {.nom = "mots différents",
+        {.nom = "mots différents : le décalage n'est pas demandé",
          .entree = "secret\nsecrte\n5\n",
-         .sortie = QUESTIONS_MDP + ECHEC_CHANGEMENT,
-         .erreur = DIFFERENTS + RIEN_CREE,
+         .sortie = Q_MOT + Q_ENCORE,
+         .erreur = "magasin-admin: les deux mots diffèrent : rien n'est créé.\n",
          .statut = 3,
          .options = admin({"creer"}),
          .preparer = sansDonnee,
          .verifier = rien},
         {.nom = "mot trop long",
          .entree = trop + "\n" + trop + "\n5\n",
-         .sortie = INVITE_NOUVEAU + TROP_LONG,
+         .sortie = Q_MOT,
+         .erreur = "magasin-admin: le mot de passe dépasse 20 octets : rien n'est créé.\n",
          .statut = 3,
          .options = admin({"creer"}),
          .preparer = sansDonnee,
          .verifier = rien},
         {.nom = "fin de l'entrée au décalage",
          .entree = "secret\nsecret\n",
-         .sortie = QUESTIONS_MDP,
+         .sortie = QUESTIONS,
          .erreur = FIN_ENTREE,
          .statut = 2,
          .options = admin({"creer"}),
@@ -285,7 +286,7 @@ TEST(AdminCreer, Refus) {
          .verifier = rien},
         {.nom = "mot de passe non écrit",
          .entree = SECRET,
-         .sortie = QUESTIONS_MDP + ECHEC_CHANGEMENT,
+         .sortie = QUESTIONS + ECHEC_CHANGEMENT,
          .erreur = "donnee/mdp.txt: File too large\n" + RIEN_CREE,
          .statut = 3,
          .options = adminLimite({"creer"}, 0),
@@ -293,7 +294,7 @@ TEST(AdminCreer, Refus) {
          .verifier = rien},
         {.nom = "catalogue d'exemple non écrit",
          .entree = SECRET,
-         .sortie = QUESTIONS_MDP,
+         .sortie = QUESTIONS,
          .erreur = "donnee/articles.txt: File too large\n" + RIEN_CREE,
          .statut = 3,
          .options = adminLimite({"creer", "--exemple"}, 100),
@@ -301,7 +302,7 @@ TEST(AdminCreer, Refus) {
          .verifier = rien},
         {.nom = "décalage négatif redemandé",
          .entree = "secret\nsecret\n-1\n5\n",
-         .sortie = QUESTIONS_MDP + ERREUR_DECALAGE + CREE_VIDE,
+         .sortie = QUESTIONS + ENTIER_REDEMANDE + CREE_VIDE,
          .apres = {{ARTICLES, ""}, {CLIENTS, ""}, {MDP, MDP_SECRET}},
          .options = admin({"creer"}),
          .preparer = sansDonnee},
@@ -343,14 +344,13 @@ TEST(AdminCreer, AuTerminal) {
     sansDonnee(d);
     OptionsExecution options = admin({"creer"});
     options.terminal = true;
-    options.etapes = {{.attendu = INVITE_NOUVEAU, .envoi = "secret\n", .echo = false},
-                      {.attendu = INVITE_CONFIRMATION, .envoi = "secret\n", .echo = false},
-                      {.attendu = INVITE_DECALAGE, .envoi = "5\n", .echo = true},
+    options.etapes = {{.attendu = Q_MOT, .envoi = "secret\n", .echo = false},
+                      {.attendu = Q_ENCORE, .envoi = "secret\n", .echo = false},
+                      {.attendu = Q_DECALAGE, .envoi = "5\n", .echo = true},
                       {.attendu = CREE_VIDE}};
     const Execution r = executer(d.chemin, "", options);
     EXPECT_EQ(r.statut, 0);
-    EXPECT_EQ(r.sortie, INVITE_NOUVEAU + "\n" + INVITE_CONFIRMATION + "\n" + INVITE_DECALAGE +
-                            "5\n" + CREE_VIDE);
+    EXPECT_EQ(r.sortie, Q_MOT + "\n" + Q_ENCORE + "\n" + Q_DECALAGE + "5\n" + CREE_VIDE);
     EXPECT_EQ(d.lire(MDP), MDP_SECRET);
 }
 
@@ -361,7 +361,7 @@ TEST(AdminVerifier, Dommages) {
     const auto ligne = [](const std::string& fichier, int n, const std::string& texte) {
         return fichier + ", ligne " + std::to_string(n) + " : " + texte + "\n" + UN_POINT;
     };
-    const std::string SUITE = " ; une caisse ignore la suite du fichier.";
+    const std::string SUITE = " ; magasin ignore la suite du fichier.";
     const std::string HORS = " (un nombre hors limites rend l'enregistrement illisible)";
     const auto aucunVerrouCree = [](const DossierTemporaire& d) {
         EXPECT_FALSE(d.existe("donnee/.verrou"));
@@ -374,22 +374,29 @@ TEST(AdminVerifier, Dommages) {
          .verifier = aucunVerrouCree},
         {.nom = "référence deux fois",
          .fichiers = exemplaire({{ARTICLES, "1 1 1 1\n2 1 1 1\n\n1 2 2 2\n"}}),
-         .sortie = ligne(ARTICLES, 4,
-                         "la référence 1 figure déjà ligne 1 ; une caisse ne trouve que la "
-                         "première."),
+         .sortie =
+             ligne(ARTICLES, 4,
+                   "la référence 1 figure déjà à la ligne 1 ; magasin ne trouve que la première."),
          .statut = 1,
          .options = admin({"verifier"})},
         {.nom = "client deux fois",
          .fichiers = exemplaire({{CLIENTS, "7 1 0\n8 1 0 7\n2.5 1\n"}}),
-         .sortie = ligne(CLIENTS, 2,
-                         "le numéro de client 7 figure déjà ligne 1 ; une caisse ne trouve que "
-                         "la première."),
+         .sortie = ligne(
+             CLIENTS, 2,
+             "le numéro de client 7 figure déjà à la ligne 1 ; magasin ne trouve que la première."),
          .statut = 1,
          .options = admin({"verifier"})},
         {.nom = "poids qui n'est pas un nombre",
          .fichiers = exemplaire({{ARTICLES, "1 1 1 1\n2\n abc 1 1\n"}}),
-         .sortie = ligne(ARTICLES, 3,
-                         "enregistrement 2 illisible, le poids « abc » n'est pas un nombre "
+         .sortie =
+             ligne(ARTICLES, 3,
+                   "enregistrement 2 illisible, le poids « abc » n'est pas un nombre" + SUITE),
+         .statut = 1,
+         .options = admin({"verifier"})},
+        {.nom = "cagnotte infinie : un nombre, mais pas fini",
+         .fichiers = exemplaire({{CLIENTS, "1 0.00 0\n2 -inf 0\n"}}),
+         .sortie = ligne(CLIENTS, 2,
+                         "enregistrement 2 illisible, la cagnotte « -inf » n'est pas un nombre "
                          "fini" +
                              SUITE),
          .statut = 1,
@@ -435,15 +442,15 @@ TEST(AdminVerifier, Dommages) {
          .fichiers = exemplaire({{CLIENTS, "1 0.00 0\n2147483648 0.00 0\n"}}),
          .sortie = ligne(CLIENTS, 2,
                          "enregistrement 2 illisible, le numéro de client « 2147483648 » dépasse "
-                         "les entiers de 32 bits" +
+                         "le plus grand entier accepté, 2147483647" +
                              HORS + SUITE),
          .statut = 1,
          .options = admin({"verifier"})},
         {.nom = "référence en deçà des 32 bits",
          .fichiers = exemplaire({{ARTICLES, "-2147483649 1 1 1\n"}}),
          .sortie = ligne(ARTICLES, 1,
-                         "enregistrement 1 illisible, la référence « -2147483649 » dépasse les "
-                         "entiers de 32 bits" +
+                         "enregistrement 1 illisible, la référence « -2147483649 » dépasse le plus "
+                         "grand entier accepté, 2147483647" +
                              HORS + SUITE),
          .statut = 1,
          .options = admin({"verifier"})},
@@ -464,13 +471,13 @@ TEST(AdminVerifier, Dommages) {
         {.nom = "plus de 100 clients",
          .fichiers = exemplaire({{CLIENTS, centUn}}),
          .sortie = ligne(CLIENTS, 101,
-                         "plus de 100 enregistrements ; une caisse ignore le suivant et la suite "
+                         "plus de 100 enregistrements ; magasin ignore le suivant et la suite "
                          "du fichier."),
          .statut = 1,
          .options = admin({"verifier"})},
         {.nom = "catalogue absent",
          .fichiers = exemplaire({{ARTICLES, std::nullopt}}),
-         .sortie = ARTICLES + " : absent ; une caisse le lit comme vide.\n" + UN_POINT,
+         .sortie = ARTICLES + " : absent ; magasin le lit comme vide.\n" + UN_POINT,
          .statut = 1,
          .options = admin({"verifier"})},
         {.nom = "mot de passe absent",
@@ -481,7 +488,7 @@ TEST(AdminVerifier, Dommages) {
         {.nom = "registre en dossier",
          .fichiers = exemplaire({{CLIENTS, std::nullopt}}),
          .sortie = CLIENTS +
-                   " : ne se lit pas (Is a directory) ; une caisse ne le charge pas et ne le "
+                   " : ne se lit pas (Is a directory) ; magasin ne le charge pas et ne le "
                    "sauvegarde pas.\n" +
                    UN_POINT,
          .statut = 1,
@@ -491,8 +498,8 @@ TEST(AdminVerifier, Dommages) {
         {.nom = "catalogue en tube nommé",
          .fichiers = exemplaire({{ARTICLES, std::nullopt}}),
          .sortie = ARTICLES +
-                   " : ne se lit pas (pas un fichier ordinaire) ; une caisse ne le charge pas "
-                   "et ne le sauvegarde pas.\n" +
+                   " : ne se lit pas (pas un fichier ordinaire) ; magasin ne le charge pas et ne "
+                   "le sauvegarde pas.\n" +
                    UN_POINT,
          .statut = 1,
          .options = admin({"verifier"}),
@@ -545,7 +552,7 @@ TEST(AdminVerifier, Dommages) {
                    "sauvegarde le supprime.\n" +
                    MDP +
                    ".bak.tmp : temporaire resté d'une sauvegarde interrompue ; la prochaine "
-                   "sauvegarde le supprime.\n2 points demandent le responsable.\n",
+                   "sauvegarde le supprime.\n2 points à corriger.\n",
          .statut = 1,
          .options = admin({"verifier"})},
     });
@@ -590,7 +597,7 @@ TEST(AdminVerifier, FichierDesVerrous) {
         {.nom = "dossier du groupe, verrou sans son écriture",
          .fichiers = exemplaire(),
          .sortie = VERROU +
-                   "le groupe peut écrire dans donnee, pas dans ce fichier ; ses caisses ne "
+                   "le groupe peut écrire dans donnee, pas dans ce fichier ; ses terminaux ne "
                    "pourront pas sauvegarder.\n" +
                    UN_POINT,
          .statut = 1,
@@ -599,7 +606,7 @@ TEST(AdminVerifier, FichierDesVerrous) {
         {.nom = "dossier de tous, verrou du groupe seul",
          .fichiers = exemplaire(),
          .sortie = VERROU +
-                   "les autres peuvent écrire dans donnee, pas dans ce fichier ; leurs caisses "
+                   "les autres peuvent écrire dans donnee, pas dans ce fichier ; leurs terminaux "
                    "ne pourront pas sauvegarder.\n" +
                    UN_POINT,
          .statut = 1,
@@ -608,7 +615,7 @@ TEST(AdminVerifier, FichierDesVerrous) {
         {.nom = "verrou en dossier",
          .fichiers = exemplaire(),
          .sortie =
-             VERROU + "pas un fichier ordinaire ; aucune caisse ne peut sauvegarder.\n" + UN_POINT,
+             VERROU + "pas un fichier ordinaire ; aucun terminal ne peut sauvegarder.\n" + UN_POINT,
          .statut = 1,
          .options = admin({"verifier"}),
          .preparer =
@@ -618,8 +625,8 @@ TEST(AdminVerifier, FichierDesVerrous) {
          .sortie = "donnee : ce compte ne peut y écrire ou y entrer (Permission denied) ; aucune "
                    "de ses caisses ne peut sauvegarder.\n" +
                    VERROU +
-                   "ne s'ouvre pas en lecture et écriture (Permission denied) ; aucune caisse "
-                   "ne peut sauvegarder.\n2 points demandent le responsable.\n",
+                   "ne s'ouvre pas en lecture et écriture (Permission denied) ; aucun terminal ne "
+                   "peut sauvegarder.\n2 points à corriger.\n",
          .statut = 1,
          .options = nobody,
          .preparer =
@@ -648,18 +655,18 @@ TEST(AdminVerifier, UnVerrouQuiNEstPasUnFichierCommeLaCaisse) {
         c.faire(d.chemin / "donnee/.verrou");
         const Execution verdict = executer(d.chemin, "", admin({"verifier"}));
         EXPECT_EQ(verdict.statut, 1);
-        EXPECT_EQ(verdict.sortie,
-                  "donnee/.verrou : pas un fichier ordinaire ; aucune caisse ne peut "
-                  "sauvegarder.\n" +
-                      UN_POINT);
+        EXPECT_EQ(
+            verdict.sortie,
+            "donnee/.verrou : pas un fichier ordinaire ; aucun terminal ne peut sauvegarder.\n" +
+                UN_POINT);
         const Execution visite = executer(d.chemin, "2\n2\n0\n1000\n1000\n2\n101\n1\n9\n");
         EXPECT_EQ(visite.statut, 3);
-        EXPECT_EQ(visite.erreur, "Attention : donnee/.verrou : " + c.cause +
-                                     " ; rien n'empêche une autre visite du client 2 en même "
-                                     "temps : sa cagnotte ne pourra pas être déduite à ce "
-                                     "terminal.\n" +
-                                     sansVerrou(c.cause) +
-                                     "Non enregistré : client 2, cagnotte +0.89.\n");
+        EXPECT_EQ(
+            visite.erreur,
+            aLaCaisse("Attention : donnee/.verrou : " + c.cause +
+                      " ; rien n'empêche une autre visite du client 2 en même temps : sa "
+                      "cagnotte ne pourra pas être déduite à ce terminal.\n") +
+                aLaCaisse(sansVerrou(c.cause) + "Non enregistré : client 2, cagnotte +0.89.\n"));
         EXPECT_EQ(d.lire(CLIENTS), exemple(CLIENTS));
     }
 }
@@ -681,7 +688,8 @@ std::function<void(const DossierTemporaire&)> aNobody(unsigned dossier) {
 // s'enregistre ; chaque point dit ce que la caisse y rencontre.
 TEST(AdminVerifier, CeQueLaCaisseRencontre) {
     const std::string VISITE = "2\n1\n0\n1000\n1000\n2\n101\n1\n9\n";
-    const std::string SANS_VERROU = "Rien n'est enregistré, le verrou des sauvegardes manque";
+    const std::string SANS_VERROU =
+        "Rien n'est enregistré : le verrou des sauvegardes n'a pu être pris";
     const std::vector<std::string> VERROUS_REFUSES = {"trace=fcntl", "inject=fcntl:error=ENOLCK"};
     struct Cas {
         std::string nom;
@@ -702,7 +710,7 @@ TEST(AdminVerifier, CeQueLaCaisseRencontre) {
         {.nom = "donnee/ fermé en écriture à son propriétaire, le compte des caisses",
          .preparer = aNobody(0555),
          .verdict = "donnee : son propriétaire, le compte des caisses, ne peut y écrire ou y "
-                    "entrer (droits 0555) ; aucune caisse ne peut sauvegarder.\n" +
+                    "entrer (droits 0555) ; aucun terminal ne peut sauvegarder.\n" +
                     UN_POINT,
          .statutCaisse = 3,
          .caisseDit = SANS_VERROU + " (donnee/.verrou : Permission denied)",
@@ -710,7 +718,7 @@ TEST(AdminVerifier, CeQueLaCaisseRencontre) {
         {.nom = "donnee/ où son propriétaire ne peut entrer",
          .preparer = aNobody(0644),
          .verdict = "donnee : son propriétaire, le compte des caisses, ne peut y écrire ou y "
-                    "entrer (droits 0644) ; aucune caisse ne peut sauvegarder.\n" +
+                    "entrer (droits 0644) ; aucun terminal ne peut sauvegarder.\n" +
                     UN_POINT,
          // Elle ne lit même pas le registre : aucun numéro n'est un client.
          .statutCaisse = 2,
@@ -731,7 +739,7 @@ TEST(AdminVerifier, CeQueLaCaisseRencontre) {
              },
          .verdict = CLIENTS +
                     " : le compte des caisses, propriétaire de donnee, ne peut le lire (droits "
-                    "0600) ; une caisse ne le charge pas et ne le sauvegarde pas.\n" +
+                    "0600) ; magasin ne le charge pas et ne le sauvegarde pas.\n" +
                     UN_POINT,
          .statutCaisse = 2,
          .caisseDit = "fopen: Permission denied\n",
@@ -744,7 +752,7 @@ TEST(AdminVerifier, CeQueLaCaisseRencontre) {
                  fs::permissions(d.chemin / "donnee/.verrou", static_cast<fs::perms>(0644));
              },
          .verdict = "donnee/.verrou : ne s'ouvre pas en lecture et écriture pour le compte des "
-                    "caisses, propriétaire de donnee (droits 0644) ; aucune caisse ne peut "
+                    "caisses, propriétaire de donnee (droits 0644) ; aucun terminal ne peut "
                     "sauvegarder.\n" +
                     UN_POINT,
          .statutCaisse = 3,
@@ -810,14 +818,14 @@ TEST(AdminVerifier, CeQueLaCaisseRencontre) {
         {.nom = "verrous refusés par le système de fichiers, fichier des verrous présent",
          .changes = {{"donnee/.verrou", ""}},
          .verdict = "donnee/.verrou : le verrou des sauvegardes ne se prend pas (No locks "
-                    "available) ; aucune caisse ne peut sauvegarder.\n" +
+                    "available) ; aucun terminal ne peut sauvegarder.\n" +
                     UN_POINT,
          .statutCaisse = 3,
          .caisseDit = SANS_VERROU + " (donnee/.verrou : No locks available)",
          .strace = VERROUS_REFUSES},
         {.nom = "verrous refusés, sans fichier des verrous",
          .verdict = "donnee/.verrou : le verrou des sauvegardes ne se prend pas (No locks "
-                    "available) ; aucune caisse ne peut sauvegarder.\n" +
+                    "available) ; aucun terminal ne peut sauvegarder.\n" +
                     UN_POINT,
          .statutCaisse = 3,
          .caisseDit = SANS_VERROU + " (donnee/.verrou : No locks available)",
@@ -931,11 +939,10 @@ TEST(AdminVerifier, MemoireBornee) {
     fs::resize_file(d.chemin / CLIENTS, 3ull << 30);
     const Execution verdict = executer(d.chemin, "", borne({"verifier"}));
     EXPECT_EQ(verdict.statut, 1) << verdict.erreur;
-    EXPECT_EQ(verdict.sortie,
-              CLIENTS +
-                  ", ligne 2 : enregistrement 2 illisible, un mot de plus de 1 Mo ; une caisse "
-                  "ignore la suite du fichier.\n" +
-                  UN_POINT);
+    EXPECT_EQ(verdict.sortie, CLIENTS +
+                                  ", ligne 2 : enregistrement 2 illisible, un mot de plus de 1 Mo "
+                                  "; magasin ignore la suite du fichier.\n" +
+                                  UN_POINT);
     d.ecrire(CLIENTS, exemple(CLIENTS));
     fs::resize_file(d.chemin / ARTICLES, 100 << 20);
     const Execution copie = executer(d.chemin, "", borne({"copier", "copie"}));
@@ -1057,7 +1064,7 @@ TEST(AdminCopier, TueeLaSuivanteRetireSesRestes) {
     const Execution recreation = executer(d.chemin, SECRET, admin({"creer"}));
     EXPECT_EQ(recreation.statut, 0) << recreation.erreur;
     EXPECT_EQ(recreation.sortie,
-              atelier + " : reste d'un creer interrompu, retiré.\n" + QUESTIONS_MDP + CREE_VIDE);
+              atelier + " : reste d'un creer interrompu, retiré.\n" + QUESTIONS + CREE_VIDE);
     EXPECT_EQ(noms(d.chemin), (std::vector<std::string>{"copies", "donnee"}));
 }
 
@@ -1276,9 +1283,9 @@ TEST(AdminRestaurer, DroitsEtCopiesGardes) {
     EXPECT_EQ(r.statut, 0);
     EXPECT_EQ(r.erreur, "");
     EXPECT_EQ(r.sortie,
-              "donnee/articles.txt restauré, l'ancien gardé en donnee/articles.txt.bak.1.\n"
-              "donnee/client.txt restauré, l'ancien gardé en donnee/client.txt.bak.\n"
-              "donnee/mdp.txt restauré, l'ancien gardé en donnee/mdp.txt.bak.\n");
+              "donnee/articles.txt restauré, l'ancien gardé sous donnee/articles.txt.bak.1.\n"
+              "donnee/client.txt restauré, l'ancien gardé sous donnee/client.txt.bak.\n"
+              "donnee/mdp.txt restauré, l'ancien gardé sous donnee/mdp.txt.bak.\n");
     EXPECT_EQ(d.lire(ARTICLES + ".bak"), "ancienne copie");
     EXPECT_EQ(d.lire(ARTICLES + ".bak.1"), exemple(ARTICLES));
     EXPECT_EQ(d.lire(CLIENTS + ".bak"), exemple(CLIENTS));
@@ -1359,7 +1366,7 @@ TEST(AdminRestaurer, ArreteeApresLaMarque) {
                                             {"trace=rename", "inject=rename:error=EIO:when=2"}));
     EXPECT_EQ(r.statut, 3);
     EXPECT_EQ(r.sortie,
-              "donnee/articles.txt restauré, l'ancien gardé en donnee/articles.txt.bak.\n");
+              "donnee/articles.txt restauré, l'ancien gardé sous donnee/articles.txt.bak.\n");
     EXPECT_EQ(r.erreur,
               "donnee/client.txt: Input/output error\n"
               "magasin-admin: restauration interrompue : donnee/.restauration la garde, et la "
@@ -1375,8 +1382,8 @@ TEST(AdminRestaurer, ArreteeApresLaMarque) {
     EXPECT_EQ(reprise.statut, 0) << reprise.erreur;
     EXPECT_EQ(reprise.sortie,
               "Une restauration interrompue est d'abord achevée :\n"
-              "donnee/client.txt restauré, l'ancien gardé en donnee/client.txt.bak.\n"
-              "donnee/mdp.txt restauré, l'ancien gardé en donnee/mdp.txt.bak.\n"
+              "donnee/client.txt restauré, l'ancien gardé sous donnee/client.txt.bak.\n"
+              "donnee/mdp.txt restauré, l'ancien gardé sous donnee/mdp.txt.bak.\n"
               "donnee/articles.txt est déjà celui de la copie : laissé tel quel.\n"
               "donnee/client.txt est déjà celui de la copie : laissé tel quel.\n"
               "donnee/mdp.txt est déjà celui de la copie : laissé tel quel.\n");
@@ -1491,7 +1498,7 @@ TEST(AdminRestaurer, LienSymbolique) {
     EXPECT_EQ(r.sortie,
               "donnee/articles.txt est déjà celui de la copie : laissé tel quel.\n"
               "donnee/mdp.txt est déjà celui de la copie : laissé tel quel.\n"
-              "donnee/client.txt restauré, l'ancien gardé en donnee/../registre.txt.bak.\n");
+              "donnee/client.txt restauré, l'ancien gardé sous donnee/../registre.txt.bak.\n");
     EXPECT_TRUE(fs::is_symlink(d.chemin / CLIENTS));
     EXPECT_EQ(d.lire("registre.txt"), "3 1.00 0\n");
     EXPECT_FALSE(fs::is_symlink(d.chemin / "registre.txt.bak"));
@@ -1499,7 +1506,7 @@ TEST(AdminRestaurer, LienSymbolique) {
     EXPECT_FALSE(d.existe(CLIENTS + ".bak"));
 }
 
-// Une copie qui demande le responsable n'est pas restaurée : donnee/ reste tel quel.
+// Une copie qui a des points à corriger n'est pas restaurée : donnee/ reste tel quel.
 TEST(AdminRestaurer, CopieAbimee) {
     DossierTemporaire d;
     copierExemple(d);
@@ -1509,12 +1516,12 @@ TEST(AdminRestaurer, CopieAbimee) {
     const Execution r = executer(d.chemin, "", admin({"restaurer", "copie/"}));
     EXPECT_EQ(r.statut, 1);
     EXPECT_EQ(r.sortie,
-              "copie/client.txt, ligne 2 : le numéro de client 1 figure déjà ligne 1 ; une "
-              "caisse ne trouve que la première.\n"
+              "copie/client.txt, ligne 2 : le numéro de client 1 figure déjà à la ligne 1 ; "
+              "magasin ne trouve que la première.\n"
               "copie/mdp.txt : absent ; le responsable ne peut pas se connecter.\n"
-              "2 points demandent le responsable.\n");
+              "2 points à corriger.\n");
     EXPECT_EQ(r.erreur,
-              "magasin-admin: la copie de copie demande le responsable : rien n'est restauré.\n");
+              "magasin-admin: la copie de copie a des points à corriger : rien n'est restauré.\n");
     EXPECT_EQ(d.lire(CLIENTS), exemple(CLIENTS));
     EXPECT_EQ(d.lire(MDP), MDP_EXEMPLE);
     EXPECT_EQ(d.contenuDonnee(),
@@ -1537,7 +1544,7 @@ TEST(AdminRestaurer, Refus) {
          .fichiers = exemplaire(),
          .sortie = "copie/mdp.txt : absent ; le responsable ne peut pas se connecter.\n" + UN_POINT,
          .erreur =
-             "magasin-admin: la copie de copie demande le responsable : rien n'est restauré.\n",
+             "magasin-admin: la copie de copie a des points à corriger : rien n'est restauré.\n",
          .statut = 1,
          .options = admin({"restaurer", "copie"}),
          .preparer = copie(false)},
@@ -1557,6 +1564,15 @@ TEST(AdminRestaurer, Refus) {
 }
 
 // donnee/ lui-même, sous quelque nom que ce soit, n'est pas une copie : rien ne change.
+// Une copie qui n'existe pas est nommée comme telle, rien n'est touché.
+TEST(AdminRestaurer, CopieAbsente) {
+    jouer({{.nom = "dossier absent",
+            .fichiers = exemplaire(),
+            .erreur = "magasin-admin: nulle n'existe pas : rien n'est restauré.\n",
+            .statut = 3,
+            .options = admin({"restaurer", "nulle"})}});
+}
+
 TEST(AdminRestaurer, DepuisDonnee) {
     const auto cas = [](const char* nom, const std::string& source) {
         return CasBoutEnBout{
@@ -1603,7 +1619,7 @@ TEST(AdminMotDePasse, PuisConnexion) {
     fs::permissions(d.chemin / MDP, static_cast<fs::perms>(0644));
     const Execution r = executer(d.chemin, SECRET, admin({"mot-de-passe"}));
     EXPECT_EQ(r.statut, 0);
-    EXPECT_EQ(r.sortie, QUESTIONS_MDP + MODIFIE);
+    EXPECT_EQ(r.sortie, QUESTIONS + CHANGE);
     EXPECT_EQ(r.erreur, "");
     EXPECT_EQ(d.lire(MDP), MDP_SECRET);
     EXPECT_EQ(droits(d.chemin / MDP), 0600u);
@@ -1630,13 +1646,13 @@ TEST(AdminVerrou, MotDePasseEtRestaurationLAttendent) {
         std::string apres;  // et après
     };
     const Cas cas[] = {
-        {{"mot-de-passe"}, SECRET, QUESTIONS_MDP, MODIFIE},
+        {{"mot-de-passe"}, SECRET, QUESTIONS, CHANGE},
         {{"restaurer", "copie"},
          "",
          "",
-         "donnee/articles.txt restauré, l'ancien gardé en donnee/articles.txt.bak.\n"
-         "donnee/client.txt restauré, l'ancien gardé en donnee/client.txt.bak.\n"
-         "donnee/mdp.txt restauré, l'ancien gardé en donnee/mdp.txt.bak.\n"},
+         "donnee/articles.txt restauré, l'ancien gardé sous donnee/articles.txt.bak.\n"
+         "donnee/client.txt restauré, l'ancien gardé sous donnee/client.txt.bak.\n"
+         "donnee/mdp.txt restauré, l'ancien gardé sous donnee/mdp.txt.bak.\n"},
     };
     for (const Cas& c : cas) {
         const std::string nom = c.arguments[0];
@@ -1660,18 +1676,205 @@ TEST(AdminMotDePasse, Refus) {
     jouer({
         {.nom = "sans donnee/",
          .entree = SECRET,
-         .erreur = "magasin-admin: donnee : No such file or directory : rien n'est changé.\n",
+         .erreur = "magasin-admin: donnee: No such file or directory : rien n'est changé.\n",
          .statut = 3,
          .options = admin({"mot-de-passe"}),
          .preparer = sansDonnee},
         {.nom = "mots différents",
          .fichiers = exemplaire(),
          .entree = "secret\nsecrte\n5\n",
-         .sortie = QUESTIONS_MDP + ECHEC_CHANGEMENT,
-         .erreur = DIFFERENTS,
+         .sortie = Q_MOT + Q_ENCORE,
+         .erreur = "magasin-admin: les deux mots diffèrent : rien n'est changé.\n",
          .statut = 3,
          .options = admin({"mot-de-passe"})},
     });
 }
 
 }  // namespace
+
+// Le rapport de l'exemple ; puis une table de registres : chaque cagnotte compte
+// au centime qu'écrit le fichier, là où une somme en float en perdrait.
+TEST(AdminRapport, Cagnottes) {
+    const auto rapport = [](const std::string& nom, const std::string& registre,
+                            const std::string& sortie) {
+        return CasBoutEnBout{.nom = nom,
+                             .fichiers = exemplaire({{CLIENTS, registre}}),
+                             .sortie = "Catalogue : 8 article(s).\n" + sortie,
+                             .options = admin({"rapport"})};
+    };
+    std::string cent;
+    for (int i = 1; i <= 100; ++i)
+        cent += std::to_string(i) + " 30000.01 " + (i > 99 ? "1" : "0") + "\n";
+    jouer({
+        rapport("exemple", exemple(CLIENTS),
+                "Clients : 5, dont 3 actif(s), 2 suspendu(s).\n"
+                "Cagnotte due à tous les clients : 54.50 euros.\n"
+                "Cagnotte due aux clients actifs : 50.30 euros.\n"),
+        rapport("cent cagnottes de 30000.01", cent,
+                "Clients : 100, dont 99 actif(s), 1 suspendu(s).\n"
+                "Cagnotte due à tous les clients : 3000001.00 euros.\n"
+                "Cagnotte due aux clients actifs : 2970000.99 euros.\n"),
+        rapport("négatives, un autre état", "1 -0.01 0\n2 0.01 2\n3 -12.30 1\n4 0.10 0\n",
+                "Clients : 4, dont 2 actif(s), 1 suspendu(s), 1 à un autre état.\n"
+                "Cagnotte due à tous les clients : -12.20 euros.\n"
+                "Cagnotte due aux clients actifs : 0.09 euros.\n"),
+        // 0.005, 0.015 et 2.675 en float s'écrivent 0.00, 0.01 et 2.67.
+        rapport("arrondies comme le fichier les écrit", "1 0.005 0\n2 0.015 0\n3 2.675 0\n",
+                "Clients : 3, dont 3 actif(s), 0 suspendu(s).\n"
+                "Cagnotte due à tous les clients : 2.68 euros.\n"
+                "Cagnotte due aux clients actifs : 2.68 euros.\n"),
+        rapport("registre vide", "",
+                "Clients : 0, dont 0 actif(s), 0 suspendu(s).\n"
+                "Cagnotte due à tous les clients : 0.00 euros.\n"
+                "Cagnotte due aux clients actifs : 0.00 euros.\n"),
+        {.nom = "cagnotte trop grande pour un total",
+         .fichiers = exemplaire({{CLIENTS, "1 1e20 0\n"}}),
+         .sortie = "Catalogue : 8 article(s).\nClients : 1, dont 1 actif(s), 0 suspendu(s).\n",
+         .erreur = "magasin-admin: une cagnotte de donnee/client.txt dépasse ce qu'un rapport "
+                   "additionne : aucun total.\n",
+         .statut = 1,
+         .options = admin({"rapport"})},
+        {.nom = "registre abîmé",
+         .fichiers = exemplaire({{CLIENTS, "1 0.00 0\n2 x 0\n"}}),
+         .erreur = "magasin-admin: donnee/client.txt ne se lit pas en entier (magasin-admin "
+                   "verifier dit pourquoi) : aucun rapport.\n",
+         .statut = 3,
+         .options = admin({"rapport"})},
+        // Une restauration interrompue peut avoir mêlé deux états : pas de total.
+        {.nom = "marque d'une restauration interrompue",
+         .fichiers = exemplaire({{"donnee/.restauration", ""}}),
+         .erreur = "magasin-admin: donnee/.restauration : une restauration interrompue ; donnee "
+                   "peut mêler deux états : aucun rapport (relancer d'abord magasin-admin "
+                   "restaurer, qui l'achève).\n",
+         .statut = 3,
+         .options = admin({"rapport"})},
+        {.nom = "catalogue absent",
+         .fichiers = exemplaire({{ARTICLES, std::nullopt}}),
+         .erreur = "magasin-admin: donnee/articles.txt ne se lit pas (No such file or directory) "
+                   ": aucun rapport.\n",
+         .statut = 3,
+         .options = admin({"rapport"})},
+        // Le mot de passe ne compte pas dans un rapport.
+        {.nom = "sans mot de passe",
+         .fichiers = exemplaire({{MDP, std::nullopt}}),
+         .sortie = "Catalogue : 8 article(s).\nClients : 5, dont 3 actif(s), 2 suspendu(s).\n"
+                   "Cagnotte due à tous les clients : 54.50 euros.\n"
+                   "Cagnotte due aux clients actifs : 50.30 euros.\n",
+         .options = admin({"rapport"})},
+    });
+}
+
+// Le rapport lit sous le verrou des sauvegardes : il attend celle qui est en
+// cours, et compte ce qu'elle a écrit.
+TEST(AdminRapport, AttendLaSauvegardeEnCours) {
+    DossierTemporaire d;
+    copierExemple(d);
+    const int verrou = tenirVerrou(d.chemin);
+    OptionsExecution options = admin({"rapport"});
+    options.etapes = {{.attendu = ATTENTE, .agir = [&](const fs::path&) {
+                           d.ecrire(CLIENTS, "1 0.99 0\n");
+                           close(verrou);
+                       }}};
+    const Execution r = executer(d.chemin, "", options);
+    EXPECT_EQ(r.statut, 0);
+    EXPECT_EQ(r.sortie, ATTENTE +
+                            "Catalogue : 8 article(s).\n"
+                            "Clients : 1, dont 1 actif(s), 0 suspendu(s).\n"
+                            "Cagnotte due à tous les clients : 0.99 euros.\n"
+                            "Cagnotte due aux clients actifs : 0.99 euros.\n");
+}
+
+// L'export relu par le lecteur CSV de Python, comme un tableur le lit : le
+// point-virgule, l'UTF-8 et sa marque, CRLF, la virgule décimale, l'en-tête.
+TEST(AdminExporter, ReluParUnLecteurCsv) {
+    DossierTemporaire d;
+    copierExemple(d);
+    d.ecrire(CLIENTS, "1 0.00 0\n2 -12.50 1\n3 4.20 7\n");
+    const Execution r = executer(d.chemin, "", admin({"exporter", "tableur/"}));
+    EXPECT_EQ(r.statut, 0);
+    EXPECT_EQ(r.sortie,
+              "Catalogue et registre des clients exportés dans tableur : articles.csv, "
+              "clients.csv.\n");
+    EXPECT_EQ(r.erreur, "");
+    EXPECT_EQ(noms(d.chemin / "tableur"),
+              (std::vector<std::string>{"articles.csv", "clients.csv"}));
+    EXPECT_EQ(droits(d.chemin / "tableur/clients.csv"), 0666u & ~masque());
+    EXPECT_EQ(d.lire("tableur/clients.csv"),
+              "\xEF\xBB\xBFNuméro;Cagnotte (euros);État\r\n1;0,00;actif\r\n2;-12,50;suspendu\r\n"
+              "3;4,20;7\r\n");
+    OptionsExecution lecteur;
+    lecteur.programme = "python3";
+    lecteur.arguments = {"-c",
+                         "import csv, sys\n"
+                         "for nom in sys.argv[1:]:\n"
+                         "    with open(nom, newline='', encoding='utf-8-sig') as f:\n"
+                         "        for ligne in csv.reader(f, delimiter=';', strict=True):\n"
+                         "            print('|'.join(ligne))\n",
+                         "tableur/articles.csv", "tableur/clients.csv"};
+    const Execution lu = executer(d.chemin, "", lecteur);
+    EXPECT_EQ(lu.erreur, "");
+    EXPECT_EQ(lu.sortie,
+              "Référence|Poids (kg)|Volume (litres)|Prix (euros)\n"
+              "101|35,00|25,00|8,90\n102|25,00|40,00|6,50\n103|12,00|45,00|29,90\n"
+              "104|2,50|3,00|12,99\n105|18,00|60,00|89,00\n106|0,80|1,20|3,49\n"
+              "107|45,00|120,00|249,00\n108|5,00|10,00|15,00\n"
+              "Numéro|Cagnotte (euros)|État\n1|0,00|actif\n2|-12,50|suspendu\n3|4,20|7\n");
+}
+
+TEST(AdminExporter, Refus) {
+    const auto sansExport = [](const DossierTemporaire& d) {
+        EXPECT_EQ(noms(d.chemin), (std::vector<std::string>{"donnee"}));
+    };
+    jouer({
+        {.nom = "destination existante",
+         .fichiers = exemplaire({{"tableur", ""}}),
+         .erreur = "magasin-admin: tableur existe déjà : rien n'est exporté.\n",
+         .statut = 3,
+         .options = admin({"exporter", "tableur"})},
+        {.nom = "destination dans donnee/",
+         .fichiers = exemplaire(),
+         .erreur = "magasin-admin: donnee/articles.txt.tmp est dans le dossier des données "
+                   "lui-même : rien n'est exporté.\n",
+         .statut = 3,
+         .options = admin({"exporter", "donnee/articles.txt.tmp"}),
+         .verifier = sansExport},
+        {.nom = "catalogue abîmé",
+         .fichiers = exemplaire({{ARTICLES, "101 1 1 x\n"}}),
+         .erreur = "magasin-admin: donnee/articles.txt ne se lit pas en entier (magasin-admin "
+                   "verifier dit pourquoi) : rien n'est exporté.\n",
+         .statut = 3,
+         .options = admin({"exporter", "tableur"}),
+         .verifier = sansExport},
+        {.nom = "écriture refusée au-delà de 100 octets",
+         .fichiers = exemplaire(),
+         .erreur = "tableur/articles.csv: File too large\n",
+         .statut = 3,
+         .options = adminLimite({"exporter", "tableur"}, 100),
+         .verifier = sansExport},
+        {.nom = "sans dossier",
+         .fichiers = exemplaire(),
+         .erreur = "magasin-admin: argument manquant pour « exporter »\n" + ESSAYEZ,
+         .statut = 64,
+         .options = admin({"exporter"}),
+         .verifier = sansExport},
+    });
+}
+
+// L'atelier d'un export tué (son dossier de préparation, abandonné) est retiré par
+// l'export suivant, qui le dit ; un nom voisin qui n'en est pas un reste.
+TEST(AdminExporter, RetireLesRestesDUnExportTue) {
+    DossierTemporaire d;
+    copierExemple(d);
+    for (const char* dossier : {"tableur.atelier-AbC123", "tableur.backup"})
+        fs::create_directory(d.chemin / dossier, d.chemin);
+    fs::permissions(d.chemin / "tableur.atelier-AbC123", fs::perms::owner_all);
+    d.ecrire("tableur.atelier-AbC123/articles.csv", "101;35,00\r\n");
+    d.ecrire("tableur.backup/articles.csv", "copie du propriétaire\n");
+    const Execution r = executer(d.chemin, "", admin({"exporter", "tableur"}));
+    EXPECT_EQ(r.statut, 0) << r.erreur;
+    EXPECT_EQ(r.sortie,
+              "tableur.atelier-AbC123 : reste d'un exporter interrompu, retiré.\n"
+              "Catalogue et registre des clients exportés dans tableur : articles.csv, "
+              "clients.csv.\n");
+    EXPECT_EQ(noms(d.chemin), (std::vector<std::string>{"donnee", "tableur", "tableur.backup"}));
+}

@@ -131,7 +131,7 @@ TEST(CaisseEnAttente, RelectureQuiNeVaPasAussiLoin) {
                 fs::remove(dossier / CLIENTS);
             }
         });
-        c.erreur = t.erreur + c.erreur;
+        c.erreur = aLaCaisse(t.erreur) + c.erreur;
         for (Fichier& f : c.fichiers)
             if (t.absent && f.nom == CLIENTS) f.contenu = std::nullopt;
         c.apres = {{CLIENTS, t.ailleurs}};  // la visite s'arrête avant la sauvegarde
@@ -229,12 +229,13 @@ TEST(CaisseEnAttente, LeClientEnVisiteNeChangePasDeMains) {
     const std::string enVisite = "Client 2 en visite sur un autre terminal : ";
     const std::string suppression =
         enVisite +
-        "sa suppression n'est pas enregistrée, sa ligne reste telle quelle. Le responsable "
-        "supprime le client 2 (choix 10) une fois sa visite finie.\n";
+        "sa suppression n'est pas enregistrée, sa ligne reste telle quelle. À faire par le "
+        "responsable : supprimer le client 2 (choix 10) une fois sa visite finie.\n";
     const std::string remplacement =
         enVisite +
         "son remplacement par un nouveau client 2 n'est pas enregistré, sa ligne reste telle "
-        "quelle. Le responsable le supprime (choix 10) et le recrée (choix 8) une fois sa "
+        "quelle. À faire par le responsable : le supprimer (choix 10) et le recréer (choix 8) une "
+        "fois sa "
         "visite finie.\n";
     // Le responsable joue `gestion` jusqu'au bout : statut 3 (0 sans `erreur`),
     // `erreur`, et le registre est alors `apres`.
@@ -274,8 +275,8 @@ TEST(CaisseEnAttente, LeClientEnVisiteNeChangePasDeMains) {
          [](const fs::path& dossier) { ecrireRegistre(dossier, "1 0.00 0\n3 5.00 0\n2 0.00 0\n"); },
          "1 0.00 0\n3 5.00 0\n2 0.00 0\n",
          "Client 2 : sa ligne a été remplacée depuis un autre terminal pendant cette visite "
-         "(cagnotte 0.00 au lieu de 20.00) ; elle reste telle quelle. Le responsable voit avec "
-         "le client.\nNon enregistré : client 2, cagnotte +1.00.\n",
+         "(cagnotte 0.00 au lieu de 20.00) ; elle reste telle quelle. À faire par le responsable : "
+         "voir avec le client.\nNon enregistré : client 2, cagnotte +1.00.\n",
          3},
     };
     std::vector<CasBoutEnBout> cas;
@@ -292,7 +293,8 @@ TEST(CaisseEnAttente, LeClientEnVisiteNeChangePasDeMains) {
         c.entree.resize(c.entree.size() - 2);
         c.fichiers.push_back({MDP, MDP_EXEMPLE});
         c.options.etapes = {{.attendu = "Charge restante", .envoi = "9\n", .agir = t.pendant}};
-        c.erreur = t.erreur;
+        // La caisse est la visite jouée ici : ce qu'elle rapporte, le client le voit.
+        c.erreur = aLaCaisse(t.erreur);
         c.statut = t.statut;
         cas.push_back(c);
     }

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "bout_en_bout.h"
+#include "dossier_temporaire.h"
+#include "processus.h"
 #include "textes.h"
 
 namespace {
@@ -47,3 +49,46 @@ TEST(EcranDeChoix, ReponsesEtResteDeLaLigne) {
 }
 
 }  // namespace
+
+// La ligne de commande : --help et --version répondent sur la sortie standard sans
+// rien lire ni toucher ; tout autre argument est une erreur d'usage, dite en une
+// ligne qui mène à --help, avant tout dialogue.
+TEST(LigneDeCommande, AideVersionEtUsage) {
+    const std::string USAGE =
+        "magasin: argument non reconnu, le dialogue se lance sans argument ; essayez « magasin "
+        "--help ».\n";
+    const auto appel = [](std::vector<std::string> arguments) {
+        OptionsExecution options;
+        options.arguments = std::move(arguments);
+        return options;
+    };
+    const auto usage = [&](const std::string& nom, std::vector<std::string> arguments) {
+        return CasBoutEnBout{.nom = nom,
+                             .fichiers = DONNEES,
+                             .entree = "2\n7\n",
+                             .erreur = USAGE,
+                             .statut = 64,
+                             .options = appel(std::move(arguments))};
+    };
+    jouer({
+        {.nom = "--version",
+         .fichiers = DONNEES,
+         .entree = "2\n7\n",
+         .sortie = "magasin " MAGASIN_VERSION "\n",
+         .options = appel({"--version"})},
+        usage("option inconnue", {"-x"}),
+        usage("mot", {"donnee"}),
+        usage("--help suivi d'un mot", {"--help", "x"}),
+        usage("--version deux fois", {"--version", "--version"}),
+        usage("mot vide", {""}),
+        usage("-h n'est pas --help", {"-h"}),
+    });
+    // L'aide dit l'usage et les statuts, celui de l'erreur d'usage compris.
+    DossierTemporaire d;
+    const Execution aide = executer(d.chemin, "2\n7\n", appel({"--help"}));
+    EXPECT_EQ(aide.statut, 0);
+    EXPECT_EQ(aide.erreur, "");
+    EXPECT_EQ(aide.sortie.rfind("Usage : magasin\n        magasin --help | --version\n", 0), 0u);
+    EXPECT_NE(aide.sortie.find("\n  64  erreur d'usage\n"), std::string::npos) << aide.sortie;
+    EXPECT_NE(aide.sortie.find("\n  1   client suspendu\n"), std::string::npos) << aide.sortie;
+}

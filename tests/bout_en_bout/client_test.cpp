@@ -97,13 +97,13 @@ TEST(Identification, SuspenduOuRegistreIllisible) {
          .fichiers = donnees("7 2.5 1\n8 1\n"),
          .entree = VISITE,
          .sortie = DEBUT_CLIENT + INVITE_NUMERO + SUSPENDU,
-         .erreur = illisible(CLIENTS, 2),
+         .erreur = aLaCaisse(illisible(CLIENTS, 2)),
          .statut = 1},
         {.nom = "registre absent : aucun numéro ne convient",
          .fichiers = donnees("", CATALOGUE),
          .entree = "2\n7\n0\n",
          .sortie = DEBUT_CLIENT + INVITE_NUMERO + ERREUR_NUMERO + ERREUR_NUMERO,
-         .erreur = FICHIER_ABSENT + FIN_ENTREE,
+         .erreur = aLaCaisse(FICHIER_ABSENT) + FIN_ENTREE,
          .statut = 2,
          .preparer =
              [](const DossierTemporaire& d) { std::filesystem::remove(d.chemin / CLIENTS); },
@@ -114,14 +114,14 @@ TEST(Identification, SuspenduOuRegistreIllisible) {
          .entree = "2\n8\n0\n1\n1\n9\n",
          .sortie =
              DEBUT_CLIENT + INVITE_NUMERO + REGLAGES + MENU + INVITE_MENU + CAISSE_VIDE + AU_REVOIR,
-         .erreur = illisible(CLIENTS, 2),
+         .erreur = aLaCaisse(illisible(CLIENTS, 2)),
          .apres = {{CLIENTS, "8 1.00 0\n99999999999 1 0\n88888888888 2 0\n"},
                    {CLIENTS + ".bak", std::nullopt}}},
         {.nom = "registre qui est un tube nommé : refusé sans attendre",
          .fichiers = {{ARTICLES, CATALOGUE}},
          .entree = "2\n7\n0\n",
          .sortie = DEBUT_CLIENT + INVITE_NUMERO + ERREUR_NUMERO + ERREUR_NUMERO,
-         .erreur = "donnee/client.txt: pas un fichier ordinaire\n" + FIN_ENTREE,
+         .erreur = aLaCaisse("donnee/client.txt: pas un fichier ordinaire\n") + FIN_ENTREE,
          .statut = 2,
          .preparer =
              [](const DossierTemporaire& d) {
@@ -132,7 +132,7 @@ TEST(Identification, SuspenduOuRegistreIllisible) {
          .fichiers = {{ARTICLES, CATALOGUE}},
          .entree = "2\n7\n0\n",
          .sortie = DEBUT_CLIENT + INVITE_NUMERO + ERREUR_NUMERO + ERREUR_NUMERO,
-         .erreur = "donnee/client.txt: Is a directory\n" + FIN_ENTREE,
+         .erreur = aLaCaisse("donnee/client.txt: Is a directory\n") + FIN_ENTREE,
          .statut = 2,
          .preparer =
              [](const DossierTemporaire& d) {
@@ -331,7 +331,7 @@ TEST(Sauvegarde, ChargementPuisReecriture) {
                        .fichiers = avant,
                        .entree = VISITE,
                        .sortie = SORTIE_VISITE,
-                       .erreur = c.erreur,
+                       .erreur = aLaCaisse(c.erreur),
                        .apres = apres});
     }
     jouer(cas);
@@ -347,7 +347,7 @@ TEST(Sauvegarde, LaPartieNonLueSuitLaLigneCreditee) {
          .choix = {ajout({"10 ", A10, "1", "2.00", "3.00", "10.00", "3.50", "97.00", "98.00"})},
          .fin = caisse(aPayer("10.00")),
          .reecrit = "7 3.50 0\n8 x 0\n9 1 0\n"});
-    c.erreur = illisible(CLIENTS, 2);
+    c.erreur = aLaCaisse(illisible(CLIENTS, 2));
     jouer({c});
 }
 
@@ -420,7 +420,7 @@ TEST(Sauvegarde, EchecsLaissentLAncienRegistre) {
          .fichiers = donnees("7 2.5 0\n8 1 1\n"),
          .entree = VISITE,
          .sortie = SORTIE_VISITE,
-         .erreur = "donnee/client.txt: File too large\n",
+         .erreur = "donnee/client.txt: File too large\n" + PREVENEZ,
          .statut = 3,
          .options = sansFichiers()},
         // Un chargement partiel ne fait plus de copie : des dossiers aux noms de
@@ -429,7 +429,7 @@ TEST(Sauvegarde, EchecsLaissentLAncienRegistre) {
          .fichiers = donnees("7 2.5 0\n8 1.5\n"),
          .entree = VISITE,
          .sortie = SORTIE_VISITE,
-         .erreur = illisible(CLIENTS, 2),
+         .erreur = aLaCaisse(illisible(CLIENTS, 2)),
          .apres = {{CLIENTS, "7 2.50 0\n8 1.5\n"}},
          .preparer =
              [](const DossierTemporaire& d) {
@@ -446,8 +446,8 @@ TEST(Console, SortieEtErreurDansLOrdre) {
         {.nom = "chargements puis fin de l'entrée",
          .fichiers = {{CLIENTS, "7 2.5 0\n8\n"}},
          .entree = "2\n7\n0\n1\n1\n",
-         .sortie = DEBUT_CLIENT + FICHIER_ABSENT + illisible(CLIENTS, 2) + INVITE_NUMERO +
-                   REGLAGES + MENU + INVITE_MENU + FIN_ENTREE,
+         .sortie = DEBUT_CLIENT + aLaCaisse(FICHIER_ABSENT + illisible(CLIENTS, 2)) +
+                   INVITE_NUMERO + REGLAGES + MENU + INVITE_MENU + FIN_ENTREE,
          .statut = 2,
          .options = fusionnee()},
         // Catalogue présent : aucun rapport « fopen » ne vide la sortie avant
@@ -455,20 +455,22 @@ TEST(Console, SortieEtErreurDansLOrdre) {
         {.nom = "avertissement du chargement en premier sur l'erreur",
          .fichiers = donnees("7 2.5 0\n8\n"),
          .entree = "2\n",
-         .sortie = DEBUT_CLIENT + illisible(CLIENTS, 2) + INVITE_NUMERO + FIN_ENTREE,
+         .sortie = DEBUT_CLIENT + aLaCaisse(illisible(CLIENTS, 2)) + INVITE_NUMERO + FIN_ENTREE,
          .statut = 2,
          .options = fusionnee()},
-        // « Tableau plein » n'a pas de fin de ligne : l'invite suit sur sa ligne.
+        // « Tableau plein » n'a pas de fin de ligne : la ligne pour le client commence
+        // la sienne.
         {.nom = "registre de 101 lignes : l'avertissement entre la confirmation et l'invite",
          .fichiers = donnees(lignesClients(1, 101)),
          .entree = "2\n",
-         .sortie = DEBUT_CLIENT + "Tableau plein" + INVITE_NUMERO + FIN_ENTREE,
+         .sortie = DEBUT_CLIENT + "Tableau plein\n" + PREVENEZ + INVITE_NUMERO + FIN_ENTREE,
          .statut = 2,
          .options = fusionnee()},
         {.nom = "échec de la sauvegarde avant l'au revoir",
          .fichiers = donnees("7 2.5 0\n"),
          .entree = VISITE,
-         .sortie = AU_MENU + CAISSE_VIDE + "donnee/client.txt: File too large\n" + AU_REVOIR,
+         .sortie =
+             AU_MENU + CAISSE_VIDE + "donnee/client.txt: File too large\n" + PREVENEZ + AU_REVOIR,
          .statut = 3,
          .options = sansFichiers(fusionnee())},
     });
@@ -578,7 +580,7 @@ TEST(MenuClient, AjoutSansCatalogue) {
                        .fin = caisse(CAISSE_VIDE),
                        .reecrit = "7 1.00 0\n"});
         v.fichiers = donnees("7 1 0\n", c.catalogue);
-        v.erreur = c.erreur;
+        v.erreur = aLaCaisse(c.erreur);
         cas.push_back(v);
     }
     jouer(cas);

@@ -32,7 +32,7 @@ const std::string CATALOGUE = "101 1.00 2.00 3.00\n";
 const std::string REGISTRE = "1 2.50 0\n";
 const std::string NOUVEAU_MDP = "secret\nsecret\n5\n";
 const std::string LIEN_REFUSE = "lien symbolique d'un autre compte, non suivi";
-const std::string UN_POINT = "1 point demande le responsable.\n";
+const std::string UN_POINT = "1 point à corriger.\n";
 
 // Deux comptes sans nom (ni dans /etc/passwd ni dans /etc/group), propres à ce
 // processus : le propriétaire du dossier du magasin, et un intrus qui peut
@@ -192,7 +192,7 @@ TEST(Comptes, LesVerbesDuProprietaireNeSuiventAucunLienEtranger) {
         {{.nom = "mot-de-passe : mdp.txt vers un fichier du propriétaire",
           .fichiers = magasinSans("mdp.txt"),
           .entree = NOUVEAU_MDP,
-          .sortie = QUESTIONS_MDP + ECHEC_CHANGEMENT,
+          .sortie = QUESTIONS + ECHEC_CHANGEMENT,
           .erreur = "donnee/mdp.txt: " + LIEN_REFUSE + "\n",
           .statut = 3,
           .options = admin({"mot-de-passe"}),
@@ -203,7 +203,7 @@ TEST(Comptes, LesVerbesDuProprietaireNeSuiventAucunLienEtranger) {
         {{.nom = "mot-de-passe : mdp.txt du propriétaire vers un fichier de root",
           .fichiers = magasinSans("mdp.txt"),
           .entree = NOUVEAU_MDP,
-          .sortie = QUESTIONS_MDP + ECHEC_CHANGEMENT,
+          .sortie = QUESTIONS + ECHEC_CHANGEMENT,
           .erreur = CREATION_IMPOSSIBLE,
           .statut = 3,
           .options = admin({"mot-de-passe"}),
@@ -214,7 +214,7 @@ TEST(Comptes, LesVerbesDuProprietaireNeSuiventAucunLienEtranger) {
         {{.nom = "mot-de-passe : .verrou brisé",
           .fichiers = magasin(),
           .entree = NOUVEAU_MDP,
-          .sortie = QUESTIONS_MDP + ECHEC_CHANGEMENT,
+          .sortie = QUESTIONS + ECHEC_CHANGEMENT,
           .erreur = sansVerrouLien() + MDP_NON_ENREGISTRE,
           .statut = 3,
           .options = admin({"mot-de-passe"})},
@@ -224,7 +224,7 @@ TEST(Comptes, LesVerbesDuProprietaireNeSuiventAucunLienEtranger) {
         {{.nom = "verifier : client.txt vers un fichier du propriétaire",
           .fichiers = magasinSans("client.txt"),
           .sortie = "donnee/client.txt : ne se lit pas (" + LIEN_REFUSE +
-                    ") ; une caisse ne le charge pas et ne le sauvegarde pas.\n" + UN_POINT,
+                    ") ; magasin ne le charge pas et ne le sauvegarde pas.\n" + UN_POINT,
           .statut = 1,
           .options = admin({"verifier"}),
           .donnee = donneeAvec({"articles.txt", "client.txt", "mdp.txt"})},
@@ -233,7 +233,7 @@ TEST(Comptes, LesVerbesDuProprietaireNeSuiventAucunLienEtranger) {
          Vers::fichierDuProprietaire},
         {{.nom = "verifier : articles.txt du propriétaire vers un fichier de root",
           .fichiers = magasinSans("articles.txt"),
-          .sortie = "donnee/articles.txt : ne se lit pas (Permission denied) ; une caisse ne le "
+          .sortie = "donnee/articles.txt : ne se lit pas (Permission denied) ; magasin ne le "
                     "charge pas et ne le sauvegarde pas.\n" +
                     UN_POINT,
           .statut = 1,
@@ -245,7 +245,7 @@ TEST(Comptes, LesVerbesDuProprietaireNeSuiventAucunLienEtranger) {
         {{.nom = "verifier : .verrou brisé",
           .fichiers = magasin(),
           .sortie = "donnee/.verrou : ne s'ouvre pas (" + LIEN_REFUSE +
-                    ") ; aucune caisse ne peut sauvegarder.\n" + UN_POINT,
+                    ") ; aucun terminal ne peut sauvegarder.\n" + UN_POINT,
           .statut = 1,
           .options = admin({"verifier"})},
          "donnee/.verrou",
@@ -254,7 +254,7 @@ TEST(Comptes, LesVerbesDuProprietaireNeSuiventAucunLienEtranger) {
         {{.nom = "verifier : .verrou vers un fichier du propriétaire",
           .fichiers = magasin(),
           .sortie = "donnee/.verrou : ne s'ouvre pas (" + LIEN_REFUSE +
-                    ") ; aucune caisse ne peut sauvegarder.\n" + UN_POINT,
+                    ") ; aucun terminal ne peut sauvegarder.\n" + UN_POINT,
           .statut = 1,
           .options = admin({"verifier"})},
          "donnee/.verrou",
@@ -336,7 +336,7 @@ TEST(Comptes, LesVerbesDuProprietaireNeSuiventAucunLienEtranger) {
          Vers::nomLibreDuProprietaire},
         {{.nom = "creer : le dossier neuf est au propriétaire",
           .entree = NOUVEAU_MDP,
-          .sortie = QUESTIONS_MDP +
+          .sortie = QUESTIONS +
                     "Dossier donnee créé : catalogue et registre des clients vides, mot de passe "
                     "responsable enregistré.\n",
           .apres = {{ARTICLES, ""}, {CLIENTS, ""}, {MDP, "xjhwjy 5"}},
@@ -364,7 +364,8 @@ TEST(Comptes, LesSauvegardesDesCaissesNeSuiventAucunLienEtranger) {
           .sortie = AU_MENU_RESPONSABLE + SAUVEGARDE_ARTICLES + AU_REVOIR,
           .erreur = "donnee/client.txt: " + LIEN_REFUSE +
                     "\ndonnee/client.txt n'est pas enregistré : il ne se relit pas (" +
-                    LIEN_REFUSE + ") et reste tel quel.\n",
+                    LIEN_REFUSE +
+                    ") et reste tel quel. À faire par le propriétaire : magasin-admin verifier.\n",
           .statut = 3,
           .apres = {{ARTICLES, "\t 101\t  1.00\t 2.00\t 3.00\n"}},
           .donnee = donneeAvec({"articles.txt", "client.txt", "mdp.txt"})},
@@ -376,7 +377,8 @@ TEST(Comptes, LesSauvegardesDesCaissesNeSuiventAucunLienEtranger) {
           .entree = ENTRE + "12\n",
           .sortie = AU_MENU_RESPONSABLE + SAUVEGARDE_CLIENTS + AU_REVOIR,
           .erreur = "fopen: Permission denied\ndonnee/articles.txt n'est pas enregistré : il ne "
-                    "se relit pas (Permission denied) et reste tel quel.\n",
+                    "se relit pas (Permission denied) et reste tel quel. À faire par le "
+                    "propriétaire : magasin-admin verifier.\n",
           .statut = 3,
           .donnee = donneeAvec({"articles.txt", "client.txt", "mdp.txt"})},
          "donnee/articles.txt",
@@ -421,10 +423,10 @@ TEST(Comptes, LesSauvegardesDesCaissesNeSuiventAucunLienEtranger) {
           .fichiers = magasin(),
           .entree = VISITE,
           .sortie = SORTIE_VISITE,
-          .erreur = "Attention : donnee/.verrou : " + LIEN_REFUSE +
-                    " ; rien n'empêche une autre visite du client 1 en même temps : sa cagnotte "
-                    "ne pourra pas être déduite à ce terminal.\n" +
-                    sansVerrouLien(),
+          .erreur = aLaCaisse("Attention : donnee/.verrou : " + LIEN_REFUSE +
+                              " ; rien n'empêche une autre visite du client 1 en même temps : sa "
+                              "cagnotte ne pourra pas être déduite à ce terminal.\n") +
+                    aLaCaisse(sansVerrouLien()),
           .statut = 3},
          "donnee/.verrou",
          true,
@@ -433,7 +435,7 @@ TEST(Comptes, LesSauvegardesDesCaissesNeSuiventAucunLienEtranger) {
           .fichiers = magasinSans("articles.txt"),
           .entree = VISITE,
           .sortie = SORTIE_VISITE,
-          .erreur = "donnee/articles.txt: " + LIEN_REFUSE + "\n",
+          .erreur = aLaCaisse("donnee/articles.txt: " + LIEN_REFUSE + "\n"),
           .apres = {{CLIENTS, REGISTRE}},
           .donnee = donneeAvec({"articles.txt", "client.txt", "mdp.txt"})},
          "donnee/articles.txt",
@@ -469,7 +471,7 @@ TEST(Comptes, NomsEtMotDePasseCitesSansOctetDeControle) {
     const std::string echappe = "co\x1b]0;pris\x07pie";
     jouer({
         {.nom = "-C",
-         .erreur = "magasin-admin: -C \\x1b[2J\\x01 : No such file or directory.\n",
+         .erreur = "magasin-admin: -C \\x1b[2J\\x01: No such file or directory.\n",
          .statut = 3,
          .options = admin({"-C", "\x1b[2J\x01", "verifier"})},
         {.nom = "copier",
@@ -499,15 +501,15 @@ TEST(Comptes, NomsEtMotDePasseCitesSansOctetDeControle) {
          .options = admin({"verifier"})},
         {.nom = "verifier : des blancs après le mot de passe",
          .fichiers = {{ARTICLES, CATALOGUE}, {CLIENTS, REGISTRE}, {MDP, "sdwurq 3\n \t\n"}},
-         .sortie = "Tout est sain : rien ne demande le responsable.\n",
+         .sortie = "Tout est sain : rien à corriger.\n",
          .options = admin({"verifier"})},
         {.nom = "restaurer : un second enregistrement dans la copie",
          .fichiers = {{ARTICLES, CATALOGUE}, {CLIENTS, REGISTRE}, {MDP, MDP_PATRON}},
          .sortie = "copie/mdp.txt, ligne 2 : du texte suit le mot de passe ; une caisse ne lit "
                    "que le premier enregistrement.\n" +
                    UN_POINT,
-         .erreur = "magasin-admin: la copie de copie demande le responsable : rien n'est "
-                   "restauré.\n",
+         .erreur =
+             "magasin-admin: la copie de copie a des points à corriger : rien n'est restauré.\n",
          .statut = 1,
          .options = admin({"restaurer", "copie"}),
          .preparer =

@@ -21,6 +21,8 @@ const std::string REGISTRE = "7 4 0\n8 1\n";
 const std::vector<Fichier> DONNEES = {
     {ARTICLES, CATALOGUE}, {CLIENTS, REGISTRE}, {MDP, MDP_EXEMPLE}};
 const std::string CHARGEMENTS = illisible(ARTICLES, 2) + illisible(CLIENTS, 2);
+// À la caisse, le client qui les voit est invité à prévenir le responsable.
+const std::string CHARGEMENTS_CAISSE = CHARGEMENTS + PREVENEZ;
 
 // `charge` : l'interface a chargé le catalogue et le registre avant la fin.
 struct CasFin {
@@ -159,7 +161,10 @@ TEST(FinDeLEntree, ArretSansSauvegardeAChaqueLecture) {
                        .fichiers = DONNEES,
                        .entree = c.entree,
                        .sortie = c.sortie,
-                       .erreur = (c.charge ? CHARGEMENTS : "") + FIN_ENTREE,
+                       .erreur = (!c.charge                       ? ""
+                                  : c.entree.rfind("2\n", 0) == 0 ? CHARGEMENTS_CAISSE
+                                                                  : CHARGEMENTS) +
+                                 FIN_ENTREE,
                        .statut = 2});
     OptionsExecution fermee;
     fermee.sansEntree = true;
@@ -204,7 +209,7 @@ TEST(FinDeLEntree, MotDePlusDUnMo) {
          .fichiers = DONNEES,
          .entree = "2\n" + CLIENT_AU_MENU + AJOUT + unMo + "0",
          .sortie = DEBUT_CLIENT + INVITE_NUMERO + MENU_CLIENT_AFFICHE + ajoutAffiche(),
-         .erreur = CHARGEMENTS + MOT_TROP_LONG,
+         .erreur = CHARGEMENTS_CAISSE + MOT_TROP_LONG,
          .statut = 2},
         {.nom = "entrée sur /dev/zero",
          .fichiers = DONNEES,

@@ -45,7 +45,8 @@ TEST(Injecteur, LaRegleFaitEchouerLAppelVise) {
          VISITE,
          3,
          "donnee/client.txt: Invalid cross-device link\n"
-         "Non enregistré : client 2, cagnotte +0.89.\n"},
+         "Non enregistré : client 2, cagnotte +0.89.\n" +
+             PREVENEZ},
         {"avec un rang, seul le second renommage échoue",
          {{"MAGASIN_PANNE", "rename:*:EXDEV:2"}},
          GESTION,
@@ -59,7 +60,8 @@ TEST(Injecteur, LaRegleFaitEchouerLAppelVise) {
          3,
          "donnee/client.txt est enregistré, mais le disque n'a pas confirmé son nouveau nom "
          "(donnee/ : Input/output error) : après une coupure de courant, l'ancien contenu "
-         "pourrait revenir.\n",
+         "pourrait revenir.\n" +
+             PREVENEZ,
          {},
          REGISTRE_APRES_VISITE},
         {"l'écriture du temporaire refusée : le registre reste l'ancien",
@@ -67,7 +69,8 @@ TEST(Injecteur, LaRegleFaitEchouerLAppelVise) {
          VISITE,
          3,
          "donnee/client.txt: No space left on device\n"
-         "Non enregistré : client 2, cagnotte +0.89.\n"},
+         "Non enregistré : client 2, cagnotte +0.89.\n" +
+             PREVENEZ},
         {"une règle illisible arrête le programme",
          {{"MAGASIN_PANNE", "fsync:donnee:EIOX"}},
          VISITE,

@@ -57,7 +57,7 @@ foreach(page man1/magasin.1 man8/magasin-admin.8 man8/magasin-essai-partage.8)
   execute_process(COMMAND gzip -dc "${prefixe}/share/man/${page}.gz" OUTPUT_VARIABLE installee
                   RESULT_VARIABLE statut)
   file(READ "${ARBRE}/man/${nom}" construite)
-  if(NOT statut EQUAL 0 OR NOT installee STREQUAL construite OR construite MATCHES "@")
+  if(NOT statut EQUAL 0 OR NOT installee STREQUAL construite OR construite MATCHES "@[A-Z_]+@")
     message(FATAL_ERROR "${page}.gz : statut ${statut}, page :\n${installee}")
   endif()
 endforeach()

@@ -119,7 +119,7 @@ TEST(PannesDeSauvegarde, UneVisiteNEcritJamaisSansVerrouNiRelecture) {
         const Execution r =
             pendantUneAutreSauvegarde(d, c.regle, ACHAT_2, "Charge restante", "9\n");
         EXPECT_EQ(r.statut, c.statut);
-        EXPECT_EQ(r.erreur, c.erreur);
+        EXPECT_EQ(r.erreur, aLaCaisse(c.erreur));
         EXPECT_EQ(d.lire(CLIENTS), c.registre);
         EXPECT_NE(r.sortie.find(AU_REVOIR), std::string::npos);
         EXPECT_EQ(temporairesRestes(d), std::vector<std::string>{});
@@ -141,7 +141,7 @@ TEST(PannesDeSauvegarde, SansSonVerrouUneVisiteNeDeduitRien) {
     } cas[] = {
         {"open:donnee/.verrou:EACCES:9", "", avant + questions + DEDUIT + AU_REVOIR,
          "1 0.00 0\n2 12.50 0\n3 4.20 1\n4 20.89 0\n5 0.00 1\n"},
-        {"fcntl:donnee/.verrou:ENOLCK:1", visiteLibre("No locks available", 4),
+        {"fcntl:donnee/.verrou:ENOLCK:1", aLaCaisse(visiteLibre("No locks available", 4)),
          avant + SANS_VERROU_DE_VISITE + AU_REVOIR, avecCredit},
         // La vérification avant la question, puis celle d'avant la déduction.
         {"open:donnee/.verrou:EIO:2", "", avant + perdu + AU_REVOIR, avecCredit},
@@ -233,7 +233,8 @@ TEST(PannesDeSauvegarde, UnFichierNonChargeQuiChangeEnsuite) {
          [&](const DossierTemporaire& d) { d.ecrire(CLIENTS, abime); },
          "fopen: Permission denied\n" + CLIENTS +
              " n'est pas enregistré : il ne se relit pas (ligne 7 : enregistrement illisible) et "
-             "reste tel quel.\nNon enregistré : client 55 ajouté (cagnotte 0.00, état 0).\n",
+             "reste tel quel. À faire par le propriétaire : magasin-admin verifier.\nNon "
+             "enregistré : client 55 ajouté (cagnotte 0.00, état 0).\n",
          "Sauvegarde des articles effectuée.\n" + AU_REVOIR, exemple(ARTICLES) + article109, abime},
         {"catalogue disparu après un chargement refusé", "open:donnee/articles.txt:EACCES:1",
          [](const DossierTemporaire& d) { fs::remove(d.chemin / ARTICLES); },
@@ -273,10 +274,13 @@ TEST(PannesDeSauvegarde, UnePartieNonLueQuiNeSeRecopiePasLaisseLeFichier) {
         // Le registre : chargé, relu à l'ouverture de la visite, relu à la sauvegarde,
         // puis ouvert pour en recopier la partie non lue.
         {"partie non lue qui ne s'ouvre pas", "open:donnee/client.txt:EIO:4", 3,
-         illisible(CLIENTS, 6) + systeme("Input/output error") + PERDU_2, abime},
+         aLaCaisse(illisible(CLIENTS, 6)) + aLaCaisse(systeme("Input/output error") + PERDU_2),
+         abime},
         {"partie non lue qui ne se lit pas", "read:donnee/client.txt:EIO:4", 3,
-         illisible(CLIENTS, 6) + systeme("Input/output error") + PERDU_2, abime},
-        {"partie non lue recopiée", "open:donnee/client.txt:EIO:5", 0, illisible(CLIENTS, 6),
+         aLaCaisse(illisible(CLIENTS, 6)) + aLaCaisse(systeme("Input/output error") + PERDU_2),
+         abime},
+        {"partie non lue recopiée", "open:donnee/client.txt:EIO:5", 0,
+         aLaCaisse(illisible(CLIENTS, 6)),
          "1 0.00 0\n2 13.39 0\n3 4.20 1\n4 37.80 0\n5 0.00 1\n6 x 0\n"},
     };
     for (const Cas& c : cas) {
@@ -335,7 +339,7 @@ TEST(PannesDeSauvegarde, UnDossierFermeALaLectureEstDitCommeTel) {
     const Execution r = executer(d.chemin, ACHAT_2 + "9\n", options);
     fs::permissions(d.chemin / "donnee", perms::owner_all, fs::perm_options::add);
     EXPECT_EQ(r.statut, 3);
-    EXPECT_EQ(r.erreur, dossierFerme(CLIENTS, "Permission denied"));
+    EXPECT_EQ(r.erreur, aLaCaisse(dossierFerme(CLIENTS, "Permission denied")));
     EXPECT_EQ(d.lire(CLIENTS), "1 0.00 0\n2 13.39 0\n3 4.20 1\n4 37.80 0\n5 0.00 1\n");
     EXPECT_EQ(temporairesRestes(d), std::vector<std::string>{});
 }
@@ -370,7 +374,7 @@ TEST(PannesDeSauvegarde, UneTailleDeFichierLimiteeEstUnEchecDEcriture) {
         long limite;
         std::string erreur, finSortie, catalogue, registre;
     } cas[] = {
-        {"visite client", ACHAT_2 + "9\n", 20, systeme(trop) + PERDU_2, AU_REVOIR,
+        {"visite client", ACHAT_2 + "9\n", 20, aLaCaisse(systeme(trop) + PERDU_2), AU_REVOIR,
          exemple(ARTICLES), exemple(CLIENTS)},
         {"choix 12 : le registre tient, pas le catalogue", gestion, 100,
          "donnee/articles.txt: " + trop + "\n" + article109,

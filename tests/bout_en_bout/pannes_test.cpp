@@ -94,7 +94,7 @@ TEST(Pannes, EntreeFichiersEtTerminal) {
          .fichiers = {{ARTICLES, CATALOGUE}},
          .entree = "2\n7\n",
          .sortie = DEBUT_CLIENT + INVITE_NUMERO + ERREUR_NUMERO,
-         .erreur = "fopen: Permission denied\n" + FIN_ENTREE,
+         .erreur = aLaCaisse("fopen: Permission denied\n") + FIN_ENTREE,
          .statut = 2,
          .options = sansPrivileges(),
          .preparer = refuser(CLIENTS, "7 2.5 0\n"),
@@ -117,7 +117,7 @@ TEST(Pannes, EntreeFichiersEtTerminal) {
          .sortie = DEBUT_CLIENT + INVITE_NUMERO + REGLAGES + MENU_CLIENT + INVITE_MENU +
                    "Le catalogue est vide.\n" + MENU_CLIENT + INVITE_MENU +
                    "Prix total à payer: 0.00 euros\n" + AU_REVOIR,
-         .erreur = "donnee/articles.txt: pas un fichier ordinaire\n",
+         .erreur = aLaCaisse("donnee/articles.txt: pas un fichier ordinaire\n"),
          .apres = {{CLIENTS, "7 2.50 0\n"}},
          .preparer =
              [](const DossierTemporaire& d) {
@@ -128,8 +128,8 @@ TEST(Pannes, EntreeFichiersEtTerminal) {
         // confirmation du choix et l'invite suivante.
         {.nom = "avertissements sur le terminal",
          .fichiers = {{CLIENTS, "7 2.5 0\n8\n"}},
-         .sortie = ECRAN_CHOIX + INVITE_CHOIX + "2\n" + CHOIX_CLIENT + FICHIER_ABSENT +
-                   illisible(CLIENTS, 2) + INVITE_NUMERO + FIN_ENTREE,
+         .sortie = ECRAN_CHOIX + INVITE_CHOIX + "2\n" + CHOIX_CLIENT +
+                   aLaCaisse(FICHIER_ABSENT + illisible(CLIENTS, 2)) + INVITE_NUMERO + FIN_ENTREE,
          .statut = 2,
          .options = terminal()},
     });
@@ -228,7 +228,7 @@ TEST(Pannes, DonneesDuResponsable) {
         {.nom = "sans dossier donnee, aucun client n'entre",
          .entree = "2\n7\n",
          .sortie = DEBUT_CLIENT + INVITE_NUMERO + ERREUR_NUMERO,
-         .erreur = FICHIER_ABSENT + FICHIER_ABSENT + FIN_ENTREE,
+         .erreur = aLaCaisse(FICHIER_ABSENT + FICHIER_ABSENT) + FIN_ENTREE,
          .statut = 2,
          .preparer = supprimerDonnee,
          .verifier = donneeToujoursAbsent},

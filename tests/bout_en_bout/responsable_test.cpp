@@ -107,7 +107,7 @@ TEST(Connexion, UnSeulEssai) {
              .fichiers = donnees(c.mdp),
              .entree = c.entree + "12\n",
              .sortie = CONNEXION + (c.entre ? BIENVENUE + MENU + INVITE_MENU + SAUVEGARDES : REFUS),
-             .erreur = c.illisible ? "donnee/mdp.txt: enregistrement illisible\n" : "",
+             .erreur = c.illisible ? "donnee/mdp.txt : enregistrement illisible\n" : "",
              .apres = c.entre ? reecrits() : std::vector<Fichier>{}});
     jouer(cas);
 }

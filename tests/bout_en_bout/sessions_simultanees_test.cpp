@@ -91,7 +91,9 @@ TEST(SessionsSimultanees, CeQuiNePeutSAppliquerEstSignale) {
     // Des lignes après l'abîme : relu, le registre en perdrait.
     const std::string virgule = "1 0.00 0\n2 12.50 0\n\n4 12,50 0\n5 1.00 0\n6 2.00 1\n";
     const std::string nul = std::string("1 0.00 0\n2 \0 0\n4 37.80 0\n", 25);
-    const std::string centUn = "\n" + lignesClients(1, 101);
+    // Par ajout : g++ 12 en -O3 voit à tort un recouvrement dans « "\n" + std::string ».
+    std::string centUn = "\n";
+    centUn += lignesClients(1, 101);
     const std::string PERDU_4 = "Non enregistré : client 4, cagnotte +2.99.\n";
     struct Cas {
         std::string nom;
@@ -108,25 +110,28 @@ TEST(SessionsSimultanees, CeQuiNePeutSAppliquerEstSignale) {
         {"client supprimé pendant sa visite : statut 3", REGISTRE, achat(4, 103, 1),
          "Charge restante", "1 0.00 0\n2 12.50 0\n", "9\n",
          "Client 4 supprimé depuis un autre terminal ; non enregistré : cagnotte +2.99. Pour le "
-         "garder, le responsable recrée le client 4 (choix 8) et reporte ce changement dans "
+         "garder, à faire par le responsable : recréer le client 4 (choix 8) et reporter ce "
+         "changement dans "
          "donnee/client.txt.\n",
          3, "1 0.00 0\n2 12.50 0\n"},
         // Relu à 0 ligne, il n'est pas illisible : la visite ne le remplit pas des siennes.
         {"registre vidé pendant la visite", REGISTRE, achat(4, 103, 1), "Charge restante", "",
          "9\n",
          "Client 4 supprimé depuis un autre terminal ; non enregistré : cagnotte +2.99. Pour le "
-         "garder, le responsable recrée le client 4 (choix 8) et reporte ce changement dans "
+         "garder, à faire par le responsable : recréer le client 4 (choix 8) et reporter ce "
+         "changement dans "
          "donnee/client.txt.\n",
          3, ""},
         {"client ajouté des deux côtés : statut 3", REGISTRE, ENTRE + "8\n7\n", Q_NOUVEAU_CLIENT,
          REGISTRE + "7 3.00 1\n", "12\n",
          "Client 7 créé aussi depuis un autre terminal, dont la ligne est gardée ; non enregistré "
-         ": cagnotte 0.00, état 0. Le responsable vérifie le client 7 (choix 3).\n",
+         ": cagnotte 0.00, état 0. À faire par le responsable : vérifier le client 7 (choix 3).\n",
          3, REGISTRE + "7 3.00 1\n"},
         {"plus de 100 lignes : les premières, statut 3", REGISTRE, ENTRE + "8\n101\n",
          Q_NOUVEAU_CLIENT, cent, "12\n",
-         "Registre plein (100 clients) ; non enregistré : client 101, cagnotte 0.00, état 0. Le "
-         "responsable supprime un client (choix 10), puis recrée le client 101 (choix 8).\n",
+         "Registre plein (100 clients) ; non enregistré : client 101, cagnotte 0.00, état 0. À "
+         "faire par le responsable : supprimer un client (choix 10), puis recréer le client 101 "
+         "(choix 8).\n",
          3, cent},
         // Un abîme nouveau : écrire ce qui se relit perdrait les lignes d'après.
         {"registre abîmé pendant la visite : rien d'écrit", REGISTRE, achat(4, 103, 1),
@@ -150,17 +155,18 @@ TEST(SessionsSimultanees, CeQuiNePeutSAppliquerEstSignale) {
         // s'écrit de ce qui a été lu, suivi tel quel de ce qui ne l'a pas été, sans
         // copie ; plus tôt, c'est un abîme nouveau.
         {"registre lu en partie, relu au même endroit : écrit, la suite gardée", abime,
-         achat(4, 103, 1), "Charge restante", abime, "9\n", illisible(CLIENTS, 4), 0,
+         achat(4, 103, 1), "Charge restante", abime, "9\n", aLaCaisse(illisible(CLIENTS, 4)), 0,
          "1 0.00 0\n2 12.50 0\n4 40.79 0\nabîmé\n"},
         {"le responsable, registre lu en partie, relu au même endroit : écrit, la suite gardée",
          abime, ENTRE + "8\n7\n", Q_NOUVEAU_CLIENT, abime, "12\n", illisible(CLIENTS, 4), 0,
          "1 0.00 0\n2 12.50 0\n4 37.80 0\n7 0.00 0\nabîmé\n"},
         {"registre lu en partie, abîmé plus tôt pendant la visite : rien d'écrit", abime,
          achat(4, 103, 1), "Charge restante", nul, "9\n",
-         illisible(CLIENTS, 4) + nonRelu(CLIENTS, "ligne 2 : enregistrement illisible") + PERDU_4,
+         aLaCaisse(illisible(CLIENTS, 4)) + nonRelu(CLIENTS, "ligne 2 : enregistrement illisible") +
+             PERDU_4,
          3, nul},
         {"registre lu en partie, réparé pendant la visite : pas de copie", abime, achat(4, 103, 1),
-         "Charge restante", REGISTRE + "5 1.00 0\n", "9\n", illisible(CLIENTS, 4), 0,
+         "Charge restante", REGISTRE + "5 1.00 0\n", "9\n", aLaCaisse(illisible(CLIENTS, 4)), 0,
          "1 0.00 0\n2 12.50 0\n4 40.79 0\n5 1.00 0\n"},
         // Disparu, il est réécrit de la visite seule, et la sauvegarde le dit.
         {"registre supprimé pendant la visite : réécrit, statut 3", REGISTRE, achat(4, 103, 1),
@@ -168,7 +174,8 @@ TEST(SessionsSimultanees, CeQuiNePeutSAppliquerEstSignale) {
          "1 0.00 0\n2 12.50 0\n4 40.79 0\n"},
         {"registre lu en partie, supprimé pendant la visite : réécrit, statut 3", abime,
          achat(4, 103, 1), "Charge restante", SUPPRIME, "9\n",
-         illisible(CLIENTS, 4) + disparu(CLIENTS), 3, "1 0.00 0\n2 12.50 0\n4 40.79 0\n"},
+         aLaCaisse(illisible(CLIENTS, 4)) + disparu(CLIENTS), 3,
+         "1 0.00 0\n2 12.50 0\n4 40.79 0\n"},
         {"registre remplacé par un tube pendant la visite : rien d'écrit, ni copie", REGISTRE,
          achat(4, 103, 1), "Charge restante", TUBE, "9\n",
          nonRelu(CLIENTS, "pas un fichier ordinaire") +
@@ -177,8 +184,9 @@ TEST(SessionsSimultanees, CeQuiNePeutSAppliquerEstSignale) {
         {"client supprimé ici, changé ailleurs : la suppression l'emporte, statut 0", REGISTRE,
          ENTRE + "10\n4\n0\n", clientSupprime("4"), "1 0.00 0\n2 12.50 0\n4 40.79 1\n", "12\n",
          "Client 4 changé depuis un autre terminal, supprimé sur ce terminal ; la suppression "
-         "l'emporte, perdu : cagnotte +2.99, état 1. Pour le garder, le responsable recrée le "
-         "client 4 (choix 8) et reporte ce changement dans donnee/client.txt.\n",
+         "l'emporte ; non enregistré : cagnotte +2.99, état 1. Pour le garder, à faire par le "
+         "responsable : recréer le "
+         "client 4 (choix 8) et reporter ce changement dans donnee/client.txt.\n",
          0, "1 0.00 0\n2 12.50 0\n"},
         {"client supprimé des deux côtés : statut 0", REGISTRE, ENTRE + "10\n4\n0\n",
          clientSupprime("4"), "1 0.00 0\n2 12.50 0\n", "12\n", "", 0, "1 0.00 0\n2 12.50 0\n"},
@@ -202,7 +210,9 @@ TEST(SessionsSimultanees, CeQuiNePeutSAppliquerEstSignale) {
                            }}};
         const Execution r = executer(d.chemin, c.entree, options);
         EXPECT_EQ(r.statut, c.statut);
-        EXPECT_EQ(r.erreur, c.erreur);
+        // À la caisse, une sauvegarde incomplète l'est devant le client.
+        const bool caisseIncomplete = c.entree.rfind("2\n", 0) == 0 && c.statut == 3;
+        EXPECT_EQ(r.erreur, caisseIncomplete ? aLaCaisse(c.erreur) : c.erreur);
         if (c.registre == TUBE) {
             EXPECT_TRUE(fs::is_fifo(d.chemin / CLIENTS));
         } else {
@@ -277,7 +287,7 @@ TEST(SessionsSimultanees, UnChampChangeDesDeuxCotesEstSignale) {
     EXPECT_EQ(r.statut, 0);
     EXPECT_EQ(r.erreur,
               "Article 101 : prix changé aussi depuis un autre terminal ; 6.75 (ce terminal) "
-              "remplace 7.00. Le responsable vérifie l'article 101 (choix 2).\n");
+              "remplace 7.00. À faire par le responsable : vérifier l'article 101 (choix 2).\n");
     EXPECT_EQ(d.lire(ARTICLES),
               "\t 101\t  35.00\t 25.00\t 6.75\n" + CATALOGUE.substr(CATALOGUE.find("\t 102")));
 }
@@ -494,7 +504,8 @@ TEST(SessionsSimultanees, LeFichierDesVerrousSuitLeMasque) {
 TEST(SessionsSimultanees, UnFichierEcritMalgreUnConflitEstAnnonce) {
     const std::string conflit =
         "Client 7 créé aussi depuis un autre terminal, dont la ligne est gardée ; non "
-        "enregistré : cagnotte 0.00, état 0. Le responsable vérifie le client 7 (choix 3).\n";
+        "enregistré : cagnotte 0.00, état 0. À faire par le responsable : vérifier le client 7 "
+        "(choix 3).\n";
     const struct {
         std::string nom, panne, erreur, annonces;
     } cas[] = {

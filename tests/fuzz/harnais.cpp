@@ -32,7 +32,7 @@
 
 #include "invariants.h"
 
-int magasin_main();
+int magasin_main(int argc, char** argv);
 
 extern "C" [[noreturn]] void __real_exit(int statut);
 
@@ -141,6 +141,9 @@ int main(int argc, char** argv) {
     s.avant = photographier(s.dossier);
     if (chdir(s.dossier.c_str()) != 0) std::abort();
     std::atexit(verifier);
-    s.statut = magasin_main();
+    // Sans argument, comme une caisse : le dialogue.
+    char nom[] = "magasin";
+    char* arguments[] = {nom, nullptr};
+    s.statut = magasin_main(1, arguments);
     return s.statut;
 }

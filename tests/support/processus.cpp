@@ -4,7 +4,9 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <string>
 
 namespace {
 
@@ -49,6 +52,31 @@ void signauxParDefaut() {
     for (int numero : {SIGPIPE, SIGXFSZ}) signal(numero, SIG_DFL);
 }
 
+// Monte `source` (un descripteur O_PATH, pris avant que /dev soit recouvert) sur
+// `cible`, le nom créé au besoin comme un fichier ou un dossier.
+bool lier(int source, const char* cible, bool dossier) {
+    if (dossier ? mkdir(cible, 0755) != 0 : mknod(cible, S_IFREG | 0644, 0) != 0) return false;
+    const std::string chemin = "/proc/self/fd/" + std::to_string(source);
+    return mount(chemin.c_str(), cible, nullptr, MS_BIND, nullptr) == 0;
+}
+
+// Un /dev neuf, dans un espace de montage à l'enfant seul, où log mène à `socket`
+// (« - » : pas de log). Faux si le système le refuse.
+bool journalAlui(const std::string& socket) {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return false;
+    const int nul = open("/dev/null", O_PATH | O_CLOEXEC);
+    const int pts = open("/dev/pts", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const bool fait = nul >= 0 && pts >= 0 &&
+                      mount("tmpfs", "/dev", "tmpfs", MS_NOSUID | MS_NOEXEC, "mode=0755") == 0 &&
+                      lier(nul, "/dev/null", false) && lier(pts, "/dev/pts", true) &&
+                      (socket == "-" || symlink(socket.c_str(), "/dev/log") == 0);
+    close(nul);
+    close(pts);
+    return fait;
+}
+
 // La suite de l'enfant, ses trois descripteurs en place.
 [[noreturn]] void lancerProgramme(const std::filesystem::path& dossier,
                                   const OptionsExecution& options) {
@@ -64,6 +92,7 @@ void signauxParDefaut() {
         if (fd < 0 || dup2(fd, 1) < 0) _exit(126);
         close(fd);
     }
+    if (!options.journal.empty() && !journalAlui(options.journal)) _exit(125);
     signauxParDefaut();
     if (options.signalIgnore != 0) signal(options.signalIgnore, SIG_IGN);
     if (options.fichiersInterdits || options.limiteFichiers >= 0) {
@@ -246,6 +275,14 @@ std::filesystem::path vueDe(const std::filesystem::path& dossier, int profondeur
 }
 
 }  // namespace
+
+bool journalPrive() {
+    if (geteuid() != 0) return false;
+    const pid_t enfant = fork();
+    if (enfant == 0) _exit(journalAlui("-") ? 0 : 1);
+    int etat = 0;
+    return waitpid(enfant, &etat, 0) == enfant && WIFEXITED(etat) && WEXITSTATUS(etat) == 0;
+}
 
 Execution executer(const std::filesystem::path& dossier, const std::string& entree,
                    const OptionsExecution& options) {

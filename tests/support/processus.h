@@ -78,7 +78,17 @@ struct OptionsExecution {
     std::string programme{};
     // Les arguments de la ligne de commande, après le nom du programme.
     std::vector<std::string> arguments{};
+    // Le journal du système du programme (en root seulement, voir journalPrive) :
+    // dans un espace de montage à lui, /dev est neuf et n'a que null, pts/ et log,
+    // un lien vers cette socket ; sans socket (« - »), /dev/log n'existe pas. Vide :
+    // le /dev de la machine.
+    std::string journal{};
 };
+
+// Vrai si executer peut donner au programme un journal à lui (options.journal) :
+// il faut le droit de créer un espace de montage (root, hors d'un conteneur qui
+// le refuse).
+bool journalPrive();
 
 // Lance le programme dans `dossier`, lui donne `entree`, joue les étapes, puis
 // ferme son entrée et attend sa fin. Le lanceur de la variable MAGASIN_LANCEUR

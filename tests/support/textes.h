@@ -20,7 +20,7 @@ inline const std::string BONJOUR = "\n+-------------+\n|| Bonjour ! ||\n+-------
 inline const std::string INVITE_MENU = "Vous choisissez: ";
 inline const std::string AU_REVOIR = "Au revoir !\n";
 // Une sauvegarde qui attend depuis une seconde le verrou tenu par un autre terminal.
-inline const std::string ATTENTE = "Enregistrement en attente d'un autre terminal...\n";
+inline const std::string ATTENTE = "Sauvegarde en attente d'un autre terminal...\n";
 
 // L'interface responsable : connexion et menu.
 inline const std::string INVITE_MDP = "Entrer le mot de passe responsable : ";
@@ -69,8 +69,8 @@ inline const std::string ECHEC_CHANGEMENT =
 inline const std::string CREATION_IMPOSSIBLE = "Erreur lors de l'ouverture du fichier.\n";
 // Le verrou des sauvegardes ne peut être pris : rien n'est écrit.
 inline std::string sansVerrou(const std::string& cause) {
-    return "Rien n'est enregistré, le verrou des sauvegardes manque (donnee/.verrou : " + cause +
-           ") : les fichiers restent tels quels.\n";
+    return "Rien n'est enregistré : le verrou des sauvegardes n'a pu être pris (donnee/.verrou : " +
+           cause + ") ; les fichiers restent tels quels.\n";
 }
 // Le fichier est en place, mais la synchronisation de donnee/ a échoué.
 inline std::string nonConfirme(const std::string& chemin, const std::string& cause) {
@@ -90,6 +90,13 @@ inline std::string plusTenu(const std::string& chemin, const std::string& cause)
 }
 inline const std::string MDP_NON_ENREGISTRE = "Non enregistré : le nouveau mot de passe.\n";
 inline const std::string QUESTIONS_MDP = INVITE_NOUVEAU + INVITE_CONFIRMATION + INVITE_DECALAGE;
+// Les questions du mot de passe de magasin-admin, celles du propriétaire.
+inline const std::string Q_MOT = "Nouveau mot de passe responsable (20 octets au plus) : ";
+inline const std::string Q_ENCORE = "Le même mot, encore : ";
+inline const std::string Q_DECALAGE = "Décalage (un entier de 0 ou plus) : ";
+inline const std::string QUESTIONS = Q_MOT + Q_ENCORE + Q_DECALAGE;
+inline const std::string ENTIER_REDEMANDE = "Un entier de 0 ou plus : ";
+inline const std::string CHANGE = "Mot de passe responsable changé.\n";
 inline const std::string MDP_EXEMPLE = "sdwurq 3";  // « patron », décalage 3
 inline const std::string ERREUR_OUI_NON_MDP = "/!/ Entrez une valeur valide /!/";
 inline const std::string QUITTE_MDP = "\t Vous quittez le menu de modification du mot de passe.\n";
@@ -279,12 +286,20 @@ inline std::string minimum(const std::string& x) {
 
 // Fin de l'entrée et fichiers de données.
 inline const std::string FIN_ENTREE = "\nFin de l'entrée standard : arrêt sans sauvegarde.\n";
+// Ce qu'une caisse ajoute, pour le client, à un rapport qu'il voit à l'écran.
+inline const std::string PREVENEZ = "Prévenez le responsable.\n";
+// Les rapports de la caisse, suivis de cette ligne s'il y en a, sur une ligne à
+// elle (« Tableau plein » ne finit pas la sienne).
+inline std::string aLaCaisse(const std::string& rapports) {
+    if (rapports.empty()) return rapports;
+    return rapports + (rapports.back() == '\n' ? "" : "\n") + PREVENEZ;
+}
 inline const std::string FICHIER_ABSENT = "fopen: No such file or directory\n";
 
 // La sauvegarde d'un fichier présent qui ne se relit plus : rien n'y est écrit.
 inline std::string nonRelu(const std::string& chemin, const std::string& cause) {
     return chemin + " n'est pas enregistré : il ne se relit pas (" + cause +
-           ") et reste tel quel.\n";
+           ") et reste tel quel. À faire par le propriétaire : magasin-admin verifier.\n";
 }
 // La sauvegarde d'un fichier chargé qui a disparu depuis : réécrit de la visite seule.
 inline std::string disparu(const std::string& chemin) {

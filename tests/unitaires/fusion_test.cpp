@@ -102,35 +102,38 @@ void verifier(const Cas<Table>& c, Fusionner fusionner) {
 // Les rapports de la fusion, dans les mots de la caisse.
 std::string negative(const std::string& num, const std::string& cagnotte) {
     return "Client " + num + " : la cagnotte, dépensée aussi depuis un autre terminal, passe à " +
-           cagnotte + " et est enregistrée ainsi. Le responsable voit avec le client.\n";
+           cagnotte +
+           " et est enregistrée ainsi. À faire par le responsable : voir avec le client.\n";
 }
 
 std::string bornee(const std::string& num, const std::string& ecrite, const std::string& perdu) {
     return "Client " + num +
            " : la cagnotte dépasserait le plus grand montant possible ; elle est enregistrée à " +
            ecrite + ", non enregistré : cagnotte " + perdu +
-           ". Le responsable corrige la cagnotte du client " + num + " dans donnee/client.txt.\n";
+           ". À faire par le responsable : corriger la cagnotte du client " + num +
+           " dans donnee/client.txt.\n";
 }
 
 std::string clientSupprime(const std::string& num, const std::string& detail) {
     return "Client " + num + " supprimé depuis un autre terminal ; non enregistré : " + detail +
-           ". Pour le garder, le responsable recrée le client " + num +
-           " (choix 8) et reporte ce changement dans donnee/client.txt.\n";
+           ". Pour le garder, à faire par le responsable : recréer le client " + num +
+           " (choix 8) et reporter ce changement dans donnee/client.txt.\n";
 }
 
 std::string clientEfface(const std::string& num, const std::string& detail) {
     return "Client " + num +
            " changé depuis un autre terminal, supprimé sur ce terminal ; la suppression "
-           "l'emporte, perdu : " +
-           detail + ". Pour le garder, le responsable recrée le client " + num +
-           " (choix 8) et reporte ce changement dans donnee/client.txt.\n";
+           "l'emporte ; non enregistré : " +
+           detail + ". Pour le garder, à faire par le responsable : recréer le client " + num +
+           " (choix 8) et reporter ce changement dans donnee/client.txt.\n";
 }
 
 std::string clientDouble(const std::string& num, const std::string& detail) {
     return "Client " + num +
            " présent plusieurs fois et changé aussi depuis un autre terminal ; non enregistré : " +
            detail +
-           ". Le responsable n'en garde qu'une ligne (choix 10) et reporte ce changement dans "
+           ". À faire par le responsable : n'en garder qu'une ligne (choix 10) et reporter ce "
+           "changement dans "
            "donnee/client.txt.\n";
 }
 
@@ -155,8 +158,8 @@ TEST(Fusion, AppliqueLesChangementsDeLaSessionAuxClientsDuFichier) {
         {"état changé ici, ailleurs, des deux côtés", clients({{7, 1, 0}, {8, 2, 0}, {9, 3, 0}}),
          clients({{7, 1, 1}, {8, 2, 0}, {9, 3, 1}}), clients({{7, 1, 0}, {8, 2, 1}, {9, 3, 2}}),
          clients({{7, 1, 1}, {8, 2, 1}, {9, 3, 1}}),
-         "Client 9 : état changé aussi depuis un autre terminal ; 1 (ce terminal) remplace 2. Le "
-         "responsable vérifie le client 9 (choix 3).\n"},
+         "Client 9 : état changé aussi depuis un autre terminal ; 1 (ce terminal) remplace 2. À "
+         "faire par le responsable : vérifier le client 9 (choix 3).\n"},
         {"même état choisi des deux côtés : rien à dire", clients({{7, 1, 0}}),
          clients({{7, 1, 1}}), clients({{7, 1, 1}}), clients({{7, 1, 1}}), ""},
         {"cagnotte changée d'un seul côté", clients({{7, 10, 0}, {8, 5, 0}, {9, 1, 0}}),
@@ -193,7 +196,7 @@ TEST(Fusion, AppliqueLesChangementsDeLaSessionAuxClientsDuFichier) {
         {"ajouté ici et ailleurs", clients({}), clients({{7, 0, 0}}), clients({{7, 5, 0}}),
          clients({{7, 5, 0}}),
          "Client 7 créé aussi depuis un autre terminal, dont la ligne est gardée ; non enregistré "
-         ": cagnotte 0.00, état 0. Le responsable vérifie le client 7 (choix 3).\n",
+         ": cagnotte 0.00, état 0. À faire par le responsable : vérifier le client 7 (choix 3).\n",
          false},
         {"ajouté ici et ailleurs à l'identique : une seule ligne, rien à dire", clients({}),
          clients({{7, 0, 0}, {6, 1, 1}}), clients({{6, 1, 1}, {7, 0, 0}}),
@@ -201,7 +204,8 @@ TEST(Fusion, AppliqueLesChangementsDeLaSessionAuxClientsDuFichier) {
         {"ajouté en double ici, une fois ailleurs", clients({}), clients({{7, 0, 0}, {7, 0, 0}}),
          clients({{7, 0, 0}}), clients({{7, 0, 0}}),
          "Client 7 créé aussi depuis un autre terminal, dont la ligne est gardée ; non enregistré "
-         ": cagnotte 0.00, état 0 ; cagnotte 0.00, état 0. Le responsable vérifie le client 7 "
+         ": cagnotte 0.00, état 0 ; cagnotte 0.00, état 0. À faire par le responsable : vérifier "
+         "le client 7 "
          "(choix 3).\n",
          false},
         {"clés en double : même nombre de lignes partout, suivies rang par rang",
@@ -221,10 +225,12 @@ TEST(Fusion, AppliqueLesChangementsDeLaSessionAuxClientsDuFichier) {
          clientDouble("8", "une ligne ajoutée (cagnotte 4.00, état 0)"), false},
         {"plus de 100 lignes", clients({}, 98), clients({{201, 1, 0}, {202, 2, 0}}, 98),
          clients({{101, 0, 0}, {102, 0, 0}}, 98), clients({{101, 0, 0}, {102, 0, 0}}, 98),
-         "Registre plein (100 clients) ; non enregistré : client 201, cagnotte 1.00, état 0. Le "
-         "responsable supprime un client (choix 10), puis recrée le client 201 (choix 8).\n"
-         "Registre plein (100 clients) ; non enregistré : client 202, cagnotte 2.00, état 0. Le "
-         "responsable supprime un client (choix 10), puis recrée le client 202 (choix 8).\n",
+         "Registre plein (100 clients) ; non enregistré : client 201, cagnotte 1.00, état 0. À "
+         "faire par le responsable : supprimer un client (choix 10), puis recréer le client 201 "
+         "(choix 8).\n"
+         "Registre plein (100 clients) ; non enregistré : client 202, cagnotte 2.00, état 0. À "
+         "faire par le responsable : supprimer un client (choix 10), puis recréer le client 202 "
+         "(choix 8).\n",
          false},
         {"illisible au chargement et à la relecture", illisible(clients({{5, 1, 0}})),
          clients({{7, 0, 0}}), illisible(clients({{6, 1, 0}})), clients({{7, 0, 0}}), ""},
@@ -250,28 +256,30 @@ TEST(Fusion, AppliqueLesChangementsDeLaSessionAuxArticlesDuFichier) {
          articles({{101, 1, 2.5, 3.5}, {102, 4, 5, 6}}), articles({{102, 4, 5, 6}}),
          articles({{102, 4, 5, 6}}),
          "Article 101 supprimé depuis un autre terminal ; non enregistré : volume 2.50, prix "
-         "3.50. Pour le garder, le responsable recrée l'article 101 (choix 5) et le modifie (choix "
-         "7).\n",
+         "3.50. Pour le garder, à faire par le responsable : recréer l'article 101 (choix 5) et le "
+         "modifier (choix 7).\n",
          false},
         {"supprimé ici, changé ailleurs : la suppression l'emporte, signalée",
          articles({{101, 1, 2, 3}, {102, 4, 5, 6}}), articles({{102, 4, 5, 6}}),
          articles({{101, 1, 2, 7}, {102, 4, 5, 6}}), articles({{102, 4, 5, 6}}),
          "Article 101 changé depuis un autre terminal, supprimé sur ce terminal ; la suppression "
-         "l'emporte, perdu : prix 7.00. Pour le garder, le responsable recrée l'article 101 (choix "
-         "5) et le modifie (choix 7).\n"},
+         "l'emporte ; non enregistré : prix 7.00. Pour le garder, à faire par le responsable : "
+         "recréer l'article 101 (choix "
+         "5) et le modifier (choix 7).\n"},
         {"ajouté ici et ailleurs à l'identique", articles({}), articles({{103, 1, 2, 3}}),
          articles({{103, 1, 2, 3}}), articles({{103, 1, 2, 3}}), ""},
         {"ajouté ici et ailleurs", articles({}), articles({{103, 1, 2, 3}}),
          articles({{103, 1, 1, 1}}), articles({{103, 1, 1, 1}}),
          "Article 103 créé aussi depuis un autre terminal, dont la ligne est gardée ; non "
-         "enregistré : poids 1.00, volume 2.00, prix 3.00. Le responsable vérifie l'article 103 "
+         "enregistré : poids 1.00, volume 2.00, prix 3.00. À faire par le responsable : vérifier "
+         "l'article 103 "
          "(choix 2).\n",
          false},
         {"même prix changé des deux côtés : celui de la visite, l'autre signalé",
          articles({{101, 1, 2, 3}}), articles({{101, 1, 2, 6.75}}), articles({{101, 1, 2, 7}}),
          articles({{101, 1, 2, 6.75}}),
          "Article 101 : prix changé aussi depuis un autre terminal ; 6.75 (ce terminal) remplace "
-         "7.00. Le responsable vérifie l'article 101 (choix 2).\n"},
+         "7.00. À faire par le responsable : vérifier l'article 101 (choix 2).\n"},
     };
     for (const auto& c : cas) verifier(c, fusionnerArticles);
 }

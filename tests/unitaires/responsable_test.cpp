@@ -135,7 +135,7 @@ TEST_F(DecalageDeLettres, ChaqueLettreAvanceDansSaCasse) {
 using MotDePasse = DansDossierNeuf;
 
 TEST_F(MotDePasse, LaConnexionSignaleUnEnregistrementIllisible) {
-    const std::string illisible = "donnee/mdp.txt: enregistrement illisible\n";
+    const std::string illisible = "donnee/mdp.txt : enregistrement illisible\n";
     const struct {
         const char* nom;
         std::optional<std::string> fichier;

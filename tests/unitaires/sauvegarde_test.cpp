@@ -37,7 +37,7 @@ TEST(Stockage, CeQuiCompteCommeEcrit) {
 using MotDePasseLu = DansDossierNeuf;
 
 TEST_F(MotDePasseLu, ChaqueIssueEtCeQuElleSignale) {
-    const std::string illisible = "donnee/mdp.txt: enregistrement illisible\n";
+    const std::string illisible = "donnee/mdp.txt : enregistrement illisible\n";
     const struct {
         const char* nom;
         std::optional<std::string> fichier;
