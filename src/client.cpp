@@ -68,12 +68,12 @@ void reprendre_credit(int32_t ref, int32_t quantite, int32_t client,
     reprendre(cagnotte[client], prixLigne(quantite, prix[article]));
 }
 
-void supprimer_article(Colonne<int32_t>& refPanier, Colonne<int32_t>& quantite, int32_t& nbLignes,
-                       int32_t ref, int32_t client, const Colonne<int32_t>& refArticles,
-                       const Colonne<float>& prix, Colonne<float>& cagnotte) {
-    int32_t ligne = trouver_index_article(ref, refPanier, nbLignes);
+void supprimer_article(Panier& panier, int32_t ref, int32_t client,
+                       const Colonne<int32_t>& refArticles, const Colonne<float>& prix,
+                       Colonne<float>& cagnotte) {
+    int32_t ligne = trouver_index_article(ref, panier.ref, panier.nb);
     if (ligne < 0) return;
-    reprendre_credit(ref, quantite[ligne], client, refArticles, prix, cagnotte);
-    retirerLigne(ligne, nbLignes, refPanier, quantite);
-    --nbLignes;
+    reprendre_credit(ref, panier.quantite[ligne], client, refArticles, prix, cagnotte);
+    retirerLigne(ligne, panier.nb, panier.ref, panier.quantite);
+    --panier.nb;
 }

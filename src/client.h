@@ -63,9 +63,9 @@ void reprendre_credit(int32_t ref, int32_t quantite, int32_t client,
 // Retire du panier la première ligne de référence `ref` (les suivantes avancent d'un
 // rang) et reprend son crédit sur la cagnotte de la ligne `client` du registre, la
 // ligne du client de la visite. N'affiche rien ; `ref` doit nommer une ligne du panier.
-void supprimer_article(Colonne<int32_t>& refPanier, Colonne<int32_t>& quantite, int32_t& nbLignes,
-                       int32_t ref, int32_t client, const Colonne<int32_t>& refArticles,
-                       const Colonne<float>& prix, Colonne<float>& cagnotte);
+void supprimer_article(Panier& panier, int32_t ref, int32_t client,
+                       const Colonne<int32_t>& refArticles, const Colonne<float>& prix,
+                       Colonne<float>& cagnotte);
 
 // Les deux lectures de l'état d'un client, côte à côte parce qu'elles diffèrent.
 // La caisse ne refuse que l'état 1, celui qu'écrit une suspension : un état que le

@@ -169,22 +169,21 @@ int32_t lireReference(const char* invite, const char* inconnue, Connue connue) {
     return ref;
 }
 
-int32_t lireReferencePanier(const char* invite, const char* inconnue,
-                            const Colonne<int32_t>& refPanier, int32_t nbLignes) {
+int32_t lireReferencePanier(const char* invite, const char* inconnue, const Panier& panier) {
     return lireReference(invite, inconnue, [&](int32_t ref) {
-        return trouver_index_article(ref, refPanier, nbLignes) >= 0;
+        return trouver_index_article(ref, panier.ref, panier.nb) >= 0;
     });
 }
 
-bool panierVide(int32_t nbLignes) {
-    if (nbLignes > 0) return false;
+bool panierVide(const Panier& panier) {
+    if (panier.nb > 0) return false;
     std::puts("Le panier est vide.");
     return true;
 }
 
-void afficheContenu(const Colonne<int32_t>& refPanier, int32_t nbLignes) {
+void afficheContenu(const Panier& panier) {
     std::fputs("Contenu du panier : ", stdout);
-    for (int32_t i = 0; i < bornerLignes(nbLignes); ++i) afficher("%d ", refPanier[i]);
+    for (int32_t i = 0; i < bornerLignes(panier.nb); ++i) afficher("%d ", panier.ref[i]);
     std::putchar('\n');
 }
 
@@ -314,9 +313,8 @@ void ajouter_article_au_panier(int32_t client, const Colonne<int32_t>& refArticl
                                const Colonne<float>& poids, const Colonne<float>& volume,
                                const Colonne<float>& prix, int32_t nbArticles,
                                Colonne<float>& cagnotte, float volumeDisponible, float chargeMax,
-                               float budget, Colonne<int32_t>& refPanier,
-                               Colonne<int32_t>& quantite, int32_t& nbLignes) {
-    if (nbLignes >= CAPACITE_TABLE) {
+                               float budget, Panier& panier) {
+    if (panier.nb >= CAPACITE_TABLE) {
         std::puts("ERREUR : Le panier est plein, impossible d'ajouter un article.");
         return;
     }
@@ -337,77 +335,72 @@ void ajouter_article_au_panier(int32_t client, const Colonne<int32_t>& refArticl
     Valeurs ligne = valeursLigne(q, unites);
     afficheDepassementsLigne(ligne, volumeDisponible, chargeMax, budget);
     crediter(cagnotte[client], ligne.prix);
-    refPanier[nbLignes] = ref;
-    quantite[nbLignes] = q;
-    ++nbLignes;
-    afficheContenu(refPanier, nbLignes);
+    panier.ref[panier.nb] = ref;
+    panier.quantite[panier.nb] = q;
+    ++panier.nb;
+    afficheContenu(panier);
     afficheRecapAjout(ref, q, unites, ligne, cagnotte[client], volumeDisponible, chargeMax);
 }
 
-void supprimer_article_du_panier(Colonne<int32_t>& refPanier, Colonne<int32_t>& quantite,
-                                 int32_t& nbLignes, Colonne<float>& cagnotte, int32_t client,
+void supprimer_article_du_panier(Panier& panier, Colonne<float>& cagnotte, int32_t client,
                                  const Colonne<int32_t>& refArticles, const Colonne<float>& prix) {
-    if (panierVide(nbLignes)) return;
+    if (panierVide(panier)) return;
     int32_t ref = lireReferencePanier(
         "Entrez la référence de l'article à supprimer : ",
-        "Article non trouvé dans le panier. Veuillez entrer une référence valide : ", refPanier,
-        nbLignes);
-    supprimer_article(refPanier, quantite, nbLignes, ref, client, refArticles, prix, cagnotte);
+        "Article non trouvé dans le panier. Veuillez entrer une référence valide : ", panier);
+    supprimer_article(panier, ref, client, refArticles, prix, cagnotte);
     std::puts("Article supprimé du panier avec succès.");
 }
 
-void modifier_quantite_article_panier(const Colonne<int32_t>& refPanier, Colonne<int32_t>& quantite,
-                                      int32_t nbLignes, Colonne<float>& cagnotte, int32_t client,
+void modifier_quantite_article_panier(Panier& panier, Colonne<float>& cagnotte, int32_t client,
                                       const Colonne<int32_t>& refArticles,
                                       const Colonne<float>& poids, const Colonne<float>& volume,
                                       const Colonne<float>& prix) {
-    if (panierVide(nbLignes)) return;
+    if (panierVide(panier)) return;
     // Pas d'espace après le point : la réponse suit sur la même ligne.
     int32_t ref = lireReferencePanier(
         INVITE_REFERENCE,
-        "Article non trouvé dans le panier. Veuillez entrer une référence valide.", refPanier,
-        nbLignes);
-    int32_t ligne = trouver_index_article(ref, refPanier, nbLignes);
+        "Article non trouvé dans le panier. Veuillez entrer une référence valide.", panier);
+    int32_t ligne = trouver_index_article(ref, panier.ref, panier.nb);
     int32_t article = trouver_index_article(ref, refArticles, CAPACITE_TABLE);
     if (article < 0) return;
     Valeurs unites = unitaires(article, poids, volume, prix);
-    int32_t ancienne = quantite[ligne];
+    int32_t ancienne = panier.quantite[ligne];
     int32_t nouvelle = lireQuantite([&](int32_t essai) {
         float ecart = prixEcart(ancienne, essai, unites.prix);
         return finies(valeursLigne(essai, unites)) && repriseAdmise(cagnotte[client], ecart);
     });
     reprendre(cagnotte[client], prixEcart(ancienne, nouvelle, unites.prix));
-    quantite[ligne] = nouvelle;
+    panier.quantite[ligne] = nouvelle;
     std::puts("Quantité modifiée avec succès.");
 }
 
-void reinitialiser_panier(Colonne<int32_t>& refPanier, Colonne<int32_t>& quantite,
-                          int32_t& nbLignes, Colonne<float>& cagnotte, int32_t client,
+void reinitialiser_panier(Panier& panier, Colonne<float>& cagnotte, int32_t client,
                           const Colonne<int32_t>& refArticles, const Colonne<float>& prix) {
     // Les crédits sont repris dans l'ordre des lignes, comme par des retraits successifs
     // de la première, mais sans décaler le reste du panier à chaque fois.
-    for (int32_t i = 0; i < bornerLignes(nbLignes); ++i)
-        reprendre_credit(refPanier[i], quantite[i], client, refArticles, prix, cagnotte);
-    nbLignes = 0;
+    for (int32_t i = 0; i < bornerLignes(panier.nb); ++i)
+        reprendre_credit(panier.ref[i], panier.quantite[i], client, refArticles, prix, cagnotte);
+    panier.nb = 0;
 }
 
-void affiche_recap_panier(const Colonne<int32_t>& refPanier, const Colonne<int32_t>& quantite,
-                          int32_t nbLignes, const Colonne<int32_t>& refArticles,
+void affiche_recap_panier(const Panier& panier, const Colonne<int32_t>& refArticles,
                           const Colonne<float>& poids, const Colonne<float>& volume,
                           const Colonne<float>& prix, float volumeDisponible, float chargeMax,
                           float budget, const Colonne<float>& cagnotte, int32_t client) {
     Valeurs totaux{0, 0, 0};
     std::string avertissements;
-    afficheContenu(refPanier, nbLignes);
+    afficheContenu(panier);
     std::puts("Récap :");
     std::puts("Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot");
-    for (int32_t i = 0; i < bornerLignes(nbLignes); ++i) {
-        int32_t article = trouver_index_article(refPanier[i], refArticles, CAPACITE_TABLE);
+    for (int32_t i = 0; i < bornerLignes(panier.nb); ++i) {
+        int32_t article = trouver_index_article(panier.ref[i], refArticles, CAPACITE_TABLE);
         if (article < 0) continue;
         Valeurs unites = unitaires(article, poids, volume, prix);
-        Valeurs ligne = valeursLigne(quantite[i], unites);
-        afficher("%d\t %d\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\n", refPanier[i], quantite[i],
-                 unites.poids, unites.volume, unites.prix, ligne.poids, ligne.volume, ligne.prix);
+        Valeurs ligne = valeursLigne(panier.quantite[i], unites);
+        afficher("%d\t %d\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\n", panier.ref[i],
+                 panier.quantite[i], unites.poids, unites.volume, unites.prix, ligne.poids,
+                 ligne.volume, ligne.prix);
         totaux = {totaux.poids + ligne.poids, totaux.volume + ligne.volume,
                   totaux.prix + ligne.prix};
         ajouterDepassementsCumules(avertissements, totaux, volumeDisponible, chargeMax, budget);
@@ -419,16 +412,15 @@ void affiche_recap_panier(const Colonne<int32_t>& refPanier, const Colonne<int32
     if (!avertissements.empty()) afficher("Attention : %s", avertissements);
 }
 
-void quitter_application(const Colonne<int32_t>& refPanier, const Colonne<int32_t>& quantite,
-                         int32_t nbLignes, const Colonne<int32_t>& refArticles,
+void quitter_application(const Panier& panier, const Colonne<int32_t>& refArticles,
                          const Colonne<float>& prix, float budget, Colonne<float>& cagnotte,
                          int32_t client, const Verrou& visite) {
     float total = 0;
     std::string avertissements;
-    for (int32_t i = 0; i < bornerLignes(nbLignes); ++i) {
-        int32_t article = trouver_index_article(refPanier[i], refArticles, CAPACITE_TABLE);
+    for (int32_t i = 0; i < bornerLignes(panier.nb); ++i) {
+        int32_t article = trouver_index_article(panier.ref[i], refArticles, CAPACITE_TABLE);
         if (article < 0) continue;
-        total += prixLigne(quantite[i], prix[article]);
+        total += prixLigne(panier.quantite[i], prix[article]);
         if (budget > 0 && total > budget)
             ajouterFormat(avertissements, "Dépassement du budget autorisé de %.2f euros.\n",
                           total - budget);
@@ -490,33 +482,27 @@ constexpr Operation OPERATIONS[] = {
     [](VisiteClient& v) {
         const ArticleTable& a = v.articles;
         const SessionClient& s = v.session;
-        Panier& p = v.panier;
-        affiche_recap_panier(p.ref, p.quantite, p.nb, a.ref, a.poids, a.volume, a.prix,
-                             s.volumeDisponible, s.chargeMax, budgetReduit(v), v.clients.cagnotte,
-                             v.client);
+        affiche_recap_panier(v.panier, a.ref, a.poids, a.volume, a.prix, s.volumeDisponible,
+                             s.chargeMax, budgetReduit(v), v.clients.cagnotte, v.client);
     },
     [](VisiteClient& v) {
         const ArticleTable& a = v.articles;
         const SessionClient& s = v.session;
-        Panier& p = v.panier;
         ajouter_article_au_panier(v.client, a.ref, a.poids, a.volume, a.prix, a.nb,
                                   v.clients.cagnotte, s.volumeDisponible, s.chargeMax,
-                                  budgetReduit(v), p.ref, p.quantite, p.nb);
+                                  budgetReduit(v), v.panier);
     },
     [](VisiteClient& v) {
-        Panier& p = v.panier;
-        supprimer_article_du_panier(p.ref, p.quantite, p.nb, v.clients.cagnotte, v.client,
-                                    v.articles.ref, v.articles.prix);
+        supprimer_article_du_panier(v.panier, v.clients.cagnotte, v.client, v.articles.ref,
+                                    v.articles.prix);
     },
     [](VisiteClient& v) {
         const ArticleTable& a = v.articles;
-        Panier& p = v.panier;
-        modifier_quantite_article_panier(p.ref, p.quantite, p.nb, v.clients.cagnotte, v.client,
-                                         a.ref, a.poids, a.volume, a.prix);
+        modifier_quantite_article_panier(v.panier, v.clients.cagnotte, v.client, a.ref, a.poids,
+                                         a.volume, a.prix);
     },
     [](VisiteClient& v) {
-        Panier& p = v.panier;
-        reinitialiser_panier(p.ref, p.quantite, p.nb, v.clients.cagnotte, v.client, v.articles.ref,
+        reinitialiser_panier(v.panier, v.clients.cagnotte, v.client, v.articles.ref,
                              v.articles.prix);
         std::puts("Le panier a été réinitialisé.");
     },
@@ -552,9 +538,8 @@ void journaliserVisite(const VisiteClient& v, float avantCaisse, int statut) {
 // Le passage en caisse, puis la sauvegarde, où une déduction doit figurer. Rend le
 // statut de fin du processus.
 int quitter(VisiteClient& v) {
-    const Panier& p = v.panier;
     const float avantCaisse = v.clients.cagnotte[v.client];
-    quitter_application(p.ref, p.quantite, p.nb, v.articles.ref, v.articles.prix, budgetReduit(v),
+    quitter_application(v.panier, v.articles.ref, v.articles.prix, budgetReduit(v),
                         v.clients.cagnotte, v.client, v.visite);
     const int avant = rapportsEcrits();
     const Erreur fait = sauvegarderVisiteClient(v.clientsCharges, v.clients);

@@ -42,35 +42,30 @@ void ajouter_article_au_panier(int32_t client, const Colonne<int32_t>& refArticl
                                const Colonne<float>& poids, const Colonne<float>& volume,
                                const Colonne<float>& prix, int32_t nbArticles,
                                Colonne<float>& cagnotte, float volumeDisponible, float chargeMax,
-                               float budget, Colonne<int32_t>& refPanier,
-                               Colonne<int32_t>& quantite, int32_t& nbLignes);
+                               float budget, Panier& panier);
 
 // Choix 3 : lit une référence du panier, en retire la première ligne et reprend son
 // crédit. Panier vide : le dit et ne lit rien.
-void supprimer_article_du_panier(Colonne<int32_t>& refPanier, Colonne<int32_t>& quantite,
-                                 int32_t& nbLignes, Colonne<float>& cagnotte, int32_t client,
+void supprimer_article_du_panier(Panier& panier, Colonne<float>& cagnotte, int32_t client,
                                  const Colonne<int32_t>& refArticles, const Colonne<float>& prix);
 
 // Choix 4 : lit une référence du panier et une nouvelle quantité pour sa première ligne,
 // et ajuste la cagnotte de la différence de crédit. Panier vide : le dit et ne lit rien.
 // Reçoit aussi poids et volume : une quantité dont une valeur de ligne ne serait pas
 // finie est refusée.
-void modifier_quantite_article_panier(const Colonne<int32_t>& refPanier, Colonne<int32_t>& quantite,
-                                      int32_t nbLignes, Colonne<float>& cagnotte, int32_t client,
+void modifier_quantite_article_panier(Panier& panier, Colonne<float>& cagnotte, int32_t client,
                                       const Colonne<int32_t>& refArticles,
                                       const Colonne<float>& poids, const Colonne<float>& volume,
                                       const Colonne<float>& prix);
 
 // Choix 5 : vide le panier en reprenant le crédit de chaque ligne, dans l'ordre ; sans
 // rien lire ni afficher.
-void reinitialiser_panier(Colonne<int32_t>& refPanier, Colonne<int32_t>& quantite,
-                          int32_t& nbLignes, Colonne<float>& cagnotte, int32_t client,
+void reinitialiser_panier(Panier& panier, Colonne<float>& cagnotte, int32_t client,
                           const Colonne<int32_t>& refArticles, const Colonne<float>& prix);
 
 // Choix 1 : affiche tout le panier, ses totaux cumulés, la cagnotte du client, et un
 // avertissement à chaque ligne pour chaque limite que les totaux dépassent alors.
-void affiche_recap_panier(const Colonne<int32_t>& refPanier, const Colonne<int32_t>& quantite,
-                          int32_t nbLignes, const Colonne<int32_t>& refArticles,
+void affiche_recap_panier(const Panier& panier, const Colonne<int32_t>& refArticles,
                           const Colonne<float>& poids, const Colonne<float>& volume,
                           const Colonne<float>& prix, float volumeDisponible, float chargeMax,
                           float budget, const Colonne<float>& cagnotte, int32_t client);
@@ -79,8 +74,7 @@ void affiche_recap_panier(const Colonne<int32_t>& refPanier, const Colonne<int32
 // le dépassement du budget, propose d'y prélever un montant choisi, déduit comme le fait
 // deduire_cagnotte. Rien n'est déduit si la visite ne tient plus le verrou `visite`
 // (vérifié avant la question et avant la déduction) : c'est dit.
-void quitter_application(const Colonne<int32_t>& refPanier, const Colonne<int32_t>& quantite,
-                         int32_t nbLignes, const Colonne<int32_t>& refArticles,
+void quitter_application(const Panier& panier, const Colonne<int32_t>& refArticles,
                          const Colonne<float>& prix, float budget, Colonne<float>& cagnotte,
                          int32_t client, const Verrou& visite);
 
