@@ -5,16 +5,21 @@
 //
 // Usage : banc <binaire magasin> [nombre de tours...]   (par défaut 10000 100000)
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
 #include <sys/personality.h>
+#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -80,9 +85,28 @@ std::filesystem::path preparerDossier() {
     return dossier;
 }
 
-// Le programme est lancé sous le regard du banc (ptrace), qui l'arrête au seuil
-// de sa fin pour lire ses pages, et sans placement aléatoire en mémoire : d'un
-// lancement à l'autre, ses pages sont les mêmes.
+// Les appels par lesquels un processus peut rendre de la mémoire : le programme
+// s'arrête devant chacun (seccomp le signale au banc qui le suit), et ses pages y
+// sont lues, à leur maximum. Les autres appels passent sans arrêt.
+bool arreterAvantDeRendre() {
+    sock_filter filtre[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_munmap, 4, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_brk, 3, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_madvise, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_mremap, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE),
+    };
+    sock_fprog programme{static_cast<unsigned short>(sizeof filtre / sizeof filtre[0]), filtre};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &programme) == 0;
+}
+
+// Le programme est lancé sous le regard du banc (ptrace), qui l'arrête devant
+// chaque appel qui peut rendre de la mémoire et au seuil de sa fin pour lire ses
+// pages, et sans placement aléatoire en mémoire : d'un lancement à l'autre, ses
+// pages sont les mêmes.
 pid_t lancer(const char* binaire, const std::filesystem::path& dossier, int& entree) {
     int tube[2];
     if (pipe(tube) != 0) return -1;
@@ -97,7 +121,7 @@ pid_t lancer(const char* binaire, const std::filesystem::path& dossier, int& ent
         close(tube[1]);
         close(nul);
         personality(ADDR_NO_RANDOMIZE);
-        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0 || !arreterAvantDeRendre()) _exit(126);
         execl(binaire, binaire, static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -138,13 +162,13 @@ void envoyerSession(int fd, const Session& session, long tours) {
 struct Mesure {
     double secondes;     // temps écoulé
     double secondesCpu;  // utilisateur + système du programme
-    long kioAnonyme;     // pages anonymes du programme à sa fin
-    long kioResident;    // pages résidentes, anonymes et du fichier, à sa fin
+    long kioAnonyme;     // pages anonymes du programme, au plus haut
+    long kioResident;    // pages résidentes, anonymes et du fichier, au plus haut
     int statut;          // -1 : pas lancé ou arrêté par un signal
 };
 
 // Lit Anonymous et Rss dans les tables de pages du processus arrêté `pid`, au
-// kio près : getrusage ne compte que par pas de 128 Kio.
+// kio près (getrusage ne compte que par pas de 128 Kio), et garde le plus haut.
 void lirePages(pid_t pid, Mesure& mesure) {
     const std::string chemin = "/proc/" + std::to_string(pid) + "/smaps_rollup";
     std::FILE* fichier = std::fopen(chemin.c_str(), "r");
@@ -152,16 +176,19 @@ void lirePages(pid_t pid, Mesure& mesure) {
     char ligne[256];
     while (std::fgets(ligne, sizeof ligne, fichier) != nullptr) {
         long kio = 0;
-        if (std::sscanf(ligne, "Anonymous: %ld kB", &kio) == 1) mesure.kioAnonyme = kio;
-        if (std::sscanf(ligne, "Rss: %ld kB", &kio) == 1) mesure.kioResident = kio;
+        if (std::sscanf(ligne, "Anonymous: %ld kB", &kio) == 1)
+            mesure.kioAnonyme = std::max(mesure.kioAnonyme, kio);
+        if (std::sscanf(ligne, "Rss: %ld kB", &kio) == 1)
+            mesure.kioResident = std::max(mesure.kioResident, kio);
     }
     std::fclose(fichier);
 }
 
-// Suit le programme jusqu'à sa fin : arrêté après exec, il est relancé avec
-// l'arrêt au seuil de sa fin, où ses pages sont lues ; un signal qu'il reçoit
-// entre-temps lui est rendu. Rend le statut de wait4 et l'usage de ce seul
-// enfant, là où RUSAGE_CHILDREN garderait le maximum des lancements précédents.
+// Suit le programme jusqu'à sa fin : arrêté après exec, il est relancé avec les
+// arrêts devant un appel qui peut rendre de la mémoire et au seuil de sa fin, où
+// ses pages sont lues ; un signal qu'il reçoit entre-temps lui est rendu. Rend le statut de wait4
+// et l'usage de ce seul enfant, là où RUSAGE_CHILDREN garderait le maximum des lancements
+// précédents.
 bool suivre(pid_t pid, int entree, const Session& session, long tours, Mesure& mesure, int& etat,
             rusage& usage) {
     const bool suivi = wait4(pid, &etat, 0, &usage) == pid;
@@ -169,14 +196,16 @@ bool suivre(pid_t pid, int entree, const Session& session, long tours, Mesure& m
         close(entree);
         return suivi;
     }
-    ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL);
+    ptrace(PTRACE_SETOPTIONS, pid, nullptr,
+           PTRACE_O_TRACEEXIT | PTRACE_O_TRACESECCOMP | PTRACE_O_EXITKILL);
     ptrace(PTRACE_CONT, pid, nullptr, nullptr);
     envoyerSession(entree, session, tours);
     for (;;) {
         if (wait4(pid, &etat, 0, &usage) != pid) return false;
         if (!WIFSTOPPED(etat)) return true;
         long signal = 0;
-        if (etat >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8)))
+        if (etat >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8)) ||
+            etat >> 8 == (SIGTRAP | (PTRACE_EVENT_SECCOMP << 8)))
             lirePages(pid, mesure);
         else
             signal = WSTOPSIG(etat);
