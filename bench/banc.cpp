@@ -1,19 +1,25 @@
 // Banc d'essai de make bench : rejoue de longues sessions scriptées, sortie vers
 // /dev/null, et donne pour chacune le débit, le temps CPU par tour, la mémoire
-// maximale du programme et le nombre de lancements ; puis, pour chaque genre de
-// session, le rapport des temps par tour du dernier au premier nombre de tours,
-// et un verdict.
+// anonyme et résidente du programme à sa fin et le nombre de lancements ; puis, pour chaque genre
+// de session, le rapport des temps par tour du dernier au premier nombre de tours, et un verdict.
 //
 // Usage : banc <binaire magasin> [nombre de tours...]   (par défaut 10000 100000)
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/personality.h>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -79,9 +85,28 @@ std::filesystem::path preparerDossier() {
     return dossier;
 }
 
-// La mémoire maximale d'un processus compte celle qu'il avait avant exec : par
-// fork, les seules pages privées du banc (moins d'1 Mo, sans tampon à la taille
-// de la session), et non toute sa mémoire comme par posix_spawn.
+// Les appels par lesquels un processus peut rendre de la mémoire : le programme
+// s'arrête devant chacun (seccomp le signale au banc qui le suit), et ses pages y
+// sont lues, à leur maximum. Les autres appels passent sans arrêt.
+bool arreterAvantDeRendre() {
+    sock_filter filtre[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_munmap, 4, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_brk, 3, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_madvise, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_mremap, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE),
+    };
+    sock_fprog programme{static_cast<unsigned short>(sizeof filtre / sizeof filtre[0]), filtre};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &programme) == 0;
+}
+
+// Le programme est lancé sous le regard du banc (ptrace), qui l'arrête devant
+// chaque appel qui peut rendre de la mémoire et au seuil de sa fin pour lire ses
+// pages, et sans placement aléatoire en mémoire : d'un lancement à l'autre, ses
+// pages sont les mêmes.
 pid_t lancer(const char* binaire, const std::filesystem::path& dossier, int& entree) {
     int tube[2];
     if (pipe(tube) != 0) return -1;
@@ -95,6 +120,8 @@ pid_t lancer(const char* binaire, const std::filesystem::path& dossier, int& ent
         close(tube[0]);
         close(tube[1]);
         close(nul);
+        personality(ADDR_NO_RANDOMIZE);
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0 || !arreterAvantDeRendre()) _exit(126);
         execl(binaire, binaire, static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -135,30 +162,73 @@ void envoyerSession(int fd, const Session& session, long tours) {
 struct Mesure {
     double secondes;     // temps écoulé
     double secondesCpu;  // utilisateur + système du programme
-    long kioMax;         // mémoire résidente maximale
+    long kioAnonyme;     // pages anonymes du programme, au plus haut
+    long kioResident;    // pages résidentes, anonymes et du fichier, au plus haut
     int statut;          // -1 : pas lancé ou arrêté par un signal
 };
+
+// Lit Anonymous et Rss dans les tables de pages du processus arrêté `pid`, au
+// kio près (getrusage ne compte que par pas de 128 Kio), et garde le plus haut.
+void lirePages(pid_t pid, Mesure& mesure) {
+    const std::string chemin = "/proc/" + std::to_string(pid) + "/smaps_rollup";
+    std::FILE* fichier = std::fopen(chemin.c_str(), "r");
+    if (fichier == nullptr) return;
+    char ligne[256];
+    while (std::fgets(ligne, sizeof ligne, fichier) != nullptr) {
+        long kio = 0;
+        if (std::sscanf(ligne, "Anonymous: %ld kB", &kio) == 1)
+            mesure.kioAnonyme = std::max(mesure.kioAnonyme, kio);
+        if (std::sscanf(ligne, "Rss: %ld kB", &kio) == 1)
+            mesure.kioResident = std::max(mesure.kioResident, kio);
+    }
+    std::fclose(fichier);
+}
+
+// Suit le programme jusqu'à sa fin : arrêté après exec, il est relancé avec les
+// arrêts devant un appel qui peut rendre de la mémoire et au seuil de sa fin, où
+// ses pages sont lues ; un signal qu'il reçoit entre-temps lui est rendu. Rend le statut de wait4
+// et l'usage de ce seul enfant, là où RUSAGE_CHILDREN garderait le maximum des lancements
+// précédents.
+bool suivre(pid_t pid, int entree, const Session& session, long tours, Mesure& mesure, int& etat,
+            rusage& usage) {
+    const bool suivi = wait4(pid, &etat, 0, &usage) == pid;
+    if (!suivi || !WIFSTOPPED(etat)) {
+        close(entree);
+        return suivi;
+    }
+    ptrace(PTRACE_SETOPTIONS, pid, nullptr,
+           PTRACE_O_TRACEEXIT | PTRACE_O_TRACESECCOMP | PTRACE_O_EXITKILL);
+    ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+    envoyerSession(entree, session, tours);
+    for (;;) {
+        if (wait4(pid, &etat, 0, &usage) != pid) return false;
+        if (!WIFSTOPPED(etat)) return true;
+        long signal = 0;
+        if (etat >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8)) ||
+            etat >> 8 == (SIGTRAP | (PTRACE_EVENT_SECCOMP << 8)))
+            lirePages(pid, mesure);
+        else
+            signal = WSTOPSIG(etat);
+        ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(signal));
+    }
+}
 
 double secondes(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
 
 Mesure jouer(const char* binaire, const Session& session, long tours) {
-    Mesure mesure{0, 0, 0, -1};
+    Mesure mesure{0, 0, 0, 0, -1};
     std::filesystem::path dossier = preparerDossier();
     if (dossier.empty()) return mesure;
     auto debut = std::chrono::steady_clock::now();
     int entree = -1;
     pid_t pid = lancer(binaire, dossier, entree);
     if (pid > 0) {
-        envoyerSession(entree, session, tours);
         int etat = 0;
         rusage usage{};
-        // wait4 rend l'usage de ce seul enfant, là où RUSAGE_CHILDREN garderait
-        // le maximum de tous les lancements précédents.
-        if (wait4(pid, &etat, 0, &usage) == pid) {
+        if (suivre(pid, entree, session, tours, mesure, etat, usage)) {
             mesure.secondes =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
             mesure.secondesCpu = secondes(usage.ru_utime) + secondes(usage.ru_stime);
-            mesure.kioMax = usage.ru_maxrss;
             if (WIFEXITED(etat)) mesure.statut = WEXITSTATUS(etat);
         }
     }
@@ -171,11 +241,10 @@ Mesure jouer(const char* binaire, const Session& session, long tours) {
 struct Ligne {
     long tours;
     Mesure retenue;  // le lancement au temps CPU le plus bas
-    // La mémoire maximale de chaque lancement. Elle varie d'un lancement à
-    // l'autre (jusqu'à 0,2 Mo) selon où les bibliothèques sont placées en
-    // mémoire ; la ligne en donne la médiane, que la plus haute de dizaines de
-    // lancements dépasserait sans que le programme y soit pour rien.
-    std::vector<long> kio;
+    // Les pages anonymes et résidentes de chaque lancement ; la ligne en donne
+    // la médiane, qu'un lancement dérangé par une charge voisine ne déplace pas.
+    std::vector<long> anonyme;
+    std::vector<long> resident;
     int statut;  // le premier statut autre que 0, sinon 0
     // Le temps CPU retenu après chaque lancement : meilleurs[i] après le (i + 1)-ième.
     std::vector<double> meilleurs;
@@ -184,7 +253,8 @@ struct Ligne {
 void jouerUneFois(const char* binaire, const Session& session, Ligne& ligne) {
     Mesure m = jouer(binaire, session, ligne.tours);
     if (ligne.meilleurs.empty() || m.secondesCpu < ligne.retenue.secondesCpu) ligne.retenue = m;
-    ligne.kio.push_back(m.kioMax);
+    ligne.anonyme.push_back(m.kioAnonyme);
+    ligne.resident.push_back(m.kioResident);
     if (ligne.statut == 0) ligne.statut = m.statut;
     ligne.meilleurs.push_back(ligne.retenue.secondesCpu);
 }
@@ -219,8 +289,8 @@ bool stable(const Ligne& ligne, const Ligne& demarrage) {
 // Rend les lignes de la session : d'abord le démarrage (0 tour), puis une par nombre de tours.
 std::vector<Ligne> mesurer(const char* binaire, const Session& session,
                            const std::vector<long>& nombres) {
-    std::vector<Ligne> lignes{{0, {}, {}, 0, {}}};
-    for (long tours : nombres) lignes.push_back({tours, {}, {}, 0, {}});
+    std::vector<Ligne> lignes{{0, {}, {}, {}, 0, {}}};
+    for (long tours : nombres) lignes.push_back({tours, {}, {}, {}, 0, {}});
     auto debut = std::chrono::steady_clock::now();
     for (;;) {
         for (Ligne& ligne : lignes) jouerUneFois(binaire, session, ligne);
@@ -236,16 +306,17 @@ std::vector<Ligne> mesurer(const char* binaire, const Session& session,
     }
 }
 
-double moMedian(const Ligne& ligne) {
-    std::vector<long> kio = ligne.kio;
+long median(std::vector<long> kio) {
     std::nth_element(kio.begin(), kio.begin() + static_cast<long>(kio.size() / 2), kio.end());
-    return static_cast<double>(kio[kio.size() / 2]) / 1024.0;
+    return kio[kio.size() / 2];
 }
 
+double moMedian(const Ligne& ligne) { return static_cast<double>(median(ligne.resident)) / 1024.0; }
+
 void afficher(const char* genre, const Ligne& ligne, double micros) {
-    std::printf("%-12s %8ld %12.0f %14.2f %16.2f %11zu", genre, ligne.tours,
-                static_cast<double>(ligne.tours) / ligne.retenue.secondes, micros, moMedian(ligne),
-                ligne.meilleurs.size());
+    std::printf("%-12s %8ld %12.0f %14.2f %14ld %14ld %11zu", genre, ligne.tours,
+                static_cast<double>(ligne.tours) / ligne.retenue.secondes, micros,
+                median(ligne.anonyme), median(ligne.resident), ligne.meilleurs.size());
     if (ligne.statut != 0) std::printf("   (statut %d)", ligne.statut);
     std::printf("\n");
     std::fflush(stdout);
@@ -301,8 +372,8 @@ int main(int argc, char** argv) {
     if (nombres.empty()) nombres = {10000, 100000};
     signal(SIGPIPE, SIG_IGN);
     // Largeurs en octets : µ et é en prennent deux.
-    std::printf("%-12s %8s %12s %15s %17s %11s\n", "genre", "tours", "tours/s", "µs CPU/tour",
-                "mémoire max (Mo)", "lancements");
+    std::printf("%-12s %8s %12s %15s %14s %15s %11s\n", "genre", "tours", "tours/s", "µs CPU/tour",
+                "anonyme (kio)", "résident (kio)", "lancements");
     int statut = 0;
     double moMax = 0;
     std::vector<Rapport> rapports;

@@ -146,12 +146,18 @@ auto convertirDecimal(char* debut, char** fin, bool virgule, Strto strto) {
 }
 
 std::FILE* ouvrirEntreeStandard() {
+    // Une page de tampon, posée avant toute lecture : assez pour des réponses
+    // envoyées d'avance, la moitié de ce que stdio prendrait de lui-même.
+    alignas(4096) static char tampon[4096];
     std::FILE* fichier =
         fopencookie(nullptr, "r", cookie_io_functions_t{remplirEntree, nullptr, nullptr, nullptr});
-    if (fichier != nullptr) return fichier;
-    // Sans mémoire pour ce flux : stdin, et une sortie sans tampon, toujours visible.
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    return stdin;
+    if (fichier == nullptr) {
+        // Sans mémoire pour ce flux : stdin, et une sortie sans tampon, toujours visible.
+        std::setvbuf(stdout, nullptr, _IONBF, 0);
+        fichier = stdin;
+    }
+    std::setvbuf(fichier, tampon, _IOFBF, sizeof tampon);
+    return fichier;
 }
 
 }  // namespace

@@ -37,10 +37,16 @@ std::string voisin(const std::string& cible, Voisin quel) {
     return cible + std::string(SUFFIXES[static_cast<int>(quel)]);
 }
 
+// Le flux d'un fichier de données : son descripteur, puis son tampon, dans un
+// seul bloc que la fermeture rend.
+struct Lecteur {
+    int fd;
+};
+
 // Lu par read() directement, comme l'entrée standard : un seul chemin des
 // octets du système au programme.
 ssize_t lireDescripteur(void* cookie, char* tampon, size_t taille) {
-    const int fd = static_cast<int>(reinterpret_cast<intptr_t>(cookie));
+    const int fd = static_cast<Lecteur*>(cookie)->fd;
     ssize_t n;
     do {
         n = read(fd, tampon, taille);
@@ -49,18 +55,32 @@ ssize_t lireDescripteur(void* cookie, char* tampon, size_t taille) {
 }
 
 int fermerDescripteur(void* cookie) {
-    return close(static_cast<int>(reinterpret_cast<intptr_t>(cookie)));
+    auto* lecteur = static_cast<Lecteur*>(cookie);
+    const int resultat = close(lecteur->fd);
+    std::free(lecteur);
+    return resultat;
 }
 
 // Un flux de lecture sur `fd`, qu'il possède ; nullptr (fd fermé) sans mémoire.
-std::FILE* fluxDeLecture(int fd) {
-    std::FILE* fichier = fopencookie(reinterpret_cast<void*>(static_cast<intptr_t>(fd)), "r",
-                                     {lireDescripteur, nullptr, nullptr, fermerDescripteur});
+// Son tampon a la taille du fichier, `octets`, une page au plus : un fichier de
+// données se lit d'un seul read(), sans réserver plus qu'il ne contient.
+std::FILE* fluxDeLecture(int fd, off_t octets) {
+    constexpr off_t PAGE = 4096;
+    const auto taille = static_cast<size_t>(std::clamp<off_t>(octets, 1, PAGE));
+    auto* lecteur = static_cast<Lecteur*>(std::malloc(sizeof(Lecteur) + taille));
+    std::FILE* fichier = nullptr;
+    if (lecteur != nullptr) {
+        lecteur->fd = fd;
+        fichier = fopencookie(lecteur, "r", {lireDescripteur, nullptr, nullptr, fermerDescripteur});
+    }
     if (fichier == nullptr) {
-        const int cause = errno;
+        const int cause = lecteur == nullptr ? ENOMEM : errno;
+        std::free(lecteur);
         close(fd);
         errno = cause;
+        return nullptr;
     }
+    std::setvbuf(fichier, reinterpret_cast<char*>(lecteur + 1), _IOFBF, taille);
     return fichier;
 }
 
@@ -475,7 +495,7 @@ std::FILE* ouvrirEnLecture(const char* chemin, Erreur& erreur) {
     } else if (!S_ISREG(etat.st_mode)) {
         erreur = {.quoi = Quoi::pasOrdinaire, .errnum = 0, .detail = PAS_ORDINAIRE};
     } else {
-        std::FILE* fichier = fluxDeLecture(fd);
+        std::FILE* fichier = fluxDeLecture(fd, etat.st_size);
         erreur = fichier == nullptr ? erreurSysteme(Quoi::ouverture) : Erreur{};
         return fichier;
     }
