@@ -419,14 +419,14 @@ bool reprendre(const Verrou& verrou) {
 // La restauration sous le verrou des sauvegardes, tenu : préparer les trois
 // fichiers, poser la marque (le point de non-retour), les mettre en place.
 int restaurerSousVerrou(const Verrou& verrou, const std::string& source) {
-    if (!sansVisite(verrou, source)) return STATUT_ECHEC;
+    if (!sansVisite(verrou, source)) return SORTIE_ECHEC;
     for (const char* chemin : FICHIERS) supprimerTemporairesRestes(chemin);
-    if (!reprendre(verrou)) return STATUT_ECHEC;
+    if (!reprendre(verrou)) return SORTIE_ECHEC;
     int32_t prepares = 0;
     if (!preparer(source, prepares)) {
         retirerPrepares(false);
         signaler("rien n'est restauré.\n");
-        return STATUT_ECHEC;
+        return SORTIE_ECHEC;
     }
     if (prepares == 0) return SORTIE_NORMALE;
     if (!reussi(ecrireFichierNeuf(CHEMIN_RESTAURATION, CHEMIN_RESTAURATION, "", 0644)) ||
@@ -434,9 +434,9 @@ int restaurerSousVerrou(const Verrou& verrou, const std::string& source) {
         retirerFichier(CHEMIN_RESTAURATION);
         retirerPrepares(false);
         signaler("rien n'est restauré.\n");
-        return STATUT_ECHEC;
+        return SORTIE_ECHEC;
     }
-    return achever(verrou) ? SORTIE_NORMALE : STATUT_ECHEC;
+    return achever(verrou) ? SORTIE_NORMALE : SORTIE_ECHEC;
 }
 
 }  // namespace
@@ -463,30 +463,30 @@ int creer(bool exemple) {
     constexpr const char* REFUS = "rien n'est créé";
     retirerRestes(CHEMIN_DONNEE, "creer",
                   [](const std::string& reste) { return retirerAtelierCreation(reste); });
-    if (!nomLibre(CHEMIN_DONNEE, REFUS)) return STATUT_ECHEC;
+    if (!nomLibre(CHEMIN_DONNEE, REFUS)) return SORTIE_ECHEC;
     // Demandé seulement à qui peut créer donnee/ : sinon rien ne serait enregistré.
     const std::string parent = dossierDe(CHEMIN_DONNEE);
     if (const Erreur acces = dossierModifiable(parent.c_str()); !reussi(acces)) {
         signaler("%s : %s : %s.\n", parent, acces.detail, REFUS);
-        return STATUT_ECHEC;
+        return SORTIE_ECHEC;
     }
     NouveauMotDePasse saisie{};
-    if (!demanderMotDePasse(saisie, REFUS)) return STATUT_ECHEC;
+    if (!demanderMotDePasse(saisie, REFUS)) return SORTIE_ECHEC;
     // Préparé à côté puis renommé : donnee/ paraît entier ou pas du tout.
     Atelier atelier;
-    if (!atelierVoisin(CHEMIN_DONNEE, REFUS, atelier)) return STATUT_ECHEC;
+    if (!atelierVoisin(CHEMIN_DONNEE, REFUS, atelier)) return SORTIE_ECHEC;
     const std::string prepare = atelier.nom + "/" + CHEMIN_DONNEE;
     bool confirme = false;
     const bool fait = remplirAtelier(atelier.nom, saisie, exemple) &&
                       mettreEnPlace(prepare, CHEMIN_DONNEE, REFUS, confirme);
     retirerAtelierCreation(atelier.nom);
     quitterAtelier(atelier);
-    if (!fait) return STATUT_ECHEC;
+    if (!fait) return SORTIE_ECHEC;
     annoncer(
         "Dossier %s créé : catalogue et registre des clients %s, mot de passe responsable "
         "enregistré.\n",
         CHEMIN_DONNEE, exemple ? "de l'exemple" : "vides");
-    return confirme ? SORTIE_NORMALE : STATUT_ECHEC;
+    return confirme ? SORTIE_NORMALE : SORTIE_ECHEC;
 }
 
 int verifier() {
@@ -499,7 +499,7 @@ int verifier() {
     rendreVerrou(verrou);
     listerCopies();
     conclure(points);
-    return points == 0 ? SORTIE_NORMALE : STATUT_A_VOIR;
+    return points == 0 ? SORTIE_NORMALE : SORTIE_A_VOIR;
 }
 
 int copier(const std::string& destinationDonnee) {
@@ -509,11 +509,11 @@ int copier(const std::string& destinationDonnee) {
     // un dossier à ce nom les ferait toutes échouer.
     if (memeObjet(dossierDe(destination), CHEMIN_DONNEE)) {
         signaler("%s est dans le dossier des données lui-même : %s.\n", destination, REFUS);
-        return STATUT_ECHEC;
+        return SORTIE_ECHEC;
     }
     retirerRestes(destination, "copier",
                   [](const std::string& reste) { return retirerAtelierCopie(reste); });
-    if (!nomLibre(destination, REFUS)) return STATUT_ECHEC;
+    if (!nomLibre(destination, REFUS)) return SORTIE_ECHEC;
     std::array<FichierOuvert, 3> ouverts{};
     std::array<mode_t, 3> droits{};
     bool fait = ouvrirSousVerrou(ouverts, droits);
@@ -527,9 +527,9 @@ int copier(const std::string& destinationDonnee) {
     }
     quitterAtelier(atelier);
     for (FichierOuvert& ouvert : ouverts) fermer(ouvert);
-    if (!fait) return STATUT_ECHEC;
+    if (!fait) return SORTIE_ECHEC;
     annoncer("Copie de %s faite dans %s.\n", CHEMIN_DONNEE, destination);
-    return confirme ? SORTIE_NORMALE : STATUT_ECHEC;
+    return confirme ? SORTIE_NORMALE : SORTIE_ECHEC;
 }
 
 int restaurer(const std::string& sourceDonnee) {
@@ -537,24 +537,24 @@ int restaurer(const std::string& sourceDonnee) {
     // Lu hors du verrou, donnee/ pourrait rendre l'état d'avant une sauvegarde en cours.
     if (memeObjet(source, CHEMIN_DONNEE)) {
         signaler("%s est le dossier des données lui-même : rien n'est restauré.\n", source);
-        return STATUT_ECHEC;
+        return SORTIE_ECHEC;
     }
     // Sans ce dossier, il n'y a pas de copie à vérifier : ses trois fichiers absents
     // diraient mal ce qui manque.
     if (chercherNom(source).quoi == Quoi::absent) {
         signaler("%s n'existe pas : rien n'est restauré.\n", source);
-        return STATUT_ECHEC;
+        return SORTIE_ECHEC;
     }
     const int32_t points = examinerFichiers(source);
     if (points > 0) {
         conclure(points);
         signaler("la copie de %s a des points à corriger : rien n'est restauré.\n", source);
-        return STATUT_A_VOIR;
+        return SORTIE_A_VOIR;
     }
     Verrou verrou;
     if (const Erreur prise = prendreVerrouSauvegarde(verrou); !reussi(prise)) {
         signaler("pas de verrou des sauvegardes (%s) : rien n'est restauré.\n", prise.detail);
-        return STATUT_ECHEC;
+        return SORTIE_ECHEC;
     }
     const int statut = restaurerSousVerrou(verrou, source);
     rendreVerrou(verrou);
@@ -565,14 +565,14 @@ int changerMotDePasse() {
     // Demandé seulement à qui peut écrire dans donnee/ : sinon rien ne serait enregistré.
     if (const Erreur acces = dossierModifiable(CHEMIN_DONNEE); !reussi(acces)) {
         signaler("%s: %s : rien n'est changé.\n", CHEMIN_DONNEE, acces.detail);
-        return STATUT_ECHEC;
+        return SORTIE_ECHEC;
     }
     NouveauMotDePasse saisie{};
-    if (!demanderMotDePasse(saisie, "rien n'est changé")) return STATUT_ECHEC;
+    if (!demanderMotDePasse(saisie, "rien n'est changé")) return SORTIE_ECHEC;
     Erreur ecriture;
-    if (!enregistrerNouveauMDP(saisie, ecriture)) return STATUT_ECHEC;
+    if (!enregistrerNouveauMDP(saisie, ecriture)) return SORTIE_ECHEC;
     std::puts("Mot de passe responsable changé.");
-    return reussi(ecriture) ? SORTIE_NORMALE : STATUT_ECHEC;
+    return reussi(ecriture) ? SORTIE_NORMALE : SORTIE_ECHEC;
 }
 
 namespace {
@@ -770,7 +770,7 @@ std::string clientsCsv(const ClientTable& c) {
 int rapport() {
     ArticleTable articles{};
     ClientTable clients{};
-    if (!chargerTables(articles, clients, "aucun rapport")) return STATUT_ECHEC;
+    if (!chargerTables(articles, clients, "aucun rapport")) return SORTIE_ECHEC;
     int32_t actifs = 0, suspendus = 0, autres = 0;
     int64_t due = 0, dueActifs = 0;
     bool additionnable = true;
@@ -794,7 +794,7 @@ int rapport() {
         signaler(
             "une cagnotte de donnee/client.txt dépasse ce qu'un rapport additionne : aucun "
             "total.\n");
-        return STATUT_A_VOIR;
+        return SORTIE_A_VOIR;
     }
     afficher("Cagnotte due à tous les clients : %s euros.\n", enEuros(due));
     afficher("Cagnotte due aux clients actifs : %s euros.\n", enEuros(dueActifs));
@@ -804,18 +804,18 @@ int rapport() {
 int exporter(const std::string& destinationExport) {
     constexpr const char* REFUS = "rien n'est exporté";
     const std::string destination = sansBarreFinale(destinationExport);
-    if (!destinationPossible(destination, REFUS)) return STATUT_ECHEC;
+    if (!destinationPossible(destination, REFUS)) return SORTIE_ECHEC;
     ArticleTable articles{};
     ClientTable clients{};
-    if (!chargerTables(articles, clients, REFUS)) return STATUT_ECHEC;
+    if (!chargerTables(articles, clients, REFUS)) return SORTIE_ECHEC;
     const std::string catalogue = articlesCsv(articles);
     const std::string registre = clientsCsv(clients);
     const mode_t droits = sousMasque(0666);
     const FichierNeuf fichiers[] = {{"articles.csv", catalogue, droits},
                                     {"clients.csv", registre, droits}};
     bool confirme = false;
-    if (!ecrireDossierNeuf(destination, fichiers, REFUS, confirme)) return STATUT_ECHEC;
+    if (!ecrireDossierNeuf(destination, fichiers, REFUS, confirme)) return SORTIE_ECHEC;
     afficher("Catalogue et registre des clients exportés dans %s : articles.csv, clients.csv.\n",
              destination);
-    return confirme ? SORTIE_NORMALE : STATUT_ECHEC;
+    return confirme ? SORTIE_NORMALE : SORTIE_ECHEC;
 }

@@ -161,7 +161,7 @@ int quitter(const VisiteResp& v) {
     std::puts("Au revoir !");
     const bool complet =
         reussi(faites.articles) && reussi(faites.clients) && !v.motDePasseIncomplet;
-    const int statut = complet ? SORTIE_NORMALE : SORTIE_ECHEC_SAUVEGARDE;
+    const int statut = complet ? SORTIE_NORMALE : SORTIE_ECHEC;
     journaliserSauvegarde(v, statut);
     return statut;
 }
