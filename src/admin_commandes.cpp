@@ -38,11 +38,12 @@ std::string sansBarreFinale(std::string chemin) {
     return chemin;
 }
 
-// Le dossier d'un chemin, « . » pour un nom sans dossier.
-std::string dossierDe(const std::string& chemin) {
-    const size_t barre = chemin.rfind('/');
-    if (barre == std::string::npos) return ".";
-    return barre == 0 ? "/" : chemin.substr(0, barre);
+// dossierDe sans sa barre finale, tel que les messages le nomment : « . » pour un
+// nom sans dossier, « / » pour la racine.
+std::string dossierNomme(const std::string& chemin) {
+    std::string dossier = dossierDe(chemin);
+    if (dossier.size() > 1) dossier.pop_back();
+    return dossier;
 }
 
 // Vrai si rien ne porte le nom `chemin` ; sinon le dit, suivi de `refus`.
@@ -109,7 +110,7 @@ bool mettreEnPlace(const std::string& dossier, const std::string& cible, const c
         signaler("%s : %s : %s.\n", cible, renomme.detail, refus);
         return false;
     }
-    const std::string parent = dossierDe(cible);
+    const std::string parent = dossierNomme(cible);
     const Erreur erreur = synchroniserDossier(parent);
     confirme = reussi(erreur);
     if (!confirme)
@@ -365,7 +366,7 @@ bool preparer(const std::string& source, int32_t& prepares) {
         const Erreur copie =
             copierFichier(fichier, depuis.c_str(), prepare, chemin, droitsRestaures(chemin));
         fermer(fichier);
-        if (!reussi(copie) || !synchroniser(dossierDe(prepare))) return false;
+        if (!reussi(copie) || !synchroniser(dossierNomme(prepare))) return false;
         ++prepares;
     }
     return true;
@@ -465,7 +466,7 @@ int creer(bool exemple) {
                   [](const std::string& reste) { return retirerAtelierCreation(reste); });
     if (!nomLibre(CHEMIN_DONNEE, REFUS)) return SORTIE_ECHEC;
     // Demandé seulement à qui peut créer donnee/ : sinon rien ne serait enregistré.
-    const std::string parent = dossierDe(CHEMIN_DONNEE);
+    const std::string parent = dossierNomme(CHEMIN_DONNEE);
     if (const Erreur acces = dossierModifiable(parent.c_str()); !reussi(acces)) {
         signaler("%s : %s : %s.\n", parent, acces.detail, REFUS);
         return SORTIE_ECHEC;
@@ -507,7 +508,7 @@ int copier(const std::string& destinationDonnee) {
     const std::string destination = sansBarreFinale(destinationDonnee);
     // Un nom de plus dans donnee/ peut être celui d'un temporaire des sauvegardes :
     // un dossier à ce nom les ferait toutes échouer.
-    if (memeObjet(dossierDe(destination), CHEMIN_DONNEE)) {
+    if (memeObjet(dossierNomme(destination), CHEMIN_DONNEE)) {
         signaler("%s est dans le dossier des données lui-même : %s.\n", destination, REFUS);
         return SORTIE_ECHEC;
     }
@@ -593,7 +594,7 @@ bool retirerAtelierExport(const std::string& atelier) {
 bool destinationPossible(const std::string& destination, const char* refus) {
     // Un nom de plus dans donnee/ peut être celui d'un temporaire des sauvegardes :
     // un dossier à ce nom les ferait toutes échouer.
-    if (memeObjet(dossierDe(destination), CHEMIN_DONNEE)) {
+    if (memeObjet(dossierNomme(destination), CHEMIN_DONNEE)) {
         signaler("%s est dans le dossier des données lui-même : %s.\n", destination, refus);
         return false;
     }
