@@ -816,7 +816,7 @@ int exporter(const std::string& destinationExport) {
                                     {"clients.csv", registre, droits}};
     bool confirme = false;
     if (!ecrireDossierNeuf(destination, fichiers, REFUS, confirme)) return SORTIE_ECHEC;
-    afficher("Catalogue et registre des clients exportés dans %s : articles.csv, clients.csv.\n",
+    annoncer("Catalogue et registre des clients exportés dans %s : articles.csv, clients.csv.\n",
              destination);
     return confirme ? SORTIE_NORMALE : SORTIE_ECHEC;
 }

@@ -1821,6 +1821,21 @@ TEST(AdminExporter, ReluParUnLecteurCsv) {
               "Numéro|Cagnotte (euros)|État\n1|0,00|actif\n2|-12,50|suspendu\n3|4,20|7\n");
 }
 
+// Le dossier d'export est nommé comme l'utilisateur l'a tapé, ses octets de
+// contrôle écrits \xHH : un échappement n'agit pas sur le terminal.
+TEST(AdminExporter, LeDossierNommeSansSesOctetsDeControle) {
+    DossierTemporaire d;
+    copierExemple(d);
+    const Execution r = executer(d.chemin, "", admin({"exporter", "t\x1b[2J\t"}));
+    EXPECT_EQ(r.statut, 0);
+    EXPECT_EQ(r.sortie,
+              "Catalogue et registre des clients exportés dans t\\x1b[2J\\x09 : articles.csv, "
+              "clients.csv.\n");
+    EXPECT_EQ(r.erreur, "");
+    EXPECT_EQ(noms(d.chemin / "t\x1b[2J\t"),
+              (std::vector<std::string>{"articles.csv", "clients.csv"}));
+}
+
 TEST(AdminExporter, Refus) {
     const auto sansExport = [](const DossierTemporaire& d) {
         EXPECT_EQ(noms(d.chemin), (std::vector<std::string>{"donnee"}));
