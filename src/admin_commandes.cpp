@@ -227,7 +227,8 @@ bool ecrireCopie(const std::string& dossier, const std::string& dit,
                  std::array<FichierOuvert, 3>& ouverts, const std::array<mode_t, 3>& droits) {
     for (size_t i = 0; i < FICHIERS.size(); ++i) {
         const std::string nom = nomDansDossier(FICHIERS[i]);
-        if (!reussi(copierFichier(ouverts[i], FICHIERS[i], dossier + nom, (dit + nom).c_str(),
+        if (!reussi(copierFichier(ouverts[i], FICHIERS[i], dossier + nom,
+                                  sansControle(dit + nom).c_str(),
                                   droitsDeCopie(FICHIERS[i], droits[i])))) {
             signaler("rien n'est copié.\n");
             return false;
@@ -622,7 +623,8 @@ bool ecrireDossierNeuf(const std::string& destination, std::span<const FichierNe
     bool ecrits = true;
     for (const FichierNeuf& f : fichiers) {
         const std::string nom = std::string("/") + f.nom;
-        ecrits = ecrits && reussi(ecrireFichierNeuf(atelier.nom + nom, (destination + nom).c_str(),
+        ecrits = ecrits && reussi(ecrireFichierNeuf(atelier.nom + nom,
+                                                    sansControle(destination + nom).c_str(),
                                                     f.octets, f.droits));
     }
     const bool place = ecrits && synchroniser(atelier.nom) &&
