@@ -364,8 +364,8 @@ bool preparer(const std::string& source, int32_t& prepares) {
             continue;
         }
         const std::string prepare = nomRestaure(chemin);
-        const Erreur copie =
-            copierFichier(fichier, depuis.c_str(), prepare, chemin, droitsRestaures(chemin));
+        const Erreur copie = copierFichier(fichier, sansControle(depuis).c_str(), prepare, chemin,
+                                           droitsRestaures(chemin));
         fermer(fichier);
         if (!reussi(copie) || !synchroniser(dossierNomme(prepare))) return false;
         ++prepares;
