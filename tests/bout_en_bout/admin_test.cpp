@@ -1229,6 +1229,27 @@ TEST(AdminCopier, UnDossierVenuPendantLAttenteResteTelQuel) {
 // Une visite ouverte sur les fichiers d'aujourd'hui, enregistrée sur ceux de la
 // copie, y reporterait une cagnotte qu'ils n'ont pas : la restauration la refuse,
 // nomme le client et ne change rien ; la visite finie, elle se fait.
+// Une lecture de la copie refusée en cours de copie (strace, sur ce seul fichier,
+// après la lecture de verifier) : le nom tapé est dit sans ses octets de contrôle.
+TEST(AdminRestaurer, LectureRefuseeNommeLaCopieSansSesOctetsDeControle) {
+    DossierTemporaire d;
+    copierExemple(d);
+    const std::string copie = "c\x1b[2J";
+    fs::create_directory(d.chemin / copie);
+    d.ecrire(copie + "/articles.txt", exemple(ARTICLES));
+    d.ecrire(copie + "/client.txt", "1 5.00 0\n");
+    d.ecrire(copie + "/mdp.txt", exemple(MDP));
+    OptionsExecution options =
+        sousStrace(admin({"restaurer", copie}), {"trace=read", "inject=read:error=EIO:when=3+"});
+    options.arguments.insert(options.arguments.begin(),
+                             {"-P", (d.chemin / copie / "client.txt").string()});
+    const Execution r = executer(d.chemin, "", options);
+    EXPECT_EQ(r.statut, 3);
+    EXPECT_EQ(r.erreur,
+              "c\\x1b[2J/client.txt: Input/output error\nmagasin-admin: rien n'est restauré.\n");
+    EXPECT_EQ(d.lire(CLIENTS), exemple(CLIENTS));
+}
+
 TEST(AdminRestaurer, RefuseePendantUneVisite) {
     DossierTemporaire d;
     copierExemple(d);
