@@ -38,11 +38,12 @@ std::string sansBarreFinale(std::string chemin) {
     return chemin;
 }
 
-// Le dossier d'un chemin, « . » pour un nom sans dossier.
-std::string dossierDe(const std::string& chemin) {
-    const size_t barre = chemin.rfind('/');
-    if (barre == std::string::npos) return ".";
-    return barre == 0 ? "/" : chemin.substr(0, barre);
+// dossierDe sans sa barre finale, tel que les messages le nomment : « . » pour un
+// nom sans dossier, « / » pour la racine.
+std::string dossierNomme(const std::string& chemin) {
+    std::string dossier = dossierDe(chemin);
+    if (dossier.size() > 1) dossier.pop_back();
+    return dossier;
 }
 
 // Vrai si rien ne porte le nom `chemin` ; sinon le dit, suivi de `refus`.
@@ -109,7 +110,7 @@ bool mettreEnPlace(const std::string& dossier, const std::string& cible, const c
         signaler("%s : %s : %s.\n", cible, renomme.detail, refus);
         return false;
     }
-    const std::string parent = dossierDe(cible);
+    const std::string parent = dossierNomme(cible);
     const Erreur erreur = synchroniserDossier(parent);
     confirme = reussi(erreur);
     if (!confirme)
@@ -226,7 +227,8 @@ bool ecrireCopie(const std::string& dossier, const std::string& dit,
                  std::array<FichierOuvert, 3>& ouverts, const std::array<mode_t, 3>& droits) {
     for (size_t i = 0; i < FICHIERS.size(); ++i) {
         const std::string nom = nomDansDossier(FICHIERS[i]);
-        if (!reussi(copierFichier(ouverts[i], FICHIERS[i], dossier + nom, (dit + nom).c_str(),
+        if (!reussi(copierFichier(ouverts[i], FICHIERS[i], dossier + nom,
+                                  sansControle(dit + nom).c_str(),
                                   droitsDeCopie(FICHIERS[i], droits[i])))) {
             signaler("rien n'est copié.\n");
             return false;
@@ -362,10 +364,10 @@ bool preparer(const std::string& source, int32_t& prepares) {
             continue;
         }
         const std::string prepare = nomRestaure(chemin);
-        const Erreur copie =
-            copierFichier(fichier, depuis.c_str(), prepare, chemin, droitsRestaures(chemin));
+        const Erreur copie = copierFichier(fichier, sansControle(depuis).c_str(), prepare, chemin,
+                                           droitsRestaures(chemin));
         fermer(fichier);
-        if (!reussi(copie) || !synchroniser(dossierDe(prepare))) return false;
+        if (!reussi(copie) || !synchroniser(dossierNomme(prepare))) return false;
         ++prepares;
     }
     return true;
@@ -419,14 +421,14 @@ bool reprendre(const Verrou& verrou) {
 // La restauration sous le verrou des sauvegardes, tenu : préparer les trois
 // fichiers, poser la marque (le point de non-retour), les mettre en place.
 int restaurerSousVerrou(const Verrou& verrou, const std::string& source) {
-    if (!sansVisite(verrou, source)) return STATUT_ECHEC;
+    if (!sansVisite(verrou, source)) return SORTIE_ECHEC;
     for (const char* chemin : FICHIERS) supprimerTemporairesRestes(chemin);
-    if (!reprendre(verrou)) return STATUT_ECHEC;
+    if (!reprendre(verrou)) return SORTIE_ECHEC;
     int32_t prepares = 0;
     if (!preparer(source, prepares)) {
         retirerPrepares(false);
         signaler("rien n'est restauré.\n");
-        return STATUT_ECHEC;
+        return SORTIE_ECHEC;
     }
     if (prepares == 0) return SORTIE_NORMALE;
     if (!reussi(ecrireFichierNeuf(CHEMIN_RESTAURATION, CHEMIN_RESTAURATION, "", 0644)) ||
@@ -434,9 +436,9 @@ int restaurerSousVerrou(const Verrou& verrou, const std::string& source) {
         retirerFichier(CHEMIN_RESTAURATION);
         retirerPrepares(false);
         signaler("rien n'est restauré.\n");
-        return STATUT_ECHEC;
+        return SORTIE_ECHEC;
     }
-    return achever(verrou) ? SORTIE_NORMALE : STATUT_ECHEC;
+    return achever(verrou) ? SORTIE_NORMALE : SORTIE_ECHEC;
 }
 
 }  // namespace
@@ -463,30 +465,30 @@ int creer(bool exemple) {
     constexpr const char* REFUS = "rien n'est créé";
     retirerRestes(CHEMIN_DONNEE, "creer",
                   [](const std::string& reste) { return retirerAtelierCreation(reste); });
-    if (!nomLibre(CHEMIN_DONNEE, REFUS)) return STATUT_ECHEC;
+    if (!nomLibre(CHEMIN_DONNEE, REFUS)) return SORTIE_ECHEC;
     // Demandé seulement à qui peut créer donnee/ : sinon rien ne serait enregistré.
-    const std::string parent = dossierDe(CHEMIN_DONNEE);
+    const std::string parent = dossierNomme(CHEMIN_DONNEE);
     if (const Erreur acces = dossierModifiable(parent.c_str()); !reussi(acces)) {
         signaler("%s : %s : %s.\n", parent, acces.detail, REFUS);
-        return STATUT_ECHEC;
+        return SORTIE_ECHEC;
     }
     NouveauMotDePasse saisie{};
-    if (!demanderMotDePasse(saisie, REFUS)) return STATUT_ECHEC;
+    if (!demanderMotDePasse(saisie, REFUS)) return SORTIE_ECHEC;
     // Préparé à côté puis renommé : donnee/ paraît entier ou pas du tout.
     Atelier atelier;
-    if (!atelierVoisin(CHEMIN_DONNEE, REFUS, atelier)) return STATUT_ECHEC;
+    if (!atelierVoisin(CHEMIN_DONNEE, REFUS, atelier)) return SORTIE_ECHEC;
     const std::string prepare = atelier.nom + "/" + CHEMIN_DONNEE;
     bool confirme = false;
     const bool fait = remplirAtelier(atelier.nom, saisie, exemple) &&
                       mettreEnPlace(prepare, CHEMIN_DONNEE, REFUS, confirme);
     retirerAtelierCreation(atelier.nom);
     quitterAtelier(atelier);
-    if (!fait) return STATUT_ECHEC;
+    if (!fait) return SORTIE_ECHEC;
     annoncer(
         "Dossier %s créé : catalogue et registre des clients %s, mot de passe responsable "
         "enregistré.\n",
         CHEMIN_DONNEE, exemple ? "de l'exemple" : "vides");
-    return confirme ? SORTIE_NORMALE : STATUT_ECHEC;
+    return confirme ? SORTIE_NORMALE : SORTIE_ECHEC;
 }
 
 int verifier() {
@@ -499,7 +501,7 @@ int verifier() {
     rendreVerrou(verrou);
     listerCopies();
     conclure(points);
-    return points == 0 ? SORTIE_NORMALE : STATUT_A_VOIR;
+    return points == 0 ? SORTIE_NORMALE : SORTIE_A_VOIR;
 }
 
 int copier(const std::string& destinationDonnee) {
@@ -507,13 +509,13 @@ int copier(const std::string& destinationDonnee) {
     const std::string destination = sansBarreFinale(destinationDonnee);
     // Un nom de plus dans donnee/ peut être celui d'un temporaire des sauvegardes :
     // un dossier à ce nom les ferait toutes échouer.
-    if (memeObjet(dossierDe(destination), CHEMIN_DONNEE)) {
+    if (memeObjet(dossierNomme(destination), CHEMIN_DONNEE)) {
         signaler("%s est dans le dossier des données lui-même : %s.\n", destination, REFUS);
-        return STATUT_ECHEC;
+        return SORTIE_ECHEC;
     }
     retirerRestes(destination, "copier",
                   [](const std::string& reste) { return retirerAtelierCopie(reste); });
-    if (!nomLibre(destination, REFUS)) return STATUT_ECHEC;
+    if (!nomLibre(destination, REFUS)) return SORTIE_ECHEC;
     std::array<FichierOuvert, 3> ouverts{};
     std::array<mode_t, 3> droits{};
     bool fait = ouvrirSousVerrou(ouverts, droits);
@@ -527,9 +529,9 @@ int copier(const std::string& destinationDonnee) {
     }
     quitterAtelier(atelier);
     for (FichierOuvert& ouvert : ouverts) fermer(ouvert);
-    if (!fait) return STATUT_ECHEC;
+    if (!fait) return SORTIE_ECHEC;
     annoncer("Copie de %s faite dans %s.\n", CHEMIN_DONNEE, destination);
-    return confirme ? SORTIE_NORMALE : STATUT_ECHEC;
+    return confirme ? SORTIE_NORMALE : SORTIE_ECHEC;
 }
 
 int restaurer(const std::string& sourceDonnee) {
@@ -537,24 +539,24 @@ int restaurer(const std::string& sourceDonnee) {
     // Lu hors du verrou, donnee/ pourrait rendre l'état d'avant une sauvegarde en cours.
     if (memeObjet(source, CHEMIN_DONNEE)) {
         signaler("%s est le dossier des données lui-même : rien n'est restauré.\n", source);
-        return STATUT_ECHEC;
+        return SORTIE_ECHEC;
     }
     // Sans ce dossier, il n'y a pas de copie à vérifier : ses trois fichiers absents
     // diraient mal ce qui manque.
     if (chercherNom(source).quoi == Quoi::absent) {
         signaler("%s n'existe pas : rien n'est restauré.\n", source);
-        return STATUT_ECHEC;
+        return SORTIE_ECHEC;
     }
     const int32_t points = examinerFichiers(source);
     if (points > 0) {
         conclure(points);
         signaler("la copie de %s a des points à corriger : rien n'est restauré.\n", source);
-        return STATUT_A_VOIR;
+        return SORTIE_A_VOIR;
     }
     Verrou verrou;
     if (const Erreur prise = prendreVerrouSauvegarde(verrou); !reussi(prise)) {
         signaler("pas de verrou des sauvegardes (%s) : rien n'est restauré.\n", prise.detail);
-        return STATUT_ECHEC;
+        return SORTIE_ECHEC;
     }
     const int statut = restaurerSousVerrou(verrou, source);
     rendreVerrou(verrou);
@@ -565,14 +567,14 @@ int changerMotDePasse() {
     // Demandé seulement à qui peut écrire dans donnee/ : sinon rien ne serait enregistré.
     if (const Erreur acces = dossierModifiable(CHEMIN_DONNEE); !reussi(acces)) {
         signaler("%s: %s : rien n'est changé.\n", CHEMIN_DONNEE, acces.detail);
-        return STATUT_ECHEC;
+        return SORTIE_ECHEC;
     }
     NouveauMotDePasse saisie{};
-    if (!demanderMotDePasse(saisie, "rien n'est changé")) return STATUT_ECHEC;
+    if (!demanderMotDePasse(saisie, "rien n'est changé")) return SORTIE_ECHEC;
     Erreur ecriture;
-    if (!enregistrerNouveauMDP(saisie, ecriture)) return STATUT_ECHEC;
+    if (!enregistrerNouveauMDP(saisie, ecriture)) return SORTIE_ECHEC;
     std::puts("Mot de passe responsable changé.");
-    return reussi(ecriture) ? SORTIE_NORMALE : STATUT_ECHEC;
+    return reussi(ecriture) ? SORTIE_NORMALE : SORTIE_ECHEC;
 }
 
 namespace {
@@ -593,7 +595,7 @@ bool retirerAtelierExport(const std::string& atelier) {
 bool destinationPossible(const std::string& destination, const char* refus) {
     // Un nom de plus dans donnee/ peut être celui d'un temporaire des sauvegardes :
     // un dossier à ce nom les ferait toutes échouer.
-    if (memeObjet(dossierDe(destination), CHEMIN_DONNEE)) {
+    if (memeObjet(dossierNomme(destination), CHEMIN_DONNEE)) {
         signaler("%s est dans le dossier des données lui-même : %s.\n", destination, refus);
         return false;
     }
@@ -621,7 +623,8 @@ bool ecrireDossierNeuf(const std::string& destination, std::span<const FichierNe
     bool ecrits = true;
     for (const FichierNeuf& f : fichiers) {
         const std::string nom = std::string("/") + f.nom;
-        ecrits = ecrits && reussi(ecrireFichierNeuf(atelier.nom + nom, (destination + nom).c_str(),
+        ecrits = ecrits && reussi(ecrireFichierNeuf(atelier.nom + nom,
+                                                    sansControle(destination + nom).c_str(),
                                                     f.octets, f.droits));
     }
     const bool place = ecrits && synchroniser(atelier.nom) &&
@@ -770,7 +773,7 @@ std::string clientsCsv(const ClientTable& c) {
 int rapport() {
     ArticleTable articles{};
     ClientTable clients{};
-    if (!chargerTables(articles, clients, "aucun rapport")) return STATUT_ECHEC;
+    if (!chargerTables(articles, clients, "aucun rapport")) return SORTIE_ECHEC;
     int32_t actifs = 0, suspendus = 0, autres = 0;
     int64_t due = 0, dueActifs = 0;
     bool additionnable = true;
@@ -794,7 +797,7 @@ int rapport() {
         signaler(
             "une cagnotte de donnee/client.txt dépasse ce qu'un rapport additionne : aucun "
             "total.\n");
-        return STATUT_A_VOIR;
+        return SORTIE_A_VOIR;
     }
     afficher("Cagnotte due à tous les clients : %s euros.\n", enEuros(due));
     afficher("Cagnotte due aux clients actifs : %s euros.\n", enEuros(dueActifs));
@@ -804,18 +807,18 @@ int rapport() {
 int exporter(const std::string& destinationExport) {
     constexpr const char* REFUS = "rien n'est exporté";
     const std::string destination = sansBarreFinale(destinationExport);
-    if (!destinationPossible(destination, REFUS)) return STATUT_ECHEC;
+    if (!destinationPossible(destination, REFUS)) return SORTIE_ECHEC;
     ArticleTable articles{};
     ClientTable clients{};
-    if (!chargerTables(articles, clients, REFUS)) return STATUT_ECHEC;
+    if (!chargerTables(articles, clients, REFUS)) return SORTIE_ECHEC;
     const std::string catalogue = articlesCsv(articles);
     const std::string registre = clientsCsv(clients);
     const mode_t droits = sousMasque(0666);
     const FichierNeuf fichiers[] = {{"articles.csv", catalogue, droits},
                                     {"clients.csv", registre, droits}};
     bool confirme = false;
-    if (!ecrireDossierNeuf(destination, fichiers, REFUS, confirme)) return STATUT_ECHEC;
-    afficher("Catalogue et registre des clients exportés dans %s : articles.csv, clients.csv.\n",
+    if (!ecrireDossierNeuf(destination, fichiers, REFUS, confirme)) return SORTIE_ECHEC;
+    annoncer("Catalogue et registre des clients exportés dans %s : articles.csv, clients.csv.\n",
              destination);
-    return confirme ? SORTIE_NORMALE : STATUT_ECHEC;
+    return confirme ? SORTIE_NORMALE : SORTIE_ECHEC;
 }

@@ -10,11 +10,6 @@
 #include "sortie.h"
 #include "types_communs.h"
 
-// Statuts propres à magasin-admin ; 0, 2, 3 et 4 sont ceux de la caisse.
-inline constexpr int STATUT_A_VOIR = 1;  // un point à corriger
-inline constexpr int STATUT_ECHEC = 3;   // l'opération n'a pu se faire
-inline constexpr int STATUT_USAGE = SORTIE_USAGE;
-
 // `mot` tel quel, sauf ses octets de contrôle, écrits \xHH : un nom venu de la
 // ligne de commande (DESTINATION, -C...) ou un mot d'un fichier peut en contenir ;
 // un octet nul couperait le message, un échappement agirait sur le terminal. Le

@@ -193,8 +193,9 @@ int32_t examinerTable(const std::string& chemin, std::span<const Champ> champs, 
            examinerValeurs(chemin, table, lignes) + examinerArret(chemin, bilan, champs);
 }
 
-// Le mot enregistré est lu entier, comme la connexion le lit : sa longueur ne
-// compte pas.
+// Le mot enregistré est lu comme la connexion le lit : entier jusqu'à
+// LONGUEUR_MAX_JETON octets ; au-delà, le fichier est illisible pour l'une comme
+// pour l'autre.
 int32_t examinerMotDePasse(const std::string& chemin) {
     Erreur ouverture;
     std::FILE* fichier = ouvrirEnLecture(chemin.c_str(), ouverture);

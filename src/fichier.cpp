@@ -109,11 +109,14 @@ Erreur echec(const char* enCause) {
     return erreur;
 }
 
-// Le dossier d'un chemin, barre finale comprise ; « ./ » pour un nom sans dossier.
+}  // namespace
+
 std::string dossierDe(const std::string& fichier) {
     const size_t barre = fichier.rfind('/');
     return barre == std::string::npos ? std::string("./") : fichier.substr(0, barre + 1);
 }
+
+namespace {
 
 // Le lien `lien` examiné par un descripteur sur lui-même : son propriétaire et sa
 // cible sont lus du même lien, qu'aucun autre ne peut remplacer entre les deux

@@ -154,6 +154,9 @@ Erreur creerDossier(const std::string& chemin);
 // Fait de `dossier` le dossier courant. Rend rien, ou ouverture (`detail` la cause).
 Erreur changerDeDossier(const char* dossier);
 
+// Le dossier d'un chemin, barre finale comprise ; « ./ » pour un nom sans dossier.
+std::string dossierDe(const std::string& fichier);
+
 // Le chemin absolu du dossier courant ; vide s'il ne se dit pas (effacé...).
 std::string dossierCourant();
 

@@ -545,7 +545,7 @@ int quitter(VisiteClient& v) {
     const Erreur fait = sauvegarderVisiteClient(v.clientsCharges, v.clients);
     prevenirDepuis(avant);
     std::puts("Au revoir !");
-    const int statut = reussi(fait) ? SORTIE_NORMALE : SORTIE_ECHEC_SAUVEGARDE;
+    const int statut = reussi(fait) ? SORTIE_NORMALE : SORTIE_ECHEC;
     journaliserVisite(v, avantCaisse, statut);
     return statut;
 }

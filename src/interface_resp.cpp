@@ -98,7 +98,7 @@ constexpr Operation OPERATIONS[] = {
         ClientTable& c = v.clients;
         suppressionClient(c.numClient, c.cagnotte, c.etat, c.nb);
     },
-    [](VisiteResp& v) { v.motDePasseIncomplet = affichModifMDP() || v.motDePasseIncomplet; },
+    [](VisiteResp& v) { v.motDePasseIncomplet = !affichModifMDP() || v.motDePasseIncomplet; },
 };
 static_assert(std::size(OPERATIONS) == CHOIX_QUITTER);
 
@@ -161,7 +161,7 @@ int quitter(const VisiteResp& v) {
     std::puts("Au revoir !");
     const bool complet =
         reussi(faites.articles) && reussi(faites.clients) && !v.motDePasseIncomplet;
-    const int statut = complet ? SORTIE_NORMALE : SORTIE_ECHEC_SAUVEGARDE;
+    const int statut = complet ? SORTIE_NORMALE : SORTIE_ECHEC;
     journaliserSauvegarde(v, statut);
     return statut;
 }
@@ -231,17 +231,17 @@ bool affichModifMDP() {
         " Si oui, entrez 0 et sinon entrez 1");
     if (saisieErreurTexte<int32_t>("", ouiNon, "/!/ Entrez une valeur valide /!/") == 1) {
         std::puts("\t Vous quittez le menu de modification du mot de passe.");
-        return false;
+        return true;
     }
     NouveauMotDePasse saisie;
-    if (!demanderNouveauMDP(saisie)) return false;
+    if (!demanderNouveauMDP(saisie)) return true;
     Erreur ecriture;
     if (enregistrerNouveauMDP(saisie, ecriture)) {
         std::puts("\t Mot de passe modifié !");
         journaliser(reussi(ecriture) ? Gravite::avis : Gravite::erreur,
                     "Mot de passe responsable changé au bureau (choix 11).");
     }
-    return !reussi(ecriture);
+    return reussi(ecriture);
 }
 
 bool demanderNouveauMDP(NouveauMotDePasse& saisie) {

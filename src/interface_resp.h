@@ -24,8 +24,9 @@ void affiche_resp();
 void menu_resp(int32_t& choix);
 
 // Choix 11 : demande un nouveau mot de passe, sa confirmation et un décalage,
-// et réécrit donnee/mdp.txt aussitôt. Vrai si un mot confirmé n'a pu être
-// enregistré, ou sans que le disque le confirme (signalé).
+// et réécrit donnee/mdp.txt aussitôt. Faux si un mot confirmé n'a pu être
+// enregistré, ou sans que le disque le confirme (signalé) ; vrai sinon, même
+// quand le responsable renonce.
 bool affichModifMDP();
 
 // Le nouveau mot de passe tel que le choix 11 le demande.

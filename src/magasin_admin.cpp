@@ -88,7 +88,7 @@ int erreurUsage(const std::string& quoi) {
     std::string texte = "magasin-admin: ";
     ajouterFormat(texte, "%s\nEssayez « magasin-admin --help ».\n", quoi);
     ecrireErreur(texte.c_str(), Gravite::dialogue);
-    return STATUT_USAGE;
+    return SORTIE_USAGE;
 }
 
 const Commande* commandeNommee(const char* nom) {
@@ -102,7 +102,7 @@ const char* sens(int statut) {
     switch (statut) {
         case SORTIE_NORMALE:
             return "fait";
-        case STATUT_A_VOIR:
+        case SORTIE_A_VOIR:
             return "un point à corriger";
         case SORTIE_FIN_ENTREE:
             return "fin de l'entrée avant la fin du dialogue";
@@ -123,7 +123,7 @@ void journaliserOperation(const Appel& appel, int statut) {
     ajouterFormat(texte, " (dans %s) : %s, statut %d.", dossier.empty() ? "?" : dossier,
                   sens(statut), statut);
     const Gravite gravite = statut == SORTIE_NORMALE  ? Gravite::avis
-                            : statut == STATUT_A_VOIR ? Gravite::attention
+                            : statut == SORTIE_A_VOIR ? Gravite::attention
                                                       : Gravite::erreur;
     journaliser(gravite, texte);
 }
@@ -215,7 +215,7 @@ int main(int argc, char** argv) {
     // argv[argc] est nul : sans même le nom du programme, la ligne est vide.
     const Appel appel = lireLigne(argc > 0 ? argv + 1 : argv);
     if (appel.statut >= 0) return statutDeFin(appel.statut);
-    if (!entrer(appel.dossiers) || !prendreCompteDuMagasin()) return statutDeFin(STATUT_ECHEC);
+    if (!entrer(appel.dossiers) || !prendreCompteDuMagasin()) return statutDeFin(SORTIE_ECHEC);
     const int statut = statutDeFin(appel.commande->lancer(appel.argument));
     journaliserOperation(appel, statut);
     return statut;

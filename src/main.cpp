@@ -93,6 +93,6 @@ int main(int argc, char** argv) {
     ignorerSignauxDEcriture();
     // L'aide et la version ne demandent ni dossier ni compte du magasin.
     if (const int statut = lireLigne(argc, argv); statut >= 0) return statutDeFin(statut);
-    if (!prendreCompteDuMagasin()) return statutDeFin(SORTIE_ECHEC_SAUVEGARDE);
+    if (!prendreCompteDuMagasin()) return statutDeFin(SORTIE_ECHEC);
     return statutDeFin(interfaceChoisie());
 }

@@ -264,9 +264,10 @@ Erreur enregistrerClients(const ClientTable& chargee, const ClientTable& memoire
         });
 }
 
-// Le seul endroit où s'écrit la forme d'un enregistrement du catalogue, puis du
-// registre : `charger(lireUn, ranger)` charge avec leur lecture et leur rangement
-// dans les colonnes, d'où que vienne le fichier.
+// Un enregistrement du catalogue, puis du registre, tel qu'il se lit : ses champs
+// dans l'ordre du fichier, et leur rangement dans les colonnes ; `charger(lireUn,
+// ranger)` charge avec eux, d'où que vienne le fichier. Tous les chargements des
+// deux tables passent par là ; ecrireCatalogue et ecrireRegistre l'écrivent.
 template <typename Charger>
 int32_t avecArticles(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne<float>& volume,
                      Colonne<float>& prix, Charger charger) {

@@ -17,11 +17,12 @@ inline constexpr const char* CHEMIN_MDP = "donnee/mdp.txt";
 // Le fichier des verrous des sauvegardes et des visites (verrou.h).
 inline constexpr const char* CHEMIN_VERROU = "donnee/.verrou";
 
-// Statuts de fin du processus.
+// Statuts de fin du processus, ceux de la caisse et ceux de magasin-admin.
 inline constexpr int SORTIE_NORMALE = 0;
-inline constexpr int SORTIE_CLIENT_SUSPENDU = 1;
+inline constexpr int SORTIE_CLIENT_SUSPENDU = 1;  // la caisse : le client est suspendu
+inline constexpr int SORTIE_A_VOIR = 1;           // magasin-admin : un point à corriger
 inline constexpr int SORTIE_FIN_ENTREE = 2;
-inline constexpr int SORTIE_ECHEC_SAUVEGARDE = 3;
+inline constexpr int SORTIE_ECHEC = 3;           // une sauvegarde ou une commande n'a pu se faire
 inline constexpr int SORTIE_ECHEC_ECRITURE = 4;  // la sortie standard refuse d'écrire
 inline constexpr int SORTIE_USAGE = 64;          // une ligne de commande refusée
 

@@ -1163,6 +1163,12 @@ TEST(AdminCopier, Refus) {
          .statut = 3,
          .options = adminLimite({"copier", "copie/"}, 100),
          .verifier = sansCopie},
+        {.nom = "copie refusée, nom de destination à octets de contrôle",
+         .fichiers = exemplaire(),
+         .erreur = "c\\x1b[2J/articles.txt: File too large\nmagasin-admin: rien n'est copié.\n",
+         .statut = 3,
+         .options = adminLimite({"copier", "c\x1b[2J"}, 100),
+         .verifier = sansCopie},
         {.nom = "destination dans donnee/",
          .fichiers = exemplaire(),
          .erreur = "magasin-admin: ./donnee/client.txt.tmp est dans le dossier des données "
@@ -1223,6 +1229,27 @@ TEST(AdminCopier, UnDossierVenuPendantLAttenteResteTelQuel) {
 // Une visite ouverte sur les fichiers d'aujourd'hui, enregistrée sur ceux de la
 // copie, y reporterait une cagnotte qu'ils n'ont pas : la restauration la refuse,
 // nomme le client et ne change rien ; la visite finie, elle se fait.
+// Une lecture de la copie refusée en cours de copie (strace, sur ce seul fichier,
+// après la lecture de verifier) : le nom tapé est dit sans ses octets de contrôle.
+TEST(AdminRestaurer, LectureRefuseeNommeLaCopieSansSesOctetsDeControle) {
+    DossierTemporaire d;
+    copierExemple(d);
+    const std::string copie = "c\x1b[2J";
+    fs::create_directory(d.chemin / copie);
+    d.ecrire(copie + "/articles.txt", exemple(ARTICLES));
+    d.ecrire(copie + "/client.txt", "1 5.00 0\n");
+    d.ecrire(copie + "/mdp.txt", exemple(MDP));
+    OptionsExecution options =
+        sousStrace(admin({"restaurer", copie}), {"trace=read", "inject=read:error=EIO:when=3+"});
+    options.arguments.insert(options.arguments.begin(),
+                             {"-P", (d.chemin / copie / "client.txt").string()});
+    const Execution r = executer(d.chemin, "", options);
+    EXPECT_EQ(r.statut, 3);
+    EXPECT_EQ(r.erreur,
+              "c\\x1b[2J/client.txt: Input/output error\nmagasin-admin: rien n'est restauré.\n");
+    EXPECT_EQ(d.lire(CLIENTS), exemple(CLIENTS));
+}
+
 TEST(AdminRestaurer, RefuseePendantUneVisite) {
     DossierTemporaire d;
     copierExemple(d);
@@ -1821,6 +1848,21 @@ TEST(AdminExporter, ReluParUnLecteurCsv) {
               "Numéro|Cagnotte (euros)|État\n1|0,00|actif\n2|-12,50|suspendu\n3|4,20|7\n");
 }
 
+// Le dossier d'export est nommé comme l'utilisateur l'a tapé, ses octets de
+// contrôle écrits \xHH : un échappement n'agit pas sur le terminal.
+TEST(AdminExporter, LeDossierNommeSansSesOctetsDeControle) {
+    DossierTemporaire d;
+    copierExemple(d);
+    const Execution r = executer(d.chemin, "", admin({"exporter", "t\x1b[2J\t"}));
+    EXPECT_EQ(r.statut, 0);
+    EXPECT_EQ(r.sortie,
+              "Catalogue et registre des clients exportés dans t\\x1b[2J\\x09 : articles.csv, "
+              "clients.csv.\n");
+    EXPECT_EQ(r.erreur, "");
+    EXPECT_EQ(noms(d.chemin / "t\x1b[2J\t"),
+              (std::vector<std::string>{"articles.csv", "clients.csv"}));
+}
+
 TEST(AdminExporter, Refus) {
     const auto sansExport = [](const DossierTemporaire& d) {
         EXPECT_EQ(noms(d.chemin), (std::vector<std::string>{"donnee"}));
@@ -1850,6 +1892,12 @@ TEST(AdminExporter, Refus) {
          .erreur = "tableur/articles.csv: File too large\n",
          .statut = 3,
          .options = adminLimite({"exporter", "tableur"}, 100),
+         .verifier = sansExport},
+        {.nom = "écriture refusée, nom de dossier à octets de contrôle",
+         .fichiers = exemplaire(),
+         .erreur = "t\\x1b[2J/articles.csv: File too large\n",
+         .statut = 3,
+         .options = adminLimite({"exporter", "t\x1b[2J"}, 100),
          .verifier = sansExport},
         {.nom = "sans dossier",
          .fichiers = exemplaire(),

@@ -701,3 +701,19 @@ TEST_F(FichierDeDonnees, EnRootLeCompteDuDossierEstPris) {
     EXPECT_EQ(fin.erreur, "");
     ASSERT_EQ(chown(".", 0, 0), 0);
 }
+
+TEST(CheminDeDonnees, LeDossierDUnCheminGardeSaBarreFinale) {
+    struct Cas {
+        const char* chemin;
+        const char* dossier;
+    };
+    constexpr Cas CAS[] = {
+        {"donnee/client.txt", "donnee/"},
+        {"client.txt", "./"},
+        {"/client.txt", "/"},
+        {"a//b", "a//"},
+        {"a/b/", "a/b/"},
+        {"./a", "./"},
+    };
+    for (const Cas& c : CAS) EXPECT_EQ(dossierDe(c.chemin), c.dossier) << c.chemin;
+}
