@@ -120,12 +120,9 @@ Quoi attendreVerrou(int fd) {
     return verrouiller(fd, OCTET_SAUVEGARDE, true);
 }
 
-}  // namespace
-
-Erreur prendreVerrouSauvegarde(Verrou& verrou) {
-    Erreur ouverture;
-    const int fd = ouvrirVerrou(ouverture);
-    if (fd < 0) return ouverture;
+// Pose sur `fd`, le fichier des verrous ouvert, le verrou des sauvegardes, en
+// l'attendant s'il est tenu ; `fd` passe à `verrou`, ou est fermé sur un refus.
+Erreur tenirSauvegarde(int fd, Verrou& verrou) {
     Quoi prise = verrouiller(fd, OCTET_SAUVEGARDE, false);
     if (prise == Quoi::occupe) {
         viderSortie();  // ce qui est écrit reste visible pendant l'attente
@@ -138,6 +135,15 @@ Erreur prendreVerrouSauvegarde(Verrou& verrou) {
     const Erreur erreur = sansVerrou();
     close(fd);
     return erreur;
+}
+
+}  // namespace
+
+Erreur prendreVerrouSauvegarde(Verrou& verrou) {
+    Erreur ouverture;
+    const int fd = ouvrirVerrou(ouverture);
+    if (fd < 0) return ouverture;
+    return tenirSauvegarde(fd, verrou);
 }
 
 void rendreVerrou(Verrou& verrou) {
@@ -250,16 +256,5 @@ Erreur prendreVerrouExistant(Verrou& verrou) {
     const int fd = ouvrirSansLienEtranger(CHEMIN_VERROU, O_RDWR, 0, ouverture);
     if (fd < 0)
         return ouverture.quoi == Quoi::absent ? eprouverSansFichier() : sansVerrou(ouverture);
-    Quoi prise = verrouiller(fd, OCTET_SAUVEGARDE, false);
-    if (prise == Quoi::occupe) {
-        viderSortie();
-        prise = attendreVerrou(fd);
-    }
-    if (prise == Quoi::rien) {
-        verrou = {.descripteur = fd, .octet = OCTET_SAUVEGARDE};
-        return {};
-    }
-    const Erreur erreur = sansVerrou();
-    close(fd);
-    return erreur;
+    return tenirSauvegarde(fd, verrou);
 }
