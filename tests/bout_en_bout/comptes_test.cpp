@@ -26,11 +26,9 @@ namespace fs = std::filesystem;
 
 // Ce que garde un fichier hors de donnee/ : une ligne qu'un chargement, ou
 // verifier, citerait s'il la lisait.
-const std::string SECRET = "motsecret 1 0\n";
-const std::string MDP_PATRON = "sdwurq 3";
+const std::string SECRET_CIBLE = "motsecret 1 0\n";
 const std::string CATALOGUE = "101 1.00 2.00 3.00\n";
 const std::string REGISTRE = "1 2.50 0\n";
-const std::string NOUVEAU_MDP = "secret\nsecret\n5\n";
 const std::string LIEN_REFUSE = "lien symbolique d'un autre compte, non suivi";
 const std::string UN_POINT = "1 point à corriger.\n";
 
@@ -106,7 +104,7 @@ void jouerAttaques(std::vector<Attaque> attaques) {
     // Un dossier de root, hors de tout dossier du magasin : 0700, à root.
     const DossierTemporaire dossierDeRoot;
     const fs::path racine = dossierDeRoot.chemin;
-    dossierDeRoot.ecrire("cible", SECRET);
+    dossierDeRoot.ecrire("cible", SECRET_CIBLE);
     fs::permissions(racine / "cible", fs::perms::owner_read | fs::perms::owner_write);
     const auto avantRacine = contenus(racine);
     std::vector<CasBoutEnBout> cas;
@@ -130,9 +128,9 @@ void jouerAttaques(std::vector<Attaque> attaques) {
         c.preparer = [=](const DossierTemporaire& d) {
             if (preparer) preparer(d);
             fs::create_directory(d.chemin / "maison");
-            d.ecrire("maison/cible", SECRET);
+            d.ecrire("maison/cible", SECRET_CIBLE);
             // Le nom qu'une sauvegarde à travers le lien retirerait comme son temporaire.
-            d.ecrire("maison/cible.tmp", SECRET);
+            d.ecrire("maison/cible.tmp", SECRET_CIBLE);
             fs::permissions(d.chemin / "maison/cible",
                             fs::perms::owner_read | fs::perms::owner_write);
             donnerA(d.chemin, comptes.proprietaire);
@@ -141,8 +139,8 @@ void jouerAttaques(std::vector<Attaque> attaques) {
         auto verifier = std::move(c.verifier);
         c.verifier = [=](const DossierTemporaire& d) {
             EXPECT_EQ(contenus(d.chemin / "maison"),
-                      (std::vector<std::pair<std::string, std::string>>{{"cible", SECRET},
-                                                                        {"cible.tmp", SECRET}}));
+                      (std::vector<std::pair<std::string, std::string>>{
+                          {"cible", SECRET_CIBLE}, {"cible.tmp", SECRET_CIBLE}}));
             EXPECT_EQ(contenus(racine), avantRacine);
             if (!lien.empty()) {
                 EXPECT_EQ(proprietaireDe(d.chemin / lien), std::make_pair(planteur, planteur));
@@ -161,7 +159,7 @@ void jouerAttaques(std::vector<Attaque> attaques) {
 }
 
 std::vector<Fichier> magasin() {
-    return {{ARTICLES, CATALOGUE}, {CLIENTS, REGISTRE}, {MDP, MDP_PATRON}};
+    return {{ARTICLES, CATALOGUE}, {CLIENTS, REGISTRE}, {MDP, MDP_EXEMPLE}};
 }
 
 // magasin() sans le fichier dont le lien prend la place : le lanceur le relirait à
@@ -182,7 +180,7 @@ void copieDuMagasin(const DossierTemporaire& d) {
     fs::create_directory(d.chemin / "copie");
     d.ecrire("copie/articles.txt", "102 1.00 1.00 1.00\n");
     d.ecrire("copie/client.txt", "2 0.00 0\n");
-    d.ecrire("copie/mdp.txt", MDP_PATRON);
+    d.ecrire("copie/mdp.txt", MDP_EXEMPLE);
 }
 
 std::string sansVerrouLien() { return sansVerrou(LIEN_REFUSE); }
@@ -191,7 +189,7 @@ TEST(Comptes, LesVerbesDuProprietaireNeSuiventAucunLienEtranger) {
     jouerAttaques({
         {{.nom = "mot-de-passe : mdp.txt vers un fichier du propriétaire",
           .fichiers = magasinSans("mdp.txt"),
-          .entree = NOUVEAU_MDP,
+          .entree = SECRET,
           .sortie = QUESTIONS + ECHEC_CHANGEMENT,
           .erreur = "donnee/mdp.txt: " + LIEN_REFUSE + "\n",
           .statut = 3,
@@ -202,7 +200,7 @@ TEST(Comptes, LesVerbesDuProprietaireNeSuiventAucunLienEtranger) {
          Vers::fichierDuProprietaire},
         {{.nom = "mot-de-passe : mdp.txt du propriétaire vers un fichier de root",
           .fichiers = magasinSans("mdp.txt"),
-          .entree = NOUVEAU_MDP,
+          .entree = SECRET,
           .sortie = QUESTIONS + ECHEC_CHANGEMENT,
           .erreur = CREATION_IMPOSSIBLE,
           .statut = 3,
@@ -213,7 +211,7 @@ TEST(Comptes, LesVerbesDuProprietaireNeSuiventAucunLienEtranger) {
          Vers::fichierDeRoot},
         {{.nom = "mot-de-passe : .verrou brisé",
           .fichiers = magasin(),
-          .entree = NOUVEAU_MDP,
+          .entree = SECRET,
           .sortie = QUESTIONS + ECHEC_CHANGEMENT,
           .erreur = sansVerrouLien() + MDP_NON_ENREGISTRE,
           .statut = 3,
@@ -325,7 +323,7 @@ TEST(Comptes, LesVerbesDuProprietaireNeSuiventAucunLienEtranger) {
          true,
          Vers::nomLibreDuProprietaire},
         {{.nom = "creer : donnee, lien brisé",
-          .entree = NOUVEAU_MDP,
+          .entree = SECRET,
           .erreur = "magasin-admin: donnee existe déjà : rien n'est créé.\n",
           .statut = 3,
           .options = admin({"creer"}),
@@ -335,7 +333,7 @@ TEST(Comptes, LesVerbesDuProprietaireNeSuiventAucunLienEtranger) {
          true,
          Vers::nomLibreDuProprietaire},
         {{.nom = "creer : le dossier neuf est au propriétaire",
-          .entree = NOUVEAU_MDP,
+          .entree = SECRET,
           .sortie = QUESTIONS +
                     "Dossier donnee créé : catalogue et registre des clients vides, mot de passe "
                     "responsable enregistré.\n",
@@ -402,9 +400,8 @@ TEST(Comptes, LesSauvegardesDesCaissesNeSuiventAucunLienEtranger) {
           .erreur = "donnee/mdp.txt: " + LIEN_REFUSE + "\n",
           .statut = 3,
           .apres = {{ARTICLES, "\t 101\t  1.00\t 2.00\t 3.00\n"}, {CLIENTS, REGISTRE}},
-          .options = {.etapes = {{.attendu = INVITE_MENU,
-                                  .envoi = "11\n0\n" + NOUVEAU_MDP + "12\n"}}},
-          .preparer = [](const DossierTemporaire& d) { d.ecrire(MDP, MDP_PATRON); },
+          .options = {.etapes = {{.attendu = INVITE_MENU, .envoi = "11\n0\n" + SECRET + "12\n"}}},
+          .preparer = [](const DossierTemporaire& d) { d.ecrire(MDP, MDP_EXEMPLE); },
           .donnee = donneeAvec({"articles.txt", "client.txt", "mdp.txt"})},
          "donnee/mdp.txt",
          true,
@@ -450,7 +447,7 @@ TEST(Comptes, LesSauvegardesDesCaissesNeSuiventAucunLienEtranger) {
 TEST(Comptes, UnLienDuCompteDuProgrammeEstSuivi) {
     DossierTemporaire d;
     d.ecrire(ARTICLES, CATALOGUE);
-    d.ecrire(MDP, MDP_PATRON);
+    d.ecrire(MDP, MDP_EXEMPLE);
     fs::create_directory(d.chemin / "ailleurs");
     d.ecrire("ailleurs/client.txt", REGISTRE);
     fs::create_symlink("../ailleurs/client.txt", d.chemin / CLIENTS);
@@ -504,7 +501,7 @@ TEST(Comptes, NomsEtMotDePasseCitesSansOctetDeControle) {
          .sortie = "Tout est sain : rien à corriger.\n",
          .options = admin({"verifier"})},
         {.nom = "restaurer : un second enregistrement dans la copie",
-         .fichiers = {{ARTICLES, CATALOGUE}, {CLIENTS, REGISTRE}, {MDP, MDP_PATRON}},
+         .fichiers = {{ARTICLES, CATALOGUE}, {CLIENTS, REGISTRE}, {MDP, MDP_EXEMPLE}},
          .sortie = "copie/mdp.txt, ligne 2 : du texte suit le mot de passe ; une caisse ne lit "
                    "que le premier enregistrement.\n" +
                    UN_POINT,
