@@ -199,10 +199,32 @@ bool suivre(pid_t pid, int entree, const Session& session, long tours, Mesure& m
     ptrace(PTRACE_SETOPTIONS, pid, nullptr,
            PTRACE_O_TRACEEXIT | PTRACE_O_TRACESECCOMP | PTRACE_O_EXITKILL);
     ptrace(PTRACE_CONT, pid, nullptr, nullptr);
-    envoyerSession(entree, session, tours);
+    // La session est écrite par un processus à part : le banc, qui doit relancer
+    // le programme à chaque arrêt, ne reste jamais bloqué sur un tube plein que
+    // seul le programme arrêté viderait.
+    const pid_t ecrivain = fork();
+    if (ecrivain == 0) {
+        envoyerSession(entree, session, tours);
+        _exit(0);
+    }
+    close(entree);
+    const auto attendreEcrivain = [ecrivain] {
+        if (ecrivain > 0) waitpid(ecrivain, nullptr, 0);
+    };
+    if (ecrivain < 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return false;
+    }
     for (;;) {
-        if (wait4(pid, &etat, 0, &usage) != pid) return false;
-        if (!WIFSTOPPED(etat)) return true;
+        if (wait4(pid, &etat, 0, &usage) != pid) {
+            attendreEcrivain();
+            return false;
+        }
+        if (!WIFSTOPPED(etat)) {
+            attendreEcrivain();
+            return true;
+        }
         long signal = 0;
         if (etat >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8)) ||
             etat >> 8 == (SIGTRAP | (PTRACE_EVENT_SECCOMP << 8)))
