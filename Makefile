@@ -1,6 +1,6 @@
 # Les commandes du README : make run, make test, make bench ; pour installer,
-# make install et make paquet ; et, pour l'intégration continue, make
-# test-release et make format.
+# make install et make paquet ; pour l'intégration continue, make test-release et
+# make format ; make ordre après un changement du code.
 # build/ est la construction optimisée (make run, installation, make bench) ;
 # les tests ont la leur, build-test/, en Debug ; make test-release (pour
 # l'intégration continue) les construit optimisés dans build-release-tests/ et
@@ -85,6 +85,17 @@ bench: build
 	    'cmake --build --preset release --target banc | { grep -v "^ninja: no work to do\.$$" || true; }; \
 	     exit $${PIPESTATUS[0]}'
 	@build/banc build/magasin 10000 100000
+
+# Relève les fonctions qu'une visite exécute (le programme de build/ joué pas à
+# pas), que lld range en tête du code de la caisse liée statiquement : après un
+# changement du code, pour que ce qu'une visite joue reste dans peu de pages.
+.PHONY: ordre
+ordre: build
+	@flock $(VERROU_CONSTRUCTION) bash -c \
+	    'cmake --build --preset release --target banc | { grep -v "^ninja: no work to do\.$$" || true; }; \
+	     exit $${PIPESTATUS[0]}'
+	build/banc --ordre build/magasin > cmake/ordre_chaud.txt.neuf
+	mv cmake/ordre_chaud.txt.neuf cmake/ordre_chaud.txt
 
 # Met les sources C++ à la forme de .clang-format ; bash .ci/format vérifie.
 .PHONY: format

@@ -4,6 +4,7 @@
 // de session, le rapport des temps par tour du dernier au premier nombre de tours, et un verdict.
 //
 // Usage : banc <binaire magasin> [nombre de tours...]   (par défaut 10000 100000)
+//         banc --ordre <binaire magasin>   (make ordre : les fonctions d'une visite, voir ordre())
 #include <fcntl.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -13,6 +14,7 @@
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,7 +25,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -107,7 +112,9 @@ bool arreterAvantDeRendre() {
 // chaque appel qui peut rendre de la mémoire et au seuil de sa fin pour lire ses
 // pages, et sans placement aléatoire en mémoire : d'un lancement à l'autre, ses
 // pages sont les mêmes.
-pid_t lancer(const char* binaire, const std::filesystem::path& dossier, int& entree) {
+// Sans `filtre`, le programme n'est arrêté que par le banc lui-même (pas à pas).
+pid_t lancer(const char* binaire, const std::filesystem::path& dossier, int& entree,
+             bool filtre = true) {
     int tube[2];
     if (pipe(tube) != 0) return -1;
     pid_t pid = fork();
@@ -121,7 +128,8 @@ pid_t lancer(const char* binaire, const std::filesystem::path& dossier, int& ent
         close(tube[1]);
         close(nul);
         personality(ADDR_NO_RANDOMIZE);
-        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0 || !arreterAvantDeRendre()) _exit(126);
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0 || (filtre && !arreterAvantDeRendre()))
+            _exit(126);
         execl(binaire, binaire, static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -375,14 +383,126 @@ void afficherVerdict(const std::vector<Rapport>& rapports, long premier, long de
                 moMax < MO_MAX ? "oui" : "non", moMax);
 }
 
+// Les fonctions que le programme exécute, en adresses : celles de chaque instruction
+// jouée, pas à pas, jusqu'à sa fin. Vide si la session n'a pas fini par un statut 0.
+std::set<unsigned long> instructionsJouees(const char* binaire, const Session& session,
+                                           long tours) {
+    std::set<unsigned long> adresses;
+    std::filesystem::path dossier = preparerDossier();
+    if (dossier.empty()) return adresses;
+    int entree = -1;
+    pid_t pid = lancer(binaire, dossier, entree, false);
+    int etat = 0;
+    bool fini = false;
+    if (pid > 0 && waitpid(pid, &etat, 0) == pid && WIFSTOPPED(etat)) {
+        ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_EXITKILL);
+        const pid_t ecrivain = fork();
+        if (ecrivain == 0) {
+            envoyerSession(entree, session, tours);
+            _exit(0);
+        }
+        long signal = 0;
+        for (;;) {
+            user_regs_struct registres{};
+            ptrace(PTRACE_GETREGS, pid, nullptr, &registres);
+            adresses.insert(registres.rip);
+            ptrace(PTRACE_SINGLESTEP, pid, nullptr, reinterpret_cast<void*>(signal));
+            if (waitpid(pid, &etat, 0) != pid || !WIFSTOPPED(etat)) break;
+            signal = WSTOPSIG(etat) == SIGTRAP ? 0 : WSTOPSIG(etat);
+        }
+        fini = WIFEXITED(etat) && WEXITSTATUS(etat) == 0;
+        if (ecrivain > 0) waitpid(ecrivain, nullptr, 0);
+    }
+    if (entree >= 0) close(entree);
+    std::error_code erreur;
+    std::filesystem::remove_all(dossier, erreur);
+    if (!fini) adresses.clear();
+    return adresses;
+}
+
+struct Symbole {
+    unsigned long taille;
+    std::string nom;
+};
+
+// Les fonctions du binaire, par adresse de début, lues par nm ; `porteurs` compte
+// les symboles de chaque nom.
+bool lireSymboles(const std::string& binaire, std::multimap<unsigned long, Symbole>& symboles,
+                  std::map<std::string, int>& porteurs) {
+    const std::string commande = "nm -S --defined-only '" + binaire + "'";
+    std::FILE* nm = popen(commande.c_str(), "r");
+    if (nm == nullptr) return false;
+    char ligne[4096];
+    while (std::fgets(ligne, sizeof ligne, nm) != nullptr) {
+        unsigned long adresse = 0, taille = 0;
+        char genre = 0;
+        char nom[4000];
+        if (std::sscanf(ligne, "%lx %lx %c %3999s", &adresse, &taille, &genre, nom) != 4) continue;
+        ++porteurs[nom];
+        if (std::string_view("tTwW").find(genre) != std::string_view::npos)
+            symboles.insert({adresse, {taille, nom}});
+    }
+    return pclose(nm) == 0;
+}
+
+// make ordre : la liste des fonctions qu'une visite de chaque genre exécute, un
+// nom par ligne dans l'ordre des adresses, que lld range en tête du code de la
+// caisse liée statiquement (cmake/ordre_chaud.txt) : ce qu'une visite joue tient
+// dans peu de pages, celles que le noyau charge par blocs autour de chaque page
+// lue. Une fonction est nommée par un nom qu'un seul symbole porte (pas un
+// « round_and_return » que plusieurs fichiers de la bibliothèque C définissent) ;
+// une fonction qui n'en a pas est rangée avec son fichier par une voisine qui en a.
+// Le binaire est sans placement en mémoire (non PIE) : ses adresses sont celles de nm.
+int ordre(const char* binaire) {
+    std::multimap<unsigned long, Symbole> symboles;
+    std::map<std::string, int> porteurs;
+    if (!lireSymboles(binaire, symboles, porteurs)) {
+        std::fprintf(stderr, "banc : nm n'a pu lire %s\n", binaire);
+        return 1;
+    }
+    std::set<unsigned long> jouees;
+    for (const Session& session : {sessionClient(), sessionResponsable()}) {
+        std::set<unsigned long> adresses = instructionsJouees(binaire, session, 40);
+        if (adresses.empty()) {
+            std::fprintf(stderr, "banc : la session %s n'a pas fini normalement\n", session.genre);
+            return 1;
+        }
+        jouees.insert(adresses.begin(), adresses.end());
+    }
+    std::printf(
+        "# Les fonctions qu'une visite de la caisse exécute, que lld range en tête du code\n"
+        "# du programme lié statiquement : make ordre les relève (build/banc --ordre).\n");
+    std::set<unsigned long> departs;
+    for (unsigned long adresse : jouees) {
+        auto suivant = symboles.upper_bound(adresse);
+        if (suivant == symboles.begin()) continue;
+        const unsigned long depart = std::prev(suivant)->first;
+        if (!departs.insert(depart).second) continue;
+        for (auto s = symboles.lower_bound(depart); s != suivant; ++s) {
+            if (adresse < depart + std::max(s->second.taille, 1UL) &&
+                porteurs[s->second.nom] == 1) {
+                std::printf("%s\n", s->second.nom.c_str());
+                break;
+            }
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 // Statut 1 si une session n'a pas fini normalement ; un verdict défavorable ne
 // change pas le statut : sur une machine partagée, il peut venir d'une autre charge.
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage : %s <binaire> [tours...]\n", argv[0]);
+        std::fprintf(stderr, "usage : %s <binaire> [tours...]\n       %s --ordre <binaire>\n",
+                     argv[0], argv[0]);
         return 2;
+    }
+    signal(SIGPIPE, SIG_IGN);
+    if (std::string_view(argv[1]) == "--ordre") {
+        if (argc != 3) return 2;
+        return ordre(std::filesystem::absolute(argv[2]).c_str());
     }
     // Le programme est lancé dans son dossier de travail : chemin absolu.
     const std::string binaire = std::filesystem::absolute(argv[1]).string();
@@ -392,7 +512,6 @@ int main(int argc, char** argv) {
         if (n > 0) nombres.push_back(n);
     }
     if (nombres.empty()) nombres = {10000, 100000};
-    signal(SIGPIPE, SIG_IGN);
     // Largeurs en octets : µ et é en prennent deux.
     std::printf("%-12s %8s %12s %15s %14s %15s %11s\n", "genre", "tours", "tours/s", "µs CPU/tour",
                 "anonyme (kio)", "résident (kio)", "lancements");
