@@ -12,9 +12,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <string_view>
 #include <ctime>
-#include <ranges>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -63,14 +62,13 @@ Erreur creerDossierUnique(int base, const std::string& debut, std::string& nom) 
         "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     uint64_t tirage = 0;
     if (getrandom(&tirage, sizeof tirage, GRND_NONBLOCK) != sizeof tirage)
-        tirage = static_cast<uint64_t>(getpid()) * 1000003u + static_cast<uint64_t>(std::time(nullptr));
+        tirage =
+            static_cast<uint64_t>(getpid()) * 1000003u + static_cast<uint64_t>(std::time(nullptr));
     for (uint64_t essai = 1; essai <= 10000; ++essai) {
         uint64_t n = tirage + essai;
         std::string suite(6, '0');
-        for (char& c : std::views::reverse(suite)) {
-            c = CHIFFRES[n % CHIFFRES.size()];
-            n /= CHIFFRES.size();
-        }
+        for (size_t i = suite.size(); i-- > 0; n /= CHIFFRES.size())
+            suite[i] = CHIFFRES[n % CHIFFRES.size()];
         nom = debut + suite;
         if (mkdirat(base, nom.c_str(), 0700) == 0) return {};
         if (errno != EEXIST) return erreurSysteme(Quoi::ecriture);
@@ -137,8 +135,7 @@ bool memeObjet(int base, const std::string& a, const std::string& b) {
 
 Erreur essayerEnEcriture(int base, const char* chemin) {
     Erreur erreur;
-    const int fd =
-        ouvrirSansLienEtranger(base, chemin, O_RDWR | O_NOCTTY | O_NONBLOCK, 0, erreur);
+    const int fd = ouvrirSansLienEtranger(base, chemin, O_RDWR | O_NOCTTY | O_NONBLOCK, 0, erreur);
     if (fd < 0) {
         erreur.quoi = Quoi::ouverture;
         return erreur;
@@ -318,4 +315,3 @@ std::vector<CopieGardee> copiesGardees(int base, const char* chemin) {
     for (auto& [rang, copie] : trouvees) copies.push_back(std::move(copie));
     return copies;
 }
-

@@ -139,4 +139,3 @@ void retirerAteliersAbandonnes(int base, const std::string& cible, RetirerAtelie
 // Vrai si `a` et `b` se lisent (comme ouvrirEnLecture les ouvre) et ont les mêmes
 // octets, comparés par morceaux ; faux sinon, ou sur une erreur.
 bool memesOctets(int base, const std::string& a, const std::string& b);
-
