@@ -9,17 +9,18 @@
 #include "fichier.h"
 #include "types_communs.h"
 
-// Charge au plus `capacite` clients de donnee/client.txt (chargerRegistre) ; mêmes
-// règles que chargementArticles.
-int32_t charger_clients(Colonne<int32_t>& numClient, Colonne<float>& cagnotte,
-                        Colonne<int32_t>& etat, int32_t capacite, bool& garderCopie,
-                        BilanChargement* bilan = nullptr);
+// Charge au plus `capacite` clients de client.txt dans `donnee` (chargerRegistre) ;
+// mêmes règles que chargementArticles.
+int32_t charger_clients(const Dossier& donnee, Colonne<int32_t>& numClient,
+                        Colonne<float>& cagnotte, Colonne<int32_t>& etat, int32_t capacite,
+                        bool& garderCopie, BilanChargement* bilan = nullptr);
 
-// Réécrit donnee/client.txt avec les `nb` premières lignes (ecrireRegistre), puis la
+// Réécrit client.txt dans `donnee` avec les `nb` premières lignes (ecrireRegistre), puis la
 // fin du fichier à partir de `debutNonLu` s'il est positif ou nul ; sur échec, le
 // fichier reste tel qu'il était (échec déjà signalé).
-Erreur sauvegarde_clients(const Colonne<int32_t>& numClient, const Colonne<float>& cagnotte,
-                          const Colonne<int32_t>& etat, int32_t nb, int64_t debutNonLu = -1);
+Erreur sauvegarde_clients(const Dossier& donnee, const Colonne<int32_t>& numClient,
+                          const Colonne<float>& cagnotte, const Colonne<int32_t>& etat, int32_t nb,
+                          int64_t debutNonLu = -1);
 
 // Les deux recherches des tables, sous les noms que leurs appelants connaissent :
 // trouverIndex (table.h) sur une colonne de références (le catalogue, le panier)

@@ -30,16 +30,16 @@ char decalerOctet(char octet, int32_t decalage) {
 
 }  // namespace
 
-int32_t chargementArticles(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne<float>& volume,
-                           Colonne<float>& prix, int32_t capacite, bool& garderCopie,
-                           BilanChargement* bilan) {
-    return chargerCatalogue(ref, poids, volume, prix, capacite, garderCopie, bilan);
+int32_t chargementArticles(const Dossier& donnee, Colonne<int32_t>& ref, Colonne<float>& poids,
+                           Colonne<float>& volume, Colonne<float>& prix, int32_t capacite,
+                           bool& garderCopie, BilanChargement* bilan) {
+    return chargerCatalogue(donnee, ref, poids, volume, prix, capacite, garderCopie, bilan);
 }
 
-Erreur sauvegardArticles(const Colonne<int32_t>& ref, const Colonne<float>& poids,
-                         const Colonne<float>& volume, const Colonne<float>& prix, int32_t nb,
-                         int64_t debutNonLu) {
-    return ecrireCatalogue(ref, poids, volume, prix, nb, debutNonLu);
+Erreur sauvegardArticles(const Dossier& donnee, const Colonne<int32_t>& ref,
+                         const Colonne<float>& poids, const Colonne<float>& volume,
+                         const Colonne<float>& prix, int32_t nb, int64_t debutNonLu) {
+    return ecrireCatalogue(donnee, ref, poids, volume, prix, nb, debutNonLu);
 }
 
 void rechercheRefArticle(const Colonne<int32_t>& ref, int32_t refCherchee, int32_t& index,
@@ -117,29 +117,30 @@ void chiffrementCesar(std::string& mot, int32_t decalage) {
 
 void dechiffrerCesar(std::string& mot, int32_t decalage) { chiffrementCesar(mot, decalage); }
 
-int32_t decodageMDP(std::string& mot) {
+int32_t decodageMDP(const Dossier& donnee, std::string& mot) {
     std::string stocke;
     int32_t decalage = 0;
-    const Erreur lu = lireMotDePasse(stocke, decalage);
+    const Erreur lu = lireMotDePasse(donnee, stocke, decalage);
     if (lu.quoi == Quoi::illisible) return -2;  // refusé comme un mauvais mot
     if (!reussi(lu)) return -1;
     dechiffrerCesar(mot, decalage);
     return mot == stocke ? 0 : -2;
 }
 
-int32_t verifModifMDP(std::string& nouveau, const std::string& confirmation, int32_t decalage,
-                      Erreur* erreur) {
+int32_t verifModifMDP(const Dossier& donnee, std::string& nouveau, const std::string& confirmation,
+                      int32_t decalage, Erreur* erreur) {
     if (nouveau != confirmation) {
         ecrireErreur("\tLes mot de passe ne sont pas identiques !\n", Gravite::dialogue);
         return -1;
     }
-    return enregistrerMotDePasse(nouveau, decalage, erreur);
+    return enregistrerMotDePasse(donnee, nouveau, decalage, erreur);
 }
 
-int32_t enregistrerMotDePasse(std::string& mot, int32_t decalage, Erreur* erreur) {
+int32_t enregistrerMotDePasse(const Dossier& donnee, std::string& mot, int32_t decalage,
+                              Erreur* erreur) {
     std::string chiffre = mot;
     chiffrementCesar(chiffre, decalage);
-    const Erreur issue = ecrireMotDePasse(chiffre, decalage);
+    const Erreur issue = ecrireMotDePasse(donnee, chiffre, decalage);
     if (erreur != nullptr) *erreur = issue;
     if (!ecrit(issue)) return -1;
     mot = chiffre;

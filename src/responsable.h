@@ -9,21 +9,25 @@
 #include "fichier.h"
 #include "types_communs.h"
 
-// Charge au plus `capacite` articles de donnee/articles.txt (chargerCatalogue).
+// Le dossier de données `donnee` que reçoivent les chargements, les sauvegardes et
+// le mot de passe est celui de la caisse (« donnee »), ou un autre pour
+// magasin-admin et les tests : les signatures du programme ne le portaient pas.
+
+// Charge au plus `capacite` articles de articles.txt dans `donnee` (chargerCatalogue).
 // Rend le nombre de lignes lues, ou -1 quand le fichier n'a pu être ouvert ou lu
 // (colonnes alors sans valeur). garderCopie dit si le fichier n'a pas été lu en
 // entier. Avec `bilan`, rien n'est signalé sur l'erreur standard :
 // l'arrêt y est décrit ; sans, il est signalé.
-int32_t chargementArticles(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne<float>& volume,
-                           Colonne<float>& prix, int32_t capacite, bool& garderCopie,
-                           BilanChargement* bilan = nullptr);
+int32_t chargementArticles(const Dossier& donnee, Colonne<int32_t>& ref, Colonne<float>& poids,
+                           Colonne<float>& volume, Colonne<float>& prix, int32_t capacite,
+                           bool& garderCopie, BilanChargement* bilan = nullptr);
 
-// Réécrit donnee/articles.txt avec les `nb` premières lignes (ecrireCatalogue), puis
+// Réécrit articles.txt dans `donnee` avec les `nb` premières lignes (ecrireCatalogue), puis
 // la fin du fichier à partir de `debutNonLu` s'il est positif ou nul ; sur échec, le
 // fichier reste tel qu'il était (échec déjà signalé).
-Erreur sauvegardArticles(const Colonne<int32_t>& ref, const Colonne<float>& poids,
-                         const Colonne<float>& volume, const Colonne<float>& prix, int32_t nb,
-                         int64_t debutNonLu = -1);
+Erreur sauvegardArticles(const Dossier& donnee, const Colonne<int32_t>& ref,
+                         const Colonne<float>& poids, const Colonne<float>& volume,
+                         const Colonne<float>& prix, int32_t nb, int64_t debutNonLu = -1);
 
 // Range dans `index` la première ligne parmi les `nb` premières dont la référence
 // est `refCherchee`, ou -1 après avoir signalé l'absence sur l'erreur standard.
@@ -58,21 +62,22 @@ void chiffrementCesar(std::string& mot, int32_t decalage);
 // Le même décalage, vers l'avant : la connexion compare deux formes chiffrées.
 void dechiffrerCesar(std::string& mot, int32_t decalage);
 
-// Compare le mot tapé (chiffré en place) au mot de donnee/mdp.txt (lireMotDePasse).
+// Compare le mot tapé (chiffré en place) au mot de mdp.txt (lireMotDePasse).
 // Rend 0 s'il est le bon, -1 si le fichier n'a pu être ouvert ou lu, -2 sinon ; un
 // fichier qui ne commence pas par un mot puis un entier est de plus signalé sur
 // l'erreur standard (« donnee/mdp.txt : enregistrement illisible »).
-int32_t decodageMDP(std::string& mot);
+int32_t decodageMDP(const Dossier& donnee, std::string& mot);
 
 // Enregistre `nouveau` avec `decalage` s'il est identique à `confirmation`.
 // Rend 0 si donnee/mdp.txt est réécrit, -1 sinon (signalé sur l'erreur standard),
 // le fichier restant alors tel qu'il était. `erreur` reçoit l'issue de la
 // réécriture, s'il y en a une : des mots qui diffèrent la laissent telle quelle.
-int32_t verifModifMDP(std::string& nouveau, const std::string& confirmation, int32_t decalage,
-                      Erreur* erreur = nullptr);
+int32_t verifModifMDP(const Dossier& donnee, std::string& nouveau, const std::string& confirmation,
+                      int32_t decalage, Erreur* erreur = nullptr);
 
 // Réécrit donnee/mdp.txt (ecrireMotDePasse : droits 0600, sous le verrou des
 // sauvegardes) avec `mot` chiffré par le décalage, puis range la forme chiffrée
 // dans `mot`. Rend 0, ou -1 après avoir signalé l'échec, l'ancien fichier et `mot`
 // restant intacts ; `erreur` reçoit l'issue de la réécriture.
-int32_t enregistrerMotDePasse(std::string& mot, int32_t decalage, Erreur* erreur = nullptr);
+int32_t enregistrerMotDePasse(const Dossier& donnee, std::string& mot, int32_t decalage,
+                              Erreur* erreur = nullptr);

@@ -18,8 +18,8 @@ namespace {
 // à côté des trois fichiers. Sans verrou, rend sansVerrou après avoir signalé
 // qu'aucun fichier n'est écrit et pourquoi : l'appelant dit alors ce qui n'est pas
 // enregistré.
-Erreur commencerSauvegarde(Verrou& verrou) {
-    const Erreur prise = prendreVerrouSauvegarde(verrou);
+Erreur commencerSauvegarde(const Dossier& donnee, Verrou& verrou) {
+    const Erreur prise = prendreVerrouSauvegarde(donnee, verrou);
     if (!reussi(prise)) {
         ecrireErreurFormat(
             "Rien n'est enregistré : le verrou des sauvegardes n'a pu être pris (%s) ; les "
@@ -27,8 +27,8 @@ Erreur commencerSauvegarde(Verrou& verrou) {
             prise.detail.c_str());
         return prise;
     }
-    for (const char* chemin : {CHEMIN_ARTICLES, CHEMIN_CLIENTS, CHEMIN_MDP})
-        supprimerTemporairesRestes(chemin);
+    for (const char* fichier : {NOM_ARTICLES, NOM_CLIENTS, NOM_MDP})
+        supprimerTemporairesRestes(donnee.base, cheminDans(donnee, fichier).c_str());
     return {};
 }
 
@@ -46,12 +46,14 @@ Erreur verrouEncoreTenu(const Verrou& verrou, const char* chemin) {
 }
 
 // Charge `chemin` par chargerTable ; sans `bilan`, l'arrêt est signalé.
-int32_t charger(const char* chemin, int32_t capacite, bool& garderCopie, LireEnregistrement lireUn,
-                RangerLigne ranger, BilanChargement* bilan) {
+int32_t charger(const Dossier& donnee, const char* fichier, int32_t capacite, bool& garderCopie,
+                LireEnregistrement lireUn, RangerLigne ranger, BilanChargement* bilan) {
     BilanChargement signale;
     BilanChargement& arret = bilan != nullptr ? *bilan : signale;
-    const int32_t nb = chargerTable(chemin, capacite, garderCopie, lireUn, ranger, arret);
-    if (bilan == nullptr) signalerChargement(chemin, arret);
+    const std::string chemin = cheminDans(donnee, fichier);
+    const int32_t nb =
+        chargerTable(donnee.base, chemin.c_str(), capacite, garderCopie, lireUn, ranger, arret);
+    if (bilan == nullptr) signalerChargement(chemin.c_str(), arret);
     return nb;
 }
 
@@ -88,30 +90,29 @@ std::string raisonDeNePasEcrire(const Table& chargee, const Table& disque,
 // d'autres y avaient écrit entre-temps est perdu : signalé, la sauvegarde n'est
 // pas complète (vrai). Absent dès le chargement, il est simplement créé.
 template <typename Table>
-bool remplacerAbsent(const char* chemin, const Table& chargee, Table& disque) {
+bool remplacerAbsent(const std::string& chemin, const Table& chargee, Table& disque) {
     if (disque.nb >= 0) return false;
     disque = chargee;
     if (chargee.nb < 0 && !chargee.garderCopie) return false;
     ecrireErreurFormat(
         "%s avait disparu : il est réécrit de cette visite seule ; ce que d'autres terminaux y "
         "avaient enregistré depuis son chargement n'y est pas.\n",
-        chemin);
+        chemin.c_str());
     return true;
 }
 
 // Relit le fichier en silence, y fusionne les changements de la visite, signale
 // ce qui n'a pu l'être et écrit le résultat.
 template <typename Table, typename Relire, typename Fusionner, typename Ecrire>
-Erreur enregistrer(const char* chemin, const Table& chargee, const Table& memoire, Relire relire,
-                   Fusionner fusionner, Ecrire ecrire) {
+Erreur enregistrer(const std::string& chemin, const Table& chargee, const Table& memoire,
+                   Relire relire, Fusionner fusionner, Ecrire ecrire) {
     Table disque{};
     BilanChargement bilan;
     disque.nb = relire(disque, bilan);
     const std::string illisible = raisonDeNePasEcrire(chargee, disque, bilan);
     if (!illisible.empty()) {
         signalerPerdu(chargee, memoire,
-                      std::string(chemin) + " n'est pas enregistré : il ne se relit pas (" +
-                          illisible +
+                      chemin + " n'est pas enregistré : il ne se relit pas (" + illisible +
                           ") et reste tel quel. À faire par le propriétaire : magasin-admin "
                           "verifier.\n");
         return bilan.erreur;
@@ -132,18 +133,19 @@ Erreur enregistrer(const char* chemin, const Table& chargee, const Table& memoir
     return ecriture;
 }
 
-Erreur enregistrerArticles(const ArticleTable& chargee, const ArticleTable& memoire,
-                           const Verrou& verrou) {
+Erreur enregistrerArticles(const Dossier& donnee, const ArticleTable& chargee,
+                           const ArticleTable& memoire, const Verrou& verrou) {
+    const std::string chemin = cheminDans(donnee, NOM_ARTICLES);
     return enregistrer(
-        CHEMIN_ARTICLES, chargee, memoire,
-        [](ArticleTable& t, BilanChargement& bilan) {
-            return chargerCatalogue(t.ref, t.poids, t.volume, t.prix, CAPACITE_TABLE, t.garderCopie,
-                                    &bilan);
+        chemin, chargee, memoire,
+        [&](ArticleTable& t, BilanChargement& bilan) {
+            return chargerCatalogue(donnee, t.ref, t.poids, t.volume, t.prix, CAPACITE_TABLE,
+                                    t.garderCopie, &bilan);
         },
         fusionnerArticles,
         [&](const ArticleTable& t, int64_t debutNonLu) {
-            return ecrireCatalogue(t.ref, t.poids, t.volume, t.prix, t.nb, debutNonLu,
-                                   [&] { return verrouEncoreTenu(verrou, CHEMIN_ARTICLES); });
+            return ecrireCatalogue(donnee, t.ref, t.poids, t.volume, t.prix, t.nb, debutNonLu,
+                                   [&] { return verrouEncoreTenu(verrou, chemin.c_str()); });
         });
 }
 
@@ -243,13 +245,14 @@ Gardees lignesAGarder(Cote cote, const Verrou& verrou, const ClientTable& charge
     return g;
 }
 
-Erreur enregistrerClients(const ClientTable& chargee, const ClientTable& memoire,
-                          const Verrou& verrou, Cote cote) {
+Erreur enregistrerClients(const Dossier& donnee, const ClientTable& chargee,
+                          const ClientTable& memoire, const Verrou& verrou, Cote cote) {
+    const std::string chemin = cheminDans(donnee, NOM_CLIENTS);
     return enregistrer(
-        CHEMIN_CLIENTS, chargee, memoire,
-        [](ClientTable& t, BilanChargement& bilan) {
-            return chargerRegistre(t.numClient, t.cagnotte, t.etat, CAPACITE_TABLE, t.garderCopie,
-                                   &bilan);
+        chemin, chargee, memoire,
+        [&](ClientTable& t, BilanChargement& bilan) {
+            return chargerRegistre(donnee, t.numClient, t.cagnotte, t.etat, CAPACITE_TABLE,
+                                   t.garderCopie, &bilan);
         },
         [&](const ClientTable& c, const ClientTable& m, const ClientTable& d, ClientTable& r,
             std::string& rapport) {
@@ -259,8 +262,8 @@ Erreur enregistrerClients(const ClientTable& chargee, const ClientTable& memoire
             return complet && g.n == 0;
         },
         [&](const ClientTable& t, int64_t debutNonLu) {
-            return ecrireRegistre(t.numClient, t.cagnotte, t.etat, t.nb, debutNonLu,
-                                  [&] { return verrouEncoreTenu(verrou, CHEMIN_CLIENTS); });
+            return ecrireRegistre(donnee, t.numClient, t.cagnotte, t.etat, t.nb, debutNonLu,
+                                  [&] { return verrouEncoreTenu(verrou, chemin.c_str()); });
         });
 }
 
@@ -343,19 +346,19 @@ Erreur lireEnregistrementMdp(std::FILE* fichier, std::string& chiffre, int32_t& 
 
 }  // namespace
 
-int32_t chargerCatalogue(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne<float>& volume,
-                         Colonne<float>& prix, int32_t capacite, bool& garderCopie,
-                         BilanChargement* bilan) {
+int32_t chargerCatalogue(const Dossier& donnee, Colonne<int32_t>& ref, Colonne<float>& poids,
+                         Colonne<float>& volume, Colonne<float>& prix, int32_t capacite,
+                         bool& garderCopie, BilanChargement* bilan) {
     return avecArticles(ref, poids, volume, prix, [&](auto lireUn, auto ranger) {
-        return charger(CHEMIN_ARTICLES, capacite, garderCopie, lireUn, ranger, bilan);
+        return charger(donnee, NOM_ARTICLES, capacite, garderCopie, lireUn, ranger, bilan);
     });
 }
 
-int32_t chargerRegistre(Colonne<int32_t>& numClient, Colonne<float>& cagnotte,
-                        Colonne<int32_t>& etat, int32_t capacite, bool& garderCopie,
-                        BilanChargement* bilan) {
+int32_t chargerRegistre(const Dossier& donnee, Colonne<int32_t>& numClient,
+                        Colonne<float>& cagnotte, Colonne<int32_t>& etat, int32_t capacite,
+                        bool& garderCopie, BilanChargement* bilan) {
     return avecClients(numClient, cagnotte, etat, [&](auto lireUn, auto ranger) {
-        return charger(CHEMIN_CLIENTS, capacite, garderCopie, lireUn, ranger, bilan);
+        return charger(donnee, NOM_CLIENTS, capacite, garderCopie, lireUn, ranger, bilan);
     });
 }
 
@@ -384,11 +387,13 @@ int32_t chargerRegistreDe(const std::string& octets, ClientTable& table, Colonne
     return chargerRegistreDe(ouvrirOctets(octets), table, lignes, bilan);
 }
 
-Erreur ecrireCatalogue(const Colonne<int32_t>& ref, const Colonne<float>& poids,
-                       const Colonne<float>& volume, const Colonne<float>& prix, int32_t nb,
-                       int64_t debutNonLu, std::optional<AvantDeRemplacer> avant) {
+Erreur ecrireCatalogue(const Dossier& donnee, const Colonne<int32_t>& ref,
+                       const Colonne<float>& poids, const Colonne<float>& volume,
+                       const Colonne<float>& prix, int32_t nb, int64_t debutNonLu,
+                       std::optional<AvantDeRemplacer> avant) {
     return reecrireFichier(
-        CHEMIN_ARTICLES, false, "\n Problème ouverture ficher\n",
+        donnee.base, cheminDans(donnee, NOM_ARTICLES).c_str(), false,
+        "\n Problème ouverture ficher\n",
         [&](std::string& contenu) {
             for (int32_t i = 0; i < bornerLignes(nb); ++i)
                 ajouterFormat(contenu, "\t %d\t  %.2f\t %.2f\t %.2f\n", ref[i], poids[i], volume[i],
@@ -397,11 +402,11 @@ Erreur ecrireCatalogue(const Colonne<int32_t>& ref, const Colonne<float>& poids,
         {}, debutNonLu, avant);
 }
 
-Erreur ecrireRegistre(const Colonne<int32_t>& numClient, const Colonne<float>& cagnotte,
-                      const Colonne<int32_t>& etat, int32_t nb, int64_t debutNonLu,
-                      std::optional<AvantDeRemplacer> avant) {
+Erreur ecrireRegistre(const Dossier& donnee, const Colonne<int32_t>& numClient,
+                      const Colonne<float>& cagnotte, const Colonne<int32_t>& etat, int32_t nb,
+                      int64_t debutNonLu, std::optional<AvantDeRemplacer> avant) {
     return reecrireFichier(
-        CHEMIN_CLIENTS, false, nullptr,
+        donnee.base, cheminDans(donnee, NOM_CLIENTS).c_str(), false, nullptr,
         [&](std::string& contenu) {
             for (int32_t i = 0; i < bornerLignes(nb); ++i)
                 ajouterFormat(contenu, "%d %.2f %d\n", numClient[i], cagnotte[i], etat[i]);
@@ -409,17 +414,18 @@ Erreur ecrireRegistre(const Colonne<int32_t>& numClient, const Colonne<float>& c
         {}, debutNonLu, avant);
 }
 
-Erreur lireMotDePasse(std::string& chiffre, int32_t& decalage) {
+Erreur lireMotDePasse(const Dossier& donnee, std::string& chiffre, int32_t& decalage) {
     Erreur erreur;
-    std::FILE* fichier = ouvrirEnLecture(CHEMIN_MDP, erreur);
+    const std::string chemin = cheminDans(donnee, NOM_MDP);
+    std::FILE* fichier = ouvrirEnLecture(donnee.base, chemin.c_str(), erreur);
     if (fichier == nullptr) {
         if (erreur.quoi == Quoi::pasOrdinaire)
-            ecrireErreurFormat("%s: %s\n", CHEMIN_MDP, erreur.detail.c_str());
+            ecrireErreurFormat("%s: %s\n", chemin.c_str(), erreur.detail.c_str());
         return erreur;
     }
     erreur = lireEnregistrementMdp(fichier, chiffre, decalage);
     if (erreur.quoi == Quoi::illisible)
-        ecrireErreurFormat("%s : enregistrement illisible\n", CHEMIN_MDP);
+        ecrireErreurFormat("%s : enregistrement illisible\n", chemin.c_str());
     return erreur;
 }
 
@@ -434,21 +440,22 @@ Erreur lireMotDePasseDe(std::FILE* fichier, std::string& chiffre, int32_t& decal
     return lireEnregistrementMdp(fichier, chiffre, decalage, ligneSuivante);
 }
 
-Erreur ecrireMotDePasse(const std::string& chiffre, int32_t decalage) {
+Erreur ecrireMotDePasse(const Dossier& donnee, const std::string& chiffre, int32_t decalage) {
     Verrou verrou;
-    if (const Erreur prise = commencerSauvegarde(verrou); !reussi(prise)) {
+    if (const Erreur prise = commencerSauvegarde(donnee, verrou); !reussi(prise)) {
         ecrireErreur("Non enregistré : le nouveau mot de passe.\n");
         return prise;
     }
     // 0600 quels que soient les droits de l'ancien fichier : c'est un secret.
+    const std::string chemin = cheminDans(donnee, NOM_MDP);
     const Erreur issue = reecrireFichier(
-        CHEMIN_MDP, false, "Erreur lors de l'ouverture du fichier.\n",
+        donnee.base, chemin.c_str(), false, "Erreur lors de l'ouverture du fichier.\n",
         [&](std::string& contenu) {
             // Le mot est écrit entier, quels que soient ses octets ; sans retour à la ligne.
             contenu += chiffre;
             ajouterFormat(contenu, " %d", decalage);
         },
-        0600, -1, [&] { return verrouEncoreTenu(verrou, CHEMIN_MDP); });
+        0600, -1, [&] { return verrouEncoreTenu(verrou, chemin.c_str()); });
     if (issue.quoi == Quoi::verrouPerdu)
         ecrireErreur("Non enregistré : le nouveau mot de passe.\n");
     rendreVerrou(verrou);
@@ -466,30 +473,31 @@ bool luAussiLoin(const ClientTable& relu, const ClientTable& charge) {
     return !relu.garderCopie || (charge.garderCopie && relu.nb >= charge.nb);
 }
 
-void relireRegistre(ClientTable& registre) {
+void relireRegistre(const Dossier& donnee, ClientTable& registre) {
     ClientTable relu{};
     BilanChargement bilan;
-    relu.nb = chargerRegistre(relu.numClient, relu.cagnotte, relu.etat, CAPACITE_TABLE,
+    relu.nb = chargerRegistre(donnee, relu.numClient, relu.cagnotte, relu.etat, CAPACITE_TABLE,
                               relu.garderCopie, &bilan);
     if (luAussiLoin(relu, registre)) registre = relu;
 }
 
 }  // namespace
 
-int32_t ouvrirVisite(int32_t numClient, ClientTable& registre, Verrou& verrou, Erreur& prise) {
-    prise = prendreVerrouVisite(numClient, verrou);
+int32_t ouvrirVisite(const Dossier& donnee, int32_t numClient, ClientTable& registre,
+                     Verrou& verrou, Erreur& prise) {
+    prise = prendreVerrouVisite(donnee, numClient, verrou);
     if (prise.quoi == Quoi::occupe) {
         // Tenu ailleurs par une visite de ce client, ou, un instant, par un autre
         // terminal où l'on a tapé le même numéro : seul un client du fichier est en
         // visite. Relu sans verrou, pour cette seule question.
         ClientTable relu = registre;
-        relireRegistre(relu);
+        relireRegistre(donnee, relu);
         if (trouverIndex(numClient, relu.numClient, relu.nb) < 0) prise = {};
         return -1;
     }
     // Relu sous le verrou : aucune autre caisse ne change plus ce client, et une
     // caisse restée à l'invite ne repart pas d'une cagnotte qu'une autre a dépensée.
-    relireRegistre(registre);
+    relireRegistre(donnee, registre);
     const int32_t index = trouverIndex(numClient, registre.numClient, registre.nb);
     if (index < 0) rendreVerrou(verrou);
     // Sinon le verrou reste tenu : le noyau le rend à la fin du processus.
@@ -501,69 +509,72 @@ bool ecrit(const Erreur& sauvegarde) {
            sauvegarde.quoi == Quoi::nonConfirme;
 }
 
-Sauvegardes sauvegarderVisiteResponsable(const ArticleTable& articlesCharges,
+Sauvegardes sauvegarderVisiteResponsable(const Dossier& donnee, const ArticleTable& articlesCharges,
                                          const ArticleTable& articles,
                                          const ClientTable& clientsCharges,
                                          const ClientTable& clients) {
     Verrou verrou;
-    if (const Erreur prise = commencerSauvegarde(verrou); !reussi(prise)) {
+    if (const Erreur prise = commencerSauvegarde(donnee, verrou); !reussi(prise)) {
         signalerPerdu(articlesCharges, articles);
         signalerPerdu(clientsCharges, clients);
         return {.articles = prise, .clients = prise};
     }
     Sauvegardes faites;
-    faites.articles = enregistrerArticles(articlesCharges, articles, verrou);
-    faites.clients = enregistrerClients(clientsCharges, clients, verrou, Cote::responsable);
+    faites.articles = enregistrerArticles(donnee, articlesCharges, articles, verrou);
+    faites.clients = enregistrerClients(donnee, clientsCharges, clients, verrou, Cote::responsable);
     rendreVerrou(verrou);
     return faites;
 }
 
-Erreur sauvegarderVisiteClient(const ClientTable& clientsCharges, const ClientTable& clients) {
+Erreur sauvegarderVisiteClient(const Dossier& donnee, const ClientTable& clientsCharges,
+                               const ClientTable& clients) {
     Verrou verrou;
-    if (const Erreur prise = commencerSauvegarde(verrou); !reussi(prise)) {
+    if (const Erreur prise = commencerSauvegarde(donnee, verrou); !reussi(prise)) {
         signalerPerdu(clientsCharges, clients);
         return prise;
     }
-    const Erreur fait = enregistrerClients(clientsCharges, clients, verrou, Cote::caisse);
+    const Erreur fait = enregistrerClients(donnee, clientsCharges, clients, verrou, Cote::caisse);
     rendreVerrou(verrou);
     return fait;
 }
 
-Donnees lireDonnees(const std::string& dossier) {
+Donnees lireDonnees(const Dossier& dossier) {
     Donnees lues;
     const std::pair<const char*, OctetsLus*> fichiers[] = {
-        {"/articles.txt", &lues.articles}, {"/client.txt", &lues.clients}, {"/mdp.txt", &lues.mdp}};
+        {NOM_ARTICLES, &lues.articles}, {NOM_CLIENTS, &lues.clients}, {NOM_MDP, &lues.mdp}};
     for (const auto& [nom, lu] : fichiers) {
-        lu->chemin = dossier + nom;
-        lu->erreur = lireOctets(lu->chemin.c_str(), lu->octets);
+        lu->chemin = cheminDans(dossier, nom);
+        lu->erreur = lireOctets(dossier.base, lu->chemin.c_str(), lu->octets);
     }
     return lues;
 }
 
-Erreur lireDonneesSousVerrou(Donnees& lues) {
+Erreur lireDonneesSousVerrou(const Dossier& donnee, Donnees& lues) {
     Verrou verrou;
-    const Erreur prise = prendreVerrouSauvegarde(verrou);
+    const Erreur prise = prendreVerrouSauvegarde(donnee, verrou);
     if (!reussi(prise)) return prise;
-    lues = lireDonnees(CHEMIN_DONNEE);
+    lues = lireDonnees(donnee);
     rendreVerrou(verrou);
     return {};
 }
 
-Erreur remplacerDonnees(std::span<const Remplacement> fichiers, RapportRemplacement rapporter) {
+Erreur remplacerDonnees(const Dossier& donnee, std::span<const Remplacement> fichiers,
+                        RapportRemplacement rapporter) {
     Verrou verrou;
-    if (const Erreur prise = commencerSauvegarde(verrou); !reussi(prise)) return prise;
+    if (const Erreur prise = commencerSauvegarde(donnee, verrou); !reussi(prise)) return prise;
     Erreur issue;
     for (const Remplacement& fichier : fichiers) {
+        const std::string chemin = cheminDans(donnee, fichier.nom);
         std::string copie;
         const Erreur fait = remplacerEnGardant(
-            fichier.chemin, [&](std::string& contenu) { contenu += fichier.octets; },
-            fichier.droits, copie, [&] { return verrouEncoreTenu(verrou, fichier.chemin); });
+            donnee.base, chemin.c_str(), [&](std::string& contenu) { contenu += fichier.octets; },
+            fichier.droits, copie, [&] { return verrouEncoreTenu(verrou, chemin.c_str()); });
         if (!ecrit(fait)) {
             issue = fait;
             break;
         }
         if (!reussi(fait)) issue = fait;
-        rapporter(fichier.chemin, copie);
+        rapporter(chemin, copie);
     }
     rendreVerrou(verrou);
     return issue;

@@ -22,17 +22,18 @@
 #include "types_communs.h"
 #include "verrou.h"
 
-// Charge au plus `capacite` articles de donnee/articles.txt, ou clients de
-// donnee/client.txt. Rend le nombre de lignes lues, ou -1 quand le fichier n'a pu
-// être ouvert ou lu (colonnes alors sans valeur). garderCopie dit si le fichier n'a
-// pas été lu en entier. Avec `bilan`, rien n'est signalé sur l'erreur
-// standard : l'arrêt y est décrit ; sans, il est signalé (signalerChargement).
-int32_t chargerCatalogue(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne<float>& volume,
-                         Colonne<float>& prix, int32_t capacite, bool& garderCopie,
-                         BilanChargement* bilan);
-int32_t chargerRegistre(Colonne<int32_t>& numClient, Colonne<float>& cagnotte,
-                        Colonne<int32_t>& etat, int32_t capacite, bool& garderCopie,
-                        BilanChargement* bilan);
+// Chaque fonction travaille sur le dossier de données `donnee` qu'elle reçoit.
+
+// Charge au plus `capacite` articles de articles.txt, ou clients de client.txt. Rend le nombre de
+// lignes lues, ou -1 quand le fichier n'a pu être ouvert ou lu (colonnes alors sans valeur).
+// garderCopie dit si le fichier n'a pas été lu en entier. Avec `bilan`, rien n'est signalé sur
+// l'erreur standard : l'arrêt y est décrit ; sans, il est signalé (signalerChargement).
+int32_t chargerCatalogue(const Dossier& donnee, Colonne<int32_t>& ref, Colonne<float>& poids,
+                         Colonne<float>& volume, Colonne<float>& prix, int32_t capacite,
+                         bool& garderCopie, BilanChargement* bilan);
+int32_t chargerRegistre(const Dossier& donnee, Colonne<int32_t>& numClient,
+                        Colonne<float>& cagnotte, Colonne<int32_t>& etat, int32_t capacite,
+                        bool& garderCopie, BilanChargement* bilan);
 
 // Charge, comme chargerCatalogue ou chargerRegistre mais d'un contenu déjà lu
 // (`octets`, celui d'un fichier de données), au plus CAPACITE_TABLE lignes dans
@@ -49,22 +50,23 @@ int32_t chargerCatalogueDe(std::FILE* fichier, ArticleTable& table, Colonne<int6
 int32_t chargerRegistreDe(std::FILE* fichier, ClientTable& table, Colonne<int64_t>& lignes,
                           BilanChargement& bilan);
 
-// Réécrit donnee/articles.txt, ou donnee/client.txt, avec les `nb` premières lignes
+// Réécrit articles.txt, ou client.txt, avec les `nb` premières lignes
 // (reecrireFichier, sous le verrou que tient l'appelant, `avant` le vérifiant),
 // suivies, avec `debutNonLu` (0 ou plus), de la fin du fichier actuel à partir de
 // cet octet ; sur échec, le fichier reste tel qu'il était (échec déjà signalé).
-Erreur ecrireCatalogue(const Colonne<int32_t>& ref, const Colonne<float>& poids,
-                       const Colonne<float>& volume, const Colonne<float>& prix, int32_t nb,
-                       int64_t debutNonLu = -1, std::optional<AvantDeRemplacer> avant = {});
-Erreur ecrireRegistre(const Colonne<int32_t>& numClient, const Colonne<float>& cagnotte,
-                      const Colonne<int32_t>& etat, int32_t nb, int64_t debutNonLu = -1,
-                      std::optional<AvantDeRemplacer> avant = {});
+Erreur ecrireCatalogue(const Dossier& donnee, const Colonne<int32_t>& ref,
+                       const Colonne<float>& poids, const Colonne<float>& volume,
+                       const Colonne<float>& prix, int32_t nb, int64_t debutNonLu = -1,
+                       std::optional<AvantDeRemplacer> avant = {});
+Erreur ecrireRegistre(const Dossier& donnee, const Colonne<int32_t>& numClient,
+                      const Colonne<float>& cagnotte, const Colonne<int32_t>& etat, int32_t nb,
+                      int64_t debutNonLu = -1, std::optional<AvantDeRemplacer> avant = {});
 
-// Lit « mot décalage » de donnee/mdp.txt. Rend rien ; illisible pour un fichier
+// Lit « mot décalage » de mdp.txt. Rend rien ; illisible pour un fichier
 // qui ne commence pas par un mot puis un entier (signalé) ; ou l'erreur qui
 // l'empêche d'être ouvert ou lu (seul un tube ou un périphérique est signalé : la
 // connexion dit elle-même qu'elle n'a pu ouvrir le fichier). Le fichier est fermé.
-Erreur lireMotDePasse(std::string& chiffre, int32_t& decalage);
+Erreur lireMotDePasse(const Dossier& donnee, std::string& chiffre, int32_t& decalage);
 
 // lireMotDePasse sur `octets`, le contenu d'un mdp.txt déjà lu : rend rien ou
 // illisible, sans rien signaler. Avec `ligneSuivante`, y range la ligne où un
@@ -75,10 +77,10 @@ Erreur lireMotDePasseDe(const std::string& octets, std::string& chiffre, int32_t
 Erreur lireMotDePasseDe(std::FILE* fichier, std::string& chiffre, int32_t& decalage,
                         int64_t* ligneSuivante = nullptr);
 
-// Réécrit donnee/mdp.txt (droits 0600) sous le verrou des sauvegardes : « chiffre
+// Réécrit mdp.txt (droits 0600) sous le verrou des sauvegardes : « chiffre
 // décalage », sans retour à la ligne. Sur échec, signalé, l'ancien fichier reste
 // intact.
-Erreur ecrireMotDePasse(const std::string& chiffre, int32_t decalage);
+Erreur ecrireMotDePasse(const Dossier& donnee, const std::string& chiffre, int32_t decalage);
 
 // Ouvre la visite du client `numClient` : prend son verrou, sans attendre, puis
 // relit `registre` en silence, comme la relecture d'une sauvegarde, pour que la
@@ -90,7 +92,8 @@ Erreur ecrireMotDePasse(const std::string& chiffre, int32_t decalage);
 // `prise`, même quand un autre terminal tient son verrou ; le sien est rendu. Une
 // relecture qui échoue, ou s'arrête plus tôt que le chargement de `registre`, le
 // laisse tel quel.
-int32_t ouvrirVisite(int32_t numClient, ClientTable& registre, Verrou& verrou, Erreur& prise);
+int32_t ouvrirVisite(const Dossier& donnee, int32_t numClient, ClientTable& registre,
+                     Verrou& verrou, Erreur& prise);
 
 // Vrai si une sauvegarde a mis en place le nouveau fichier : réussie, non
 // confirmée par le disque ou incomplète.
@@ -107,13 +110,14 @@ struct Sauvegardes {
 
 // Le choix 12 du responsable : le catalogue, puis le registre, sous un même
 // verrou. `...Charges` : les tables telles que la visite les a chargées.
-Sauvegardes sauvegarderVisiteResponsable(const ArticleTable& articlesCharges,
+Sauvegardes sauvegarderVisiteResponsable(const Dossier& donnee, const ArticleTable& articlesCharges,
                                          const ArticleTable& articles,
                                          const ClientTable& clientsCharges,
                                          const ClientTable& clients);
 
 // Le choix 9 du client : le registre seul.
-Erreur sauvegarderVisiteClient(const ClientTable& clientsCharges, const ClientTable& clients);
+Erreur sauvegarderVisiteClient(const Dossier& donnee, const ClientTable& clientsCharges,
+                               const ClientTable& clients);
 
 // Les trois fichiers d'un dossier de données lus entiers : pour chacun son
 // chemin, ses octets, ou pourquoi il ne s'ouvre pas ou ne se lit pas (lireOctets).
@@ -128,25 +132,25 @@ struct Donnees {
     OctetsLus mdp;
 };
 
-// Lit articles.txt, client.txt et mdp.txt de `dossier` (« donnee », ou le dossier
+// Lit articles.txt, client.txt et mdp.txt de `dossier` (donnee/, ou le dossier
 // d'une copie) comme une caisse les ouvre. N'écrit rien.
-Donnees lireDonnees(const std::string& dossier);
+Donnees lireDonnees(const Dossier& dossier);
 
-// lireDonnees de donnee/ sous le verrou des sauvegardes : aucune sauvegarde n'est
+// lireDonnees de `donnee` sous le verrou des sauvegardes : aucune sauvegarde n'est
 // à moitié dans ce qui est lu. Rend rien, ou l'erreur du verrou (rien n'est lu).
-Erreur lireDonneesSousVerrou(Donnees& lues);
+Erreur lireDonneesSousVerrou(const Dossier& donnee, Donnees& lues);
 
-// Un fichier de donnee/ à remplacer : son chemin (CHEMIN_ARTICLES...), son nouveau
+// Un fichier de `donnee` à remplacer : son nom (NOM_ARTICLES...), son nouveau
 // contenu, ses droits (par défaut ceux du fichier remplacé).
 struct Remplacement {
-    const char* chemin;
+    const char* nom;
     std::string_view octets;
     std::optional<mode_t> droits;
 };
 
 // Appelé après chaque fichier remplacé : son chemin, et le nom où son ancien
 // contenu est gardé (vide s'il n'existait pas).
-using RapportRemplacement = Rappel<void(const char* chemin, const std::string& copie)>;
+using RapportRemplacement = Rappel<void(const std::string& chemin, const std::string& copie)>;
 
 // Une sauvegarde de contenus donnés : sous le verrou des sauvegardes, remplace
 // chaque fichier dans l'ordre (remplacerEnGardant : l'ancien contenu gardé sous le
@@ -154,4 +158,5 @@ using RapportRemplacement = Rappel<void(const char* chemin, const std::string& c
 // signalé, lui et les suivants restant tels quels. Rend rien ; nonConfirme si tout
 // est remplacé mais un nom non confirmé par le disque ; sinon l'erreur qui l'a
 // arrêté (sansVerrou : rien n'est écrit, signalé).
-Erreur remplacerDonnees(std::span<const Remplacement> fichiers, RapportRemplacement rapporter);
+Erreur remplacerDonnees(const Dossier& donnee, std::span<const Remplacement> fichiers,
+                        RapportRemplacement rapporter);

@@ -24,12 +24,12 @@ class Registre : public DansDossierNeuf {
     ClientTable clients_{};
 
     int32_t chargerClients(int32_t capacite = CAPACITE_TABLE) {
-        return charger_clients(clients_.numClient, clients_.cagnotte, clients_.etat, capacite,
-                               clients_.garderCopie);
+        return charger_clients(donnee_, clients_.numClient, clients_.cagnotte, clients_.etat,
+                               capacite, clients_.garderCopie);
     }
     bool sauverClients(int32_t nb, int64_t debutNonLu = -1) {
-        return reussi(sauvegarde_clients(clients_.numClient, clients_.cagnotte, clients_.etat, nb,
-                                         debutNonLu));
+        return reussi(sauvegarde_clients(donnee_, clients_.numClient, clients_.cagnotte,
+                                         clients_.etat, nb, debutNonLu));
     }
 };
 

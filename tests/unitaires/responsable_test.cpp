@@ -26,12 +26,12 @@ class Articles : public DansDossierNeuf {
     ArticleTable articles_{};
 
     int32_t chargerArticles() {
-        return chargementArticles(articles_.ref, articles_.poids, articles_.volume, articles_.prix,
-                                  CAPACITE_TABLE, articles_.garderCopie);
+        return chargementArticles(donnee_, articles_.ref, articles_.poids, articles_.volume,
+                                  articles_.prix, CAPACITE_TABLE, articles_.garderCopie);
     }
     Quoi sauverArticles(int32_t nb) {
-        return sauvegardArticles(articles_.ref, articles_.poids, articles_.volume, articles_.prix,
-                                 nb)
+        return sauvegardArticles(donnee_, articles_.ref, articles_.poids, articles_.volume,
+                                 articles_.prix, nb)
             .quoi;
     }
 };
@@ -125,7 +125,7 @@ TEST_F(DecalageDeLettres, ChaqueLettreAvanceDansSaCasse) {
         dossier_.ecrire("donnee/mdp.txt",
                         std::string(c.attendu) + " " + std::to_string(c.decalage));
         std::string tape = c.mot;
-        EXPECT_EQ(decodageMDP(tape), 0) << "connexion " << c.mot << " / " << c.decalage;
+        EXPECT_EQ(decodageMDP(donnee_, tape), 0) << "connexion " << c.mot << " / " << c.decalage;
     }
 }
 
@@ -157,7 +157,7 @@ TEST_F(MotDePasse, LaConnexionSignaleUnEnregistrementIllisible) {
         if (c.fichier) dossier_.ecrire("donnee/mdp.txt", *c.fichier);
         std::string tape = "patron";
         int32_t rendu = 0;
-        EXPECT_EQ(erreurDe([&] { rendu = decodageMDP(tape); }), c.erreur) << c.nom;
+        EXPECT_EQ(erreurDe([&] { rendu = decodageMDP(donnee_, tape); }), c.erreur) << c.nom;
         EXPECT_EQ(rendu, c.rendu) << c.nom;
     }
 }
