@@ -86,15 +86,16 @@ bench: build
 	     exit $${PIPESTATUS[0]}'
 	@build/banc build/magasin 10000 100000
 
-# Relève les fonctions qu'une visite exécute (le programme de build/ joué pas à
-# pas), que lld range en tête du code de la caisse liée statiquement : après un
-# changement du code, pour que ce qu'une visite joue reste dans peu de pages.
+# Relève les fonctions de la bibliothèque C qu'une visite exécute (le programme
+# de build/ joué pas à pas), que lld range en tête du code de la caisse liée
+# statiquement : après un changement de la chaîne de compilation (g++, la
+# bibliothèque C), pour que ce qu'une visite joue reste dans peu de pages.
 .PHONY: ordre
 ordre: build
 	@flock $(VERROU_CONSTRUCTION) bash -c \
 	    'cmake --build --preset release --target banc | { grep -v "^ninja: no work to do\.$$" || true; }; \
 	     exit $${PIPESTATUS[0]}'
-	build/banc --ordre build/magasin > cmake/ordre_chaud.txt.neuf
+	build/banc --ordre build/magasin build/libmagasin_lib.a > cmake/ordre_chaud.txt.neuf
 	mv cmake/ordre_chaud.txt.neuf cmake/ordre_chaud.txt
 
 # Met les sources C++ à la forme de .clang-format ; bash .ci/format vérifie.

@@ -4,7 +4,7 @@
 // de session, le rapport des temps par tour du dernier au premier nombre de tours, et un verdict.
 //
 // Usage : banc <binaire magasin> [nombre de tours...]   (par défaut 10000 100000)
-//         banc --ordre <binaire magasin>   (make ordre : les fonctions d'une visite, voir ordre())
+//         banc --ordre <binaire magasin> <archive du programme...>   (make ordre, voir ordre())
 #include <fcntl.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -445,19 +445,34 @@ bool lireSymboles(const std::string& binaire, std::multimap<unsigned long, Symbo
     return pclose(nm) == 0;
 }
 
-// make ordre : la liste des fonctions qu'une visite de chaque genre exécute, un
-// nom par ligne dans l'ordre des adresses, que lld range en tête du code de la
-// caisse liée statiquement (cmake/ordre_chaud.txt) : ce qu'une visite joue tient
-// dans peu de pages, celles que le noyau charge par blocs autour de chaque page
-// lue. Une fonction est nommée par un nom qu'un seul symbole porte (pas un
+// Les noms de fonction que définissent les archives ou objets `fichiers`.
+bool lireNoms(const std::vector<std::string>& fichiers, std::set<std::string>& noms) {
+    for (const std::string& fichier : fichiers) {
+        std::multimap<unsigned long, Symbole> symboles;
+        std::map<std::string, int> porteurs;
+        if (!lireSymboles(fichier, symboles, porteurs)) return false;
+        for (const auto& [adresse, symbole] : symboles) noms.insert(symbole.nom);
+    }
+    return true;
+}
+
+// make ordre : les fonctions de la bibliothèque C (et du démarrage) qu'une visite
+// de chaque genre exécute, un nom par ligne dans l'ordre des adresses, que lld
+// range en tête du code de la caisse liée statiquement (cmake/ordre_chaud.txt) :
+// ce qu'une visite joue tient dans peu de pages, celles que le noyau charge par
+// blocs autour de chaque page lue. Le code du programme (`propres`, ses archives)
+// n'est pas nommé : il suit, d'un bloc, dans l'ordre du lien, si bien que la liste
+// ne dépend que de la chaîne de compilation, pas des changements du programme.
+// Une fonction est nommée par un nom qu'un seul symbole porte (pas un
 // « round_and_return » que plusieurs fichiers de la bibliothèque C définissent) ;
 // une fonction qui n'en a pas est rangée avec son fichier par une voisine qui en a.
 // Le binaire est sans placement en mémoire (non PIE) : ses adresses sont celles de nm.
-int ordre(const char* binaire) {
+int ordre(const char* binaire, const std::vector<std::string>& propres) {
     std::multimap<unsigned long, Symbole> symboles;
     std::map<std::string, int> porteurs;
-    if (!lireSymboles(binaire, symboles, porteurs)) {
-        std::fprintf(stderr, "banc : nm n'a pu lire %s\n", binaire);
+    std::set<std::string> nomsPropres;
+    if (!lireSymboles(binaire, symboles, porteurs) || !lireNoms(propres, nomsPropres)) {
+        std::fprintf(stderr, "banc : nm n'a pu lire %s ou les archives du programme\n", binaire);
         return 1;
     }
     std::set<unsigned long> jouees;
@@ -470,8 +485,9 @@ int ordre(const char* binaire) {
         jouees.insert(adresses.begin(), adresses.end());
     }
     std::printf(
-        "# Les fonctions qu'une visite de la caisse exécute, que lld range en tête du code\n"
-        "# du programme lié statiquement : make ordre les relève (build/banc --ordre).\n");
+        "# Les fonctions de la bibliothèque C qu'une visite de la caisse exécute, que lld\n"
+        "# range en tête du code du programme lié statiquement, devant le code du\n"
+        "# programme : make ordre les relève (build/banc --ordre).\n");
     std::set<unsigned long> departs;
     for (unsigned long adresse : jouees) {
         auto suivant = symboles.upper_bound(adresse);
@@ -479,6 +495,7 @@ int ordre(const char* binaire) {
         const unsigned long depart = std::prev(suivant)->first;
         if (!departs.insert(depart).second) continue;
         for (auto s = symboles.lower_bound(depart); s != suivant; ++s) {
+            if (nomsPropres.count(s->second.nom) != 0) break;
             if (adresse < depart + std::max(s->second.taille, 1UL) &&
                 porteurs[s->second.nom] == 1) {
                 std::printf("%s\n", s->second.nom.c_str());
@@ -495,14 +512,16 @@ int ordre(const char* binaire) {
 // change pas le statut : sur une machine partagée, il peut venir d'une autre charge.
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage : %s <binaire> [tours...]\n       %s --ordre <binaire>\n",
+        std::fprintf(stderr,
+                     "usage : %s <binaire> [tours...]\n       %s --ordre <binaire> <archive...>\n",
                      argv[0], argv[0]);
         return 2;
     }
     signal(SIGPIPE, SIG_IGN);
     if (std::string_view(argv[1]) == "--ordre") {
-        if (argc != 3) return 2;
-        return ordre(std::filesystem::absolute(argv[2]).c_str());
+        if (argc < 3) return 2;
+        return ordre(std::filesystem::absolute(argv[2]).c_str(),
+                     std::vector<std::string>(argv + 3, argv + argc));
     }
     // Le programme est lancé dans son dossier de travail : chemin absolu.
     const std::string binaire = std::filesystem::absolute(argv[1]).string();
