@@ -383,8 +383,8 @@ void afficherVerdict(const std::vector<Rapport>& rapports, long premier, long de
                 moMax < MO_MAX ? "oui" : "non", moMax);
 }
 
-// Les fonctions que le programme exécute, en adresses : celles de chaque instruction
-// jouée, pas à pas, jusqu'à sa fin. Vide si la session n'a pas fini par un statut 0.
+// Les adresses des instructions que le programme exécute, suivi pas à pas jusqu'à
+// sa fin. Vide si la session n'a pas fini par un statut 0.
 std::set<unsigned long> instructionsJouees(const char* binaire, const Session& session,
                                            long tours) {
     std::set<unsigned long> adresses;
