@@ -60,7 +60,7 @@ TEST_F(Articles, EcritSonFormat) {
               "\t 5\t  1.50\t 2.00\t 3.46\n\t -1\t  0.00\t 0.00\t 1234567.00\n");
     EXPECT_EQ(dossier_.contenuDonnee(), (std::vector<std::string>{"articles.txt"}));
 
-    fs::remove_all("donnee");
+    fs::remove_all(ici("donnee"));
     Quoi ecriture = Quoi::rien;
     EXPECT_EQ(erreurDe([&] { ecriture = sauverArticles(0); }), "\n Problème ouverture ficher\n");
     EXPECT_EQ(ecriture, Quoi::ecriture);
@@ -153,7 +153,7 @@ TEST_F(MotDePasse, LaConnexionSignaleUnEnregistrementIllisible) {
         {"décalage mot", "sdwurq trois", -2, illisible},
     };
     for (const auto& c : cas) {
-        fs::remove("donnee/mdp.txt");
+        fs::remove(ici("donnee/mdp.txt"));
         if (c.fichier) dossier_.ecrire("donnee/mdp.txt", *c.fichier);
         std::string tape = "patron";
         int32_t rendu = 0;
