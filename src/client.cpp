@@ -4,9 +4,8 @@
 #include "table.h"
 
 int32_t charger_clients(Colonne<int32_t>& numClient, Colonne<float>& cagnotte,
-                        Colonne<int32_t>& etat, int32_t capacite, bool& garderCopie,
-                        BilanChargement* bilan) {
-    return chargerRegistre(numClient, cagnotte, etat, capacite, garderCopie, bilan);
+                        Colonne<int32_t>& etat, int32_t capacite, bool& garderCopie) {
+    return chargerRegistre(numClient, cagnotte, etat, capacite, garderCopie, nullptr);
 }
 
 Erreur sauvegarde_clients(const Colonne<int32_t>& numClient, const Colonne<float>& cagnotte,

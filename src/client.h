@@ -6,14 +6,12 @@
 
 #include "cagnotte.h"
 #include "erreur.h"
-#include "fichier.h"
 #include "types_communs.h"
 
 // Charge au plus `capacite` clients de donnee/client.txt (chargerRegistre) ; mêmes
 // règles que chargementArticles.
 int32_t charger_clients(Colonne<int32_t>& numClient, Colonne<float>& cagnotte,
-                        Colonne<int32_t>& etat, int32_t capacite, bool& garderCopie,
-                        BilanChargement* bilan = nullptr);
+                        Colonne<int32_t>& etat, int32_t capacite, bool& garderCopie);
 
 // Réécrit donnee/client.txt avec les `nb` premières lignes (ecrireRegistre), puis la
 // fin du fichier à partir de `debutNonLu` s'il est positif ou nul ; sur échec, le

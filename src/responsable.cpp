@@ -31,9 +31,8 @@ char decalerOctet(char octet, int32_t decalage) {
 }  // namespace
 
 int32_t chargementArticles(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne<float>& volume,
-                           Colonne<float>& prix, int32_t capacite, bool& garderCopie,
-                           BilanChargement* bilan) {
-    return chargerCatalogue(ref, poids, volume, prix, capacite, garderCopie, bilan);
+                           Colonne<float>& prix, int32_t capacite, bool& garderCopie) {
+    return chargerCatalogue(ref, poids, volume, prix, capacite, garderCopie, nullptr);
 }
 
 Erreur sauvegardArticles(const Colonne<int32_t>& ref, const Colonne<float>& poids,

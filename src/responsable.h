@@ -6,17 +6,14 @@
 #include <string>
 
 #include "erreur.h"
-#include "fichier.h"
 #include "types_communs.h"
 
 // Charge au plus `capacite` articles de donnee/articles.txt (chargerCatalogue).
 // Rend le nombre de lignes lues, ou -1 quand le fichier n'a pu être ouvert ou lu
-// (colonnes alors sans valeur). garderCopie dit si le fichier n'a pas été lu en
-// entier. Avec `bilan`, rien n'est signalé sur l'erreur standard :
-// l'arrêt y est décrit ; sans, il est signalé.
+// (colonnes alors sans valeur), l'arrêt signalé sur l'erreur standard. garderCopie
+// dit si le fichier n'a pas été lu en entier.
 int32_t chargementArticles(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne<float>& volume,
-                           Colonne<float>& prix, int32_t capacite, bool& garderCopie,
-                           BilanChargement* bilan = nullptr);
+                           Colonne<float>& prix, int32_t capacite, bool& garderCopie);
 
 // Réécrit donnee/articles.txt avec les `nb` premières lignes (ecrireCatalogue), puis
 // la fin du fichier à partir de `debutNonLu` s'il est positif ou nul ; sur échec, le

@@ -22,11 +22,39 @@
 #include "types_communs.h"
 #include "verrou.h"
 
+// Ce qu'un chargement dit de son arrêt : `erreur` est rien s'il a lu le fichier
+// jusqu'à sa fin ; sinon, avant la fin du fichier, la ligne (à partir de 1) où
+// commence l'enregistrement qui l'a arrêté, et son numéro (à partir de 1).
+// Un enregistrement illisible dit de plus le rang (à partir de 0) du champ qui
+// l'arrête, le mot refusé (vide quand le fichier s'arrête avant ce champ, ou pour
+// un mot de plus de LONGUEUR_MAX_JETON octets : `tropLong`) et la ligne où la
+// lecture s'est arrêtée, celle de ce mot. Un enregistrement illisible ou au-delà de
+// la capacité dit où commence la partie non lue du fichier (`debutNonLu`, en
+// octets) : au début de la ligne de l'enregistrement qui a arrêté la lecture si
+// seuls des blancs l'y précèdent, sinon à son premier octet ; -1 sinon.
+struct BilanChargement {
+    Erreur erreur;
+    int64_t ligne = 0;
+    int32_t enregistrement = 0;
+    int32_t champ = 0;
+    std::string jeton{};
+    int64_t ligneArret = 0;
+    bool tropLong = false;
+    int64_t debutNonLu = -1;
+};
+
+// Dit sur l'erreur standard pourquoi le chargement de `chemin` s'est arrêté avant
+// la fin : « fopen: ... » pour un fichier qui ne s'ouvre pas, « chemin: ... » pour
+// un dossier, un fichier qui n'est pas ordinaire ou une erreur de lecture, ou
+// l'avertissement d'un chargement partiel. Rien pour un fichier lu en entier.
+void signalerChargement(const char* chemin, const BilanChargement& bilan);
+
 // Charge au plus `capacite` articles de donnee/articles.txt, ou clients de
 // donnee/client.txt. Rend le nombre de lignes lues, ou -1 quand le fichier n'a pu
-// être ouvert ou lu (colonnes alors sans valeur). garderCopie dit si le fichier n'a
-// pas été lu en entier. Avec `bilan`, rien n'est signalé sur l'erreur
-// standard : l'arrêt y est décrit ; sans, il est signalé (signalerChargement).
+// être ouvert ou lu (colonnes alors sans valeur). garderCopie devient vrai quand un
+// fichier présent n'a pas été lu en entier : la prochaine sauvegarde ne doit rien en
+// perdre. Avec `bilan`, rien n'est signalé sur l'erreur standard : l'arrêt y est
+// décrit ; sans, il est signalé (signalerChargement).
 int32_t chargerCatalogue(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne<float>& volume,
                          Colonne<float>& prix, int32_t capacite, bool& garderCopie,
                          BilanChargement* bilan);
@@ -37,13 +65,14 @@ int32_t chargerRegistre(Colonne<int32_t>& numClient, Colonne<float>& cagnotte,
 // Charge, comme chargerCatalogue ou chargerRegistre mais d'un contenu déjà lu
 // (`octets`, celui d'un fichier de données), au plus CAPACITE_TABLE lignes dans
 // `table` ; `lignes` reçoit la ligne du fichier où commence chacune. Rend le
-// nombre de lignes ; ne signale rien : `bilan` décrit l'arrêt.
+// nombre de lignes, ou -1 sur une erreur de lecture ; table.garderCopie devient vrai
+// si le contenu n'est pas lu en entier. Ne signale rien : `bilan` décrit l'arrêt.
 int32_t chargerCatalogueDe(const std::string& octets, ArticleTable& table, Colonne<int64_t>& lignes,
                            BilanChargement& bilan);
 int32_t chargerRegistreDe(const std::string& octets, ClientTable& table, Colonne<int64_t>& lignes,
                           BilanChargement& bilan);
 // Les mêmes sur un fichier ouvert (ouvrirEnLecture), qu'elles ferment : la mémoire ne
-// dépend pas de sa taille.
+// dépend pas de sa taille. Un fichier nul est une ouverture ratée, errno disant pourquoi.
 int32_t chargerCatalogueDe(std::FILE* fichier, ArticleTable& table, Colonne<int64_t>& lignes,
                            BilanChargement& bilan);
 int32_t chargerRegistreDe(std::FILE* fichier, ClientTable& table, Colonne<int64_t>& lignes,
