@@ -8,9 +8,9 @@ int32_t charger_clients(Colonne<int32_t>& numClient, Colonne<float>& cagnotte,
     return chargerRegistre(numClient, cagnotte, etat, capacite, garderCopie, nullptr);
 }
 
-Erreur sauvegarde_clients(const Colonne<int32_t>& numClient, const Colonne<float>& cagnotte,
-                          const Colonne<int32_t>& etat, int32_t nb, int64_t debutNonLu) {
-    return ecrireRegistre(numClient, cagnotte, etat, nb, debutNonLu);
+Erreur sauvegarde_clients(const Sauvegarde& sauvegarde, const ClientTable& charges,
+                          const ClientTable& clients) {
+    return enregistrerClients(sauvegarde, charges, clients);
 }
 
 int32_t trouver_index_article(int32_t ref, const Colonne<int32_t>& refs, int32_t n) {

@@ -35,10 +35,9 @@ int32_t chargementArticles(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne
     return chargerCatalogue(ref, poids, volume, prix, capacite, garderCopie, nullptr);
 }
 
-Erreur sauvegardArticles(const Colonne<int32_t>& ref, const Colonne<float>& poids,
-                         const Colonne<float>& volume, const Colonne<float>& prix, int32_t nb,
-                         int64_t debutNonLu) {
-    return ecrireCatalogue(ref, poids, volume, prix, nb, debutNonLu);
+Erreur sauvegardArticles(const Sauvegarde& sauvegarde, const ArticleTable& charges,
+                         const ArticleTable& articles) {
+    return enregistrerArticles(sauvegarde, charges, articles);
 }
 
 void rechercheRefArticle(const Colonne<int32_t>& ref, int32_t refCherchee, int32_t& index,

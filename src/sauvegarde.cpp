@@ -91,11 +91,45 @@ bool remplacerAbsent(const char* chemin, const Table& chargee, Table& disque) {
     return true;
 }
 
+// Réécrit donnee/articles.txt, ou donnee/client.txt, avec les `nb` premières lignes
+// (reecrireFichier, sous le verrou que tient l'appelant, `avant` le vérifiant),
+// suivies, avec `debutNonLu` (0 ou plus), de la fin du fichier actuel à partir de
+// cet octet ; sur échec, le fichier reste tel qu'il était (échec déjà signalé).
+Erreur ecrireCatalogue(const Colonne<int32_t>& ref, const Colonne<float>& poids,
+                       const Colonne<float>& volume, const Colonne<float>& prix, int32_t nb,
+                       int64_t debutNonLu, std::optional<AvantDeRemplacer> avant) {
+    return reecrireFichier(
+        CHEMIN_ARTICLES, false, "\n Problème ouverture ficher\n",
+        [&](std::string& contenu) {
+            for (int32_t i = 0; i < bornerLignes(nb); ++i)
+                ajouterFormat(contenu, "\t %d\t  %.2f\t %.2f\t %.2f\n", ref[i], poids[i], volume[i],
+                              prix[i]);
+        },
+        {}, debutNonLu, avant);
+}
+
+Erreur ecrireRegistre(const Colonne<int32_t>& numClient, const Colonne<float>& cagnotte,
+                      const Colonne<int32_t>& etat, int32_t nb, int64_t debutNonLu,
+                      std::optional<AvantDeRemplacer> avant) {
+    return reecrireFichier(
+        CHEMIN_CLIENTS, false, nullptr,
+        [&](std::string& contenu) {
+            for (int32_t i = 0; i < bornerLignes(nb); ++i)
+                ajouterFormat(contenu, "%d %.2f %d\n", numClient[i], cagnotte[i], etat[i]);
+        },
+        {}, debutNonLu, avant);
+}
+
 // Relit le fichier en silence, y fusionne les changements de la visite, signale
-// ce qui n'a pu l'être et écrit le résultat.
+// ce qui n'a pu l'être et écrit le résultat. Sans verrou, rien de cela : ce que la
+// visite a changé est signalé.
 template <typename Table, typename Relire, typename Fusionner, typename Ecrire>
-Erreur enregistrer(const char* chemin, const Table& chargee, const Table& memoire, Relire relire,
-                   Fusionner fusionner, Ecrire ecrire) {
+Erreur enregistrer(const Sauvegarde& sauvegarde, const char* chemin, const Table& chargee,
+                   const Table& memoire, Relire relire, Fusionner fusionner, Ecrire ecrire) {
+    if (!reussi(sauvegarde.prise)) {
+        signalerPerdu(chargee, memoire);
+        return sauvegarde.prise;
+    }
     Table disque{};
     BilanChargement bilan;
     disque.nb = relire(disque, bilan);
@@ -124,10 +158,13 @@ Erreur enregistrer(const char* chemin, const Table& chargee, const Table& memoir
     return ecriture;
 }
 
-Erreur enregistrerArticles(const ArticleTable& chargee, const ArticleTable& memoire,
-                           const Verrou& verrou) {
+}  // namespace
+
+Erreur enregistrerArticles(const Sauvegarde& sauvegarde, const ArticleTable& chargee,
+                           const ArticleTable& memoire) {
+    const Verrou& verrou = sauvegarde.verrou;
     return enregistrer(
-        CHEMIN_ARTICLES, chargee, memoire,
+        sauvegarde, CHEMIN_ARTICLES, chargee, memoire,
         [](ArticleTable& t, BilanChargement& bilan) {
             return chargerCatalogue(t.ref, t.poids, t.volume, t.prix, CAPACITE_TABLE, t.garderCopie,
                                     &bilan);
@@ -139,8 +176,7 @@ Erreur enregistrerArticles(const ArticleTable& chargee, const ArticleTable& memo
         });
 }
 
-// Qui sauvegarde le registre : le responsable (choix 12) ou une caisse (choix 9).
-enum class Cote { responsable, caisse };
+namespace {
 
 // Les clients dont la ligne reste telle quelle dans le fichier.
 struct Gardees {
@@ -235,10 +271,14 @@ Gardees lignesAGarder(Cote cote, const Verrou& verrou, const ClientTable& charge
     return g;
 }
 
-Erreur enregistrerClients(const ClientTable& chargee, const ClientTable& memoire,
-                          const Verrou& verrou, Cote cote) {
+}  // namespace
+
+Erreur enregistrerClients(const Sauvegarde& sauvegarde, const ClientTable& chargee,
+                          const ClientTable& memoire) {
+    const Verrou& verrou = sauvegarde.verrou;
+    const Cote cote = sauvegarde.cote;
     return enregistrer(
-        CHEMIN_CLIENTS, chargee, memoire,
+        sauvegarde, CHEMIN_CLIENTS, chargee, memoire,
         [](ClientTable& t, BilanChargement& bilan) {
             return chargerRegistre(t.numClient, t.cagnotte, t.etat, CAPACITE_TABLE, t.garderCopie,
                                    &bilan);
@@ -255,6 +295,8 @@ Erreur enregistrerClients(const ClientTable& chargee, const ClientTable& memoire
                                   [&] { return verrouEncoreTenu(verrou, CHEMIN_CLIENTS); });
         });
 }
+
+namespace {
 
 // Un enregistrement du catalogue, puis du registre : ses champs lus dans l'ordre du
 // fichier, puis rangés à la ligne `i` des colonnes. Tous les chargements des deux
@@ -459,31 +501,6 @@ int32_t chargerRegistreDe(const std::string& octets, ClientTable& table, Colonne
     return chargerRegistreDe(ouvrirOctets(octets), table, lignes, bilan);
 }
 
-Erreur ecrireCatalogue(const Colonne<int32_t>& ref, const Colonne<float>& poids,
-                       const Colonne<float>& volume, const Colonne<float>& prix, int32_t nb,
-                       int64_t debutNonLu, std::optional<AvantDeRemplacer> avant) {
-    return reecrireFichier(
-        CHEMIN_ARTICLES, false, "\n Problème ouverture ficher\n",
-        [&](std::string& contenu) {
-            for (int32_t i = 0; i < bornerLignes(nb); ++i)
-                ajouterFormat(contenu, "\t %d\t  %.2f\t %.2f\t %.2f\n", ref[i], poids[i], volume[i],
-                              prix[i]);
-        },
-        {}, debutNonLu, avant);
-}
-
-Erreur ecrireRegistre(const Colonne<int32_t>& numClient, const Colonne<float>& cagnotte,
-                      const Colonne<int32_t>& etat, int32_t nb, int64_t debutNonLu,
-                      std::optional<AvantDeRemplacer> avant) {
-    return reecrireFichier(
-        CHEMIN_CLIENTS, false, nullptr,
-        [&](std::string& contenu) {
-            for (int32_t i = 0; i < bornerLignes(nb); ++i)
-                ajouterFormat(contenu, "%d %.2f %d\n", numClient[i], cagnotte[i], etat[i]);
-        },
-        {}, debutNonLu, avant);
-}
-
 Erreur lireMotDePasse(std::string& chiffre, int32_t& decalage) {
     Erreur erreur;
     std::FILE* fichier = ouvrirEnLecture(CHEMIN_MDP, erreur);
@@ -576,33 +593,13 @@ bool ecrit(const Erreur& sauvegarde) {
            sauvegarde.quoi == Quoi::nonConfirme;
 }
 
-Sauvegardes sauvegarderVisiteResponsable(const ArticleTable& articlesCharges,
-                                         const ArticleTable& articles,
-                                         const ClientTable& clientsCharges,
-                                         const ClientTable& clients) {
-    Verrou verrou;
-    if (const Erreur prise = commencerSauvegarde(verrou); !reussi(prise)) {
-        signalerPerdu(articlesCharges, articles);
-        signalerPerdu(clientsCharges, clients);
-        return {.articles = prise, .clients = prise};
-    }
-    Sauvegardes faites;
-    faites.articles = enregistrerArticles(articlesCharges, articles, verrou);
-    faites.clients = enregistrerClients(clientsCharges, clients, verrou, Cote::responsable);
-    rendreVerrou(verrou);
-    return faites;
+Sauvegarde ouvrirSauvegarde(Cote cote) {
+    Sauvegarde sauvegarde{.verrou = {}, .prise = {}, .cote = cote};
+    sauvegarde.prise = commencerSauvegarde(sauvegarde.verrou);
+    return sauvegarde;
 }
 
-Erreur sauvegarderVisiteClient(const ClientTable& clientsCharges, const ClientTable& clients) {
-    Verrou verrou;
-    if (const Erreur prise = commencerSauvegarde(verrou); !reussi(prise)) {
-        signalerPerdu(clientsCharges, clients);
-        return prise;
-    }
-    const Erreur fait = enregistrerClients(clientsCharges, clients, verrou, Cote::caisse);
-    rendreVerrou(verrou);
-    return fait;
-}
+void fermerSauvegarde(Sauvegarde& sauvegarde) { rendreVerrou(sauvegarde.verrou); }
 
 Donnees lireDonnees(const std::string& dossier) {
     Donnees lues;

@@ -3,21 +3,21 @@
 // transaction sous ce verrou : chaque fichier est relu tel qu'il est maintenant,
 // les changements de la visite y sont appliqués (fusion.h), puis il est réécrit.
 // Sans verrou, rien n'est écrit. Les interfaces y entrent par les noms que leur
-// donnent responsable.h et client.h, et par les sauvegardes et le verrou de
-// visite ci-dessous ; magasin-admin, par les contenus lus entiers, leur
-// chargement et leur remplacement.
+// donnent responsable.h et client.h (les tables, sauvegardées entre ouvrirSauvegarde
+// et fermerSauvegarde), et par le verrou de visite ci-dessous ; magasin-admin, par
+// les contenus lus entiers, leur chargement et leur remplacement.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "erreur.h"
-#include "fichier.h"
 #include "rappel.h"
 #include "types_communs.h"
 #include "verrou.h"
@@ -78,17 +78,6 @@ int32_t chargerCatalogueDe(std::FILE* fichier, ArticleTable& table, Colonne<int6
 int32_t chargerRegistreDe(std::FILE* fichier, ClientTable& table, Colonne<int64_t>& lignes,
                           BilanChargement& bilan);
 
-// Réécrit donnee/articles.txt, ou donnee/client.txt, avec les `nb` premières lignes
-// (reecrireFichier, sous le verrou que tient l'appelant, `avant` le vérifiant),
-// suivies, avec `debutNonLu` (0 ou plus), de la fin du fichier actuel à partir de
-// cet octet ; sur échec, le fichier reste tel qu'il était (échec déjà signalé).
-Erreur ecrireCatalogue(const Colonne<int32_t>& ref, const Colonne<float>& poids,
-                       const Colonne<float>& volume, const Colonne<float>& prix, int32_t nb,
-                       int64_t debutNonLu = -1, std::optional<AvantDeRemplacer> avant = {});
-Erreur ecrireRegistre(const Colonne<int32_t>& numClient, const Colonne<float>& cagnotte,
-                      const Colonne<int32_t>& etat, int32_t nb, int64_t debutNonLu = -1,
-                      std::optional<AvantDeRemplacer> avant = {});
-
 // Lit « mot décalage » de donnee/mdp.txt. Rend rien ; illisible pour un fichier
 // qui ne commence pas par un mot puis un entier (signalé) ; ou l'erreur qui
 // l'empêche d'être ouvert ou lu (seul un tube ou un périphérique est signalé : la
@@ -125,24 +114,37 @@ int32_t ouvrirVisite(int32_t numClient, ClientTable& registre, Verrou& verrou, E
 // confirmée par le disque ou incomplète.
 bool ecrit(const Erreur& sauvegarde);
 
-// Ce que les sauvegardes ont fait de chaque fichier : rien s'il porte tous les
-// changements de la visite et que le disque l'a confirmé ; incomplet ou
-// nonConfirme s'il est écrit sans cela ; une autre erreur s'il n'est pas écrit.
-// Tout écart est signalé sur l'erreur standard.
-struct Sauvegardes {
-    Erreur articles;
-    Erreur clients;
+// Qui sauvegarde les tables : le responsable (choix 12) ou une caisse (choix 9).
+enum class Cote { responsable, caisse };
+
+// Une sauvegarde des tables en cours : le verrou des sauvegardes qu'elle tient, ou
+// pourquoi elle n'a pu le prendre (`prise`), et qui sauvegarde.
+struct Sauvegarde {
+    Verrou verrou;
+    Erreur prise;
+    Cote cote;
 };
 
-// Le choix 12 du responsable : le catalogue, puis le registre, sous un même
-// verrou. `...Charges` : les tables telles que la visite les a chargées.
-Sauvegardes sauvegarderVisiteResponsable(const ArticleTable& articlesCharges,
-                                         const ArticleTable& articles,
-                                         const ClientTable& clientsCharges,
-                                         const ClientTable& clients);
+// Ouvre une sauvegarde des tables : prend le verrou des sauvegardes (attendant
+// qu'une autre ait fini), puis retire les noms temporaires qu'une sauvegarde tuée a
+// laissés. Sans verrou, signale qu'aucun fichier n'est écrit et pourquoi, et le
+// range dans `prise` : chaque table dira ce qui n'est pas enregistré. Tous les
+// fichiers d'une visite s'écrivent sous ce même verrou, rendu par fermerSauvegarde.
+Sauvegarde ouvrirSauvegarde(Cote cote);
 
-// Le choix 9 du client : le registre seul.
-Erreur sauvegarderVisiteClient(const ClientTable& clientsCharges, const ClientTable& clients);
+// Relit donnee/articles.txt, ou donnee/client.txt, sous le verrou de `sauvegarde`,
+// y applique ce que la visite a changé de `chargee` (la table telle qu'elle l'a
+// chargée) à `memoire` (fusion.h), et le réécrit. Rend rien s'il porte tous ces
+// changements et que le disque l'a confirmé ; incomplet ou nonConfirme s'il est
+// écrit sans cela ; sinon l'erreur qui l'a laissé tel quel (sans verrou, `prise`).
+// Tout écart est signalé sur l'erreur standard, avec ce qui n'est pas enregistré.
+Erreur enregistrerArticles(const Sauvegarde& sauvegarde, const ArticleTable& chargee,
+                           const ArticleTable& memoire);
+Erreur enregistrerClients(const Sauvegarde& sauvegarde, const ClientTable& chargee,
+                          const ClientTable& memoire);
+
+// Rend le verrou de `sauvegarde`, s'il est tenu.
+void fermerSauvegarde(Sauvegarde& sauvegarde);
 
 // Les trois fichiers d'un dossier de données lus entiers : pour chacun son
 // chemin, ses octets, ou pourquoi il ne s'ouvre pas ou ne se lit pas (lireOctets).
