@@ -1,9 +1,9 @@
 // Les fichiers et les dossiers : ouverture en lecture, réécriture sûre (fichier
 // temporaire renommé, copie « .bak » au besoin), lecture entière, création d'un
-// fichier neuf, sans jamais suivre le lien symbolique d'un autre compte ; pour magasin-admin, la
-// copie par morceaux d'un fichier ouvert, la mise en place d'un fichier préparé, les dossiers qu'il
-// prépare et les noms, droits et copies qu'il examine ; lancé en root, le compte
-// du dossier du magasin pris avant tout.
+// fichier neuf, sans jamais suivre le lien symbolique d'un autre compte ; pour
+// magasin-admin, la copie par morceaux d'un fichier ouvert, la mise en place d'un
+// fichier préparé, les dossiers qu'il prépare et les noms, droits et copies qu'il
+// examine ; lancé en root, le compte du dossier du magasin pris avant tout.
 #pragma once
 
 #include <sys/types.h>
