@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "admin_exemple.h"
+#include "admin_fichiers.h"
 #include "admin_verifier.h"
 #include "console.h"
 #include "erreur.h"
@@ -46,9 +47,12 @@ std::string dossierNomme(const std::string& chemin) {
     return dossier;
 }
 
+// Le dossier des données du magasin dont `base` est le dossier.
+Dossier donneeDe(int base) { return {.base = base, .nom = CHEMIN_DONNEE}; }
+
 // Vrai si rien ne porte le nom `chemin` ; sinon le dit, suivi de `refus`.
-bool nomLibre(const std::string& chemin, const char* refus) {
-    const Erreur nom = chercherNom(chemin);
+bool nomLibre(int base, const std::string& chemin, const char* refus) {
+    const Erreur nom = chercherNom(base, chemin);
     if (nom.quoi == Quoi::absent) return true;
     if (reussi(nom)) {
         signaler("%s existe déjà : %s.\n", chemin, refus);
@@ -59,31 +63,33 @@ bool nomLibre(const std::string& chemin, const char* refus) {
 }
 
 // creerAtelier ; faux si impossible, après l'avoir signalé au nom de `cible`.
-bool atelierVoisin(const std::string& cible, const char* refus, Atelier& atelier) {
-    const Erreur cree = creerAtelier(cible, atelier);
+bool atelierVoisin(int base, const std::string& cible, const char* refus, Atelier& atelier) {
+    const Erreur cree = creerAtelier(base, cible, atelier);
     if (!reussi(cree)) signaler("%s : %s : %s.\n", cible, cree.detail, refus);
     return reussi(cree);
 }
 
 // Retire les ateliers de `cible` qu'un `verbe` tué a laissés (retirerAtelier), et
 // nomme ceux qu'on ne peut retirer sans risque.
-void retirerRestes(const std::string& cible, const char* verbe, RetirerAtelier retirerAtelier) {
-    retirerAteliersAbandonnes(cible, retirerAtelier, [&](const std::string& nom, bool retire) {
-        if (retire) {
-            annoncer("%s : reste d'un %s interrompu, retiré.\n", nom, verbe);
-        } else {
-            signaler(
-                "%s : peut-être le reste d'un %s interrompu, laissé tel quel : le retirer à la "
-                "main s'il ne sert plus.\n",
-                nom, verbe);
-        }
-    });
+void retirerRestes(int base, const std::string& cible, const char* verbe,
+                   RetirerAtelier retirerAtelier) {
+    retirerAteliersAbandonnes(
+        base, cible, retirerAtelier, [&](const std::string& nom, bool retire) {
+            if (retire) {
+                annoncer("%s : reste d'un %s interrompu, retiré.\n", nom, verbe);
+            } else {
+                signaler(
+                    "%s : peut-être le reste d'un %s interrompu, laissé tel quel : le retirer à la "
+                    "main s'il ne sert plus.\n",
+                    nom, verbe);
+            }
+        });
 }
 
 // Synchronise un dossier : sans cela, une coupure de courant pourrait perdre les
 // noms qu'on vient d'y mettre. Faux après l'avoir dit.
-bool synchroniser(const std::string& dossier) {
-    const Erreur erreur = synchroniserDossier(dossier);
+bool synchroniser(int base, const std::string& dossier) {
+    const Erreur erreur = synchroniserDossier(base, dossier);
     if (!reussi(erreur))
         signaler("%s : le disque n'a pas confirmé l'écriture (%s).\n", dossier, erreur.detail);
     return reussi(erreur);
@@ -92,8 +98,9 @@ bool synchroniser(const std::string& dossier) {
 // Synchronise l'atelier `dossier` d'une copie : sans cela, une coupure de courant
 // pourrait perdre les fichiers qu'on vient d'y mettre. Faux après l'avoir dit au
 // nom `dit`, celui que l'utilisateur connaît, suivi de `refus`.
-bool synchroniserCopie(const std::string& dossier, const std::string& dit, const char* refus) {
-    const Erreur erreur = synchroniserDossier(dossier);
+bool synchroniserCopie(int base, const std::string& dossier, const std::string& dit,
+                       const char* refus) {
+    const Erreur erreur = synchroniserDossier(base, dossier);
     if (!reussi(erreur))
         signaler("%s : le disque n'a pas confirmé son contenu (%s) : %s.\n", dit, erreur.detail,
                  refus);
@@ -103,15 +110,15 @@ bool synchroniserCopie(const std::string& dossier, const std::string& dit, const
 // Met le dossier préparé `dossier` en place sous le nom `cible`, qui ne doit pas
 // exister (mettreDossierEnPlace), puis synchronise son parent (`confirme`). Faux
 // après avoir dit pourquoi.
-bool mettreEnPlace(const std::string& dossier, const std::string& cible, const char* refus,
-                   bool& confirme) {
-    const Erreur renomme = mettreDossierEnPlace(dossier, cible);
+bool mettreEnPlace(int base, const std::string& dossier, const std::string& cible,
+                   const char* refus, bool& confirme) {
+    const Erreur renomme = mettreDossierEnPlace(base, dossier, cible);
     if (!reussi(renomme)) {
         signaler("%s : %s : %s.\n", cible, renomme.detail, refus);
         return false;
     }
     const std::string parent = dossierNomme(cible);
-    const Erreur erreur = synchroniserDossier(parent);
+    const Erreur erreur = synchroniserDossier(base, parent);
     confirme = reussi(erreur);
     if (!confirme)
         signaler(
@@ -149,29 +156,28 @@ bool demanderMotDePasse(NouveauMotDePasse& saisie, const char* refus) {
 }
 
 // Ne dit rien des fichiers remplacés : creer les dit ensemble à la fin.
-constexpr auto taire = [](const char*, const std::string&) {};
+constexpr auto taire = [](const std::string&, const std::string&) {};
 
-// Remplit le donnee/ neuf du dossier `atelier`, où les chemins de la caisse
-// mènent le temps de l'écriture : le mot de passe d'abord, qui peut être refusé.
-// Vrai quand tout est écrit et confirmé par le disque.
-bool remplirAtelier(const std::string& atelier, NouveauMotDePasse& saisie, bool exemple) {
-    DossierQuitte quitte;
-    Erreur entree = creerDossier(atelier + "/" + CHEMIN_DONNEE);
-    if (reussi(entree)) entree = entrerDans(atelier, quitte);
+// Remplit le donnee/ neuf du dossier `atelier`, où mènent, le temps de l'écriture,
+// les chemins de la caisse : ses messages le nomment « donnee/... », comme celui
+// qu'il deviendra. Le mot de passe d'abord, qui peut être refusé. Vrai quand tout
+// est écrit et confirmé par le disque.
+bool remplirAtelier(int base, const std::string& atelier, NouveauMotDePasse& saisie, bool exemple) {
+    int dedans = -1;
+    Erreur entree = creerDossier(base, atelier + "/" + CHEMIN_DONNEE);
+    if (reussi(entree)) entree = ouvrirDossier(base, atelier.c_str(), dedans);
     if (!reussi(entree)) {
         // L'atelier, retiré, n'est pas un nom que l'utilisateur connaît.
         signaler("%s : %s : rien n'est créé.\n", CHEMIN_DONNEE, entree.detail);
         return false;
     }
-    const Remplacement tables[] = {{CHEMIN_ARTICLES, exemple ? EXEMPLE_ARTICLES : "", {}},
-                                   {CHEMIN_CLIENTS, exemple ? EXEMPLE_CLIENTS : "", {}}};
+    const Dossier prepare{.base = dedans, .nom = CHEMIN_DONNEE};
+    const Remplacement tables[] = {{NOM_ARTICLES, exemple ? EXEMPLE_ARTICLES : "", {}},
+                                   {NOM_CLIENTS, exemple ? EXEMPLE_CLIENTS : "", {}}};
     Erreur mdp;
-    bool fait = enregistrerNouveauMDP(saisie, mdp) && reussi(mdp) &&
-                reussi(remplacerDonnees(tables, taire));
-    if (const Erreur retour = revenir(quitte); !reussi(retour)) {
-        signaler(".: %s.\n", retour.detail);
-        fait = false;
-    }
+    const bool fait = enregistrerNouveauMDP(prepare, saisie, mdp) && reussi(mdp) &&
+                      reussi(remplacerDonnees(prepare, tables, taire));
+    fermerDossier(dedans);
     // Ce qui a été dit d'un fichier de l'atelier ne vaut plus : il est retiré.
     if (!fait) signaler("rien n'est créé.\n");
     return fait;
@@ -196,22 +202,23 @@ mode_t droitsDeCopie(const char* chemin, mode_t droits) {
 // sauvegarde n'est à moitié faite dans ce qu'ils ont, et aucune ne les change
 // ensuite, puisqu'elle met un nouveau fichier à la place au lieu de réécrire
 // celui-ci. Faux, après l'avoir dit, si l'un ne s'ouvre pas.
-bool ouvrirSousVerrou(std::array<FichierOuvert, 3>& ouverts, std::array<mode_t, 3>& droits) {
+bool ouvrirSousVerrou(int base, std::array<FichierOuvert, 3>& ouverts,
+                      std::array<mode_t, 3>& droits) {
     Verrou verrou;
-    if (const Erreur prise = prendreVerrouSauvegarde(verrou); !reussi(prise)) {
+    if (const Erreur prise = prendreVerrouSauvegarde(donneeDe(base), verrou); !reussi(prise)) {
         signaler("pas de verrou des sauvegardes (%s) : rien n'est copié.\n", prise.detail);
         return false;
     }
     // Après la marque d'une restauration interrompue, donnee/ peut mêler la copie
     // restaurée et les fichiers d'avant : une copie de ce mélange passerait pour saine.
-    bool ouverts3 = chercherNom(CHEMIN_RESTAURATION).quoi == Quoi::absent;
+    bool ouverts3 = chercherNom(base, CHEMIN_RESTAURATION).quoi == Quoi::absent;
     if (!ouverts3)
         signaler(
             "%s : une restauration interrompue ; %s peut mêler deux états : rien n'est copié "
             "(relancer d'abord magasin-admin restaurer, qui l'achève).\n",
             CHEMIN_RESTAURATION, CHEMIN_DONNEE);
     for (size_t i = 0; i < FICHIERS.size() && ouverts3; ++i) {
-        const Erreur ouvert = ouvrirFichier(FICHIERS[i], ouverts[i], droits[i]);
+        const Erreur ouvert = ouvrirFichier(base, FICHIERS[i], ouverts[i], droits[i]);
         if (!reussi(ouvert)) {
             signaler("%s ne se lit pas (%s) : rien n'est copié.\n", FICHIERS[i], ouvert.detail);
             ouverts3 = false;
@@ -223,31 +230,31 @@ bool ouvrirSousVerrou(std::array<FichierOuvert, 3>& ouverts, std::array<mode_t, 
 
 // Écrit la copie dans l'atelier `dossier`, par morceaux ; un échec est dit au nom
 // `dit` de la destination, celui que l'utilisateur connaît.
-bool ecrireCopie(const std::string& dossier, const std::string& dit,
+bool ecrireCopie(int base, const std::string& dossier, const std::string& dit,
                  std::array<FichierOuvert, 3>& ouverts, const std::array<mode_t, 3>& droits) {
     for (size_t i = 0; i < FICHIERS.size(); ++i) {
         const std::string nom = nomDansDossier(FICHIERS[i]);
-        if (!reussi(copierFichier(ouverts[i], FICHIERS[i], dossier + nom,
+        if (!reussi(copierFichier(ouverts[i], FICHIERS[i], base, dossier + nom,
                                   sansControle(dit + nom).c_str(),
                                   droitsDeCopie(FICHIERS[i], droits[i])))) {
             signaler("rien n'est copié.\n");
             return false;
         }
     }
-    return synchroniserCopie(dossier, dit, "rien n'est copié");
+    return synchroniserCopie(base, dossier, dit, "rien n'est copié");
 }
 
 // Retire l'atelier d'une copie : les seuls noms qu'on y met. Vrai s'il n'est plus.
-bool retirerAtelierCopie(const std::string& atelier) {
-    retirerDossier(atelier, NOMS_DONNEE);
-    return chercherNom(atelier).quoi == Quoi::absent;
+bool retirerAtelierCopie(int base, const std::string& atelier) {
+    retirerDossier(base, atelier, NOMS_DONNEE);
+    return chercherNom(base, atelier).quoi == Quoi::absent;
 }
 
 // Retire l'atelier d'une création, et le donnee/ qu'il prépare.
-bool retirerAtelierCreation(const std::string& atelier) {
-    retirerDossier(atelier + "/" + CHEMIN_DONNEE, NOMS_CREATION);
-    retirerDossier(atelier, {});
-    return chercherNom(atelier).quoi == Quoi::absent;
+bool retirerAtelierCreation(int base, const std::string& atelier) {
+    retirerDossier(base, atelier + "/" + CHEMIN_DONNEE, NOMS_CREATION);
+    retirerDossier(base, atelier, {});
+    return chercherNom(base, atelier).quoi == Quoi::absent;
 }
 
 constexpr auto direRestaure = [](const char* chemin, const std::string& copie) {
@@ -270,14 +277,15 @@ void ajouterNumeros(const ClientTable& registre, std::vector<int32_t>& numeros) 
 
 // Les clients en visite parmi ceux du registre d'aujourd'hui et de celui de la
 // copie `source` : une visite ouverte ne peut l'être que sur l'un d'eux.
-std::string clientsEnVisite(const Verrou& verrou, const std::string& source) {
+std::string clientsEnVisite(int base, const Verrou& verrou, const std::string& source) {
     ClientTable aujourdhui{}, copie{};
     BilanChargement bilan;
-    aujourdhui.nb = chargerRegistre(aujourdhui.numClient, aujourdhui.cagnotte, aujourdhui.etat,
-                                    CAPACITE_TABLE, aujourdhui.garderCopie, &bilan);
+    aujourdhui.nb =
+        chargerRegistre(donneeDe(base), aujourdhui.numClient, aujourdhui.cagnotte, aujourdhui.etat,
+                        CAPACITE_TABLE, aujourdhui.garderCopie, &bilan);
     Erreur ouverture;
     Colonne<int64_t> lignes{};
-    if (std::FILE* f = ouvrirEnLecture((source + "/client.txt").c_str(), ouverture))
+    if (std::FILE* f = ouvrirEnLecture(base, (source + "/client.txt").c_str(), ouverture))
         copie.nb = chargerRegistreDe(f, copie, lignes, bilan);
     std::vector<int32_t> numeros;
     ajouterNumeros(aujourdhui, numeros);
@@ -298,7 +306,7 @@ std::string clientsEnVisite(const Verrou& verrou, const std::string& source) {
 // ouverte sur les fichiers d'aujourd'hui et enregistrée sur ceux de la copie y
 // reporterait une cagnotte qu'ils n'ont pas. Faux, après avoir nommé les clients
 // en visite, si l'une est ouverte.
-bool sansVisite(const Verrou& verrou, const std::string& source) {
+bool sansVisite(int base, const Verrou& verrou, const std::string& source) {
     const Erreur retenues = retenirVisites(verrou);
     if (reussi(retenues)) return true;
     if (retenues.quoi == Quoi::sansVerrou) {
@@ -306,7 +314,7 @@ bool sansVisite(const Verrou& verrou, const std::string& source) {
                  retenues.detail);
         return false;
     }
-    const std::string clients = clientsEnVisite(verrou, source);
+    const std::string clients = clientsEnVisite(base, verrou, source);
     if (clients.empty()) {
         signaler(
             "une visite est ouverte sur une caisse : rien n'est restauré ; relancer restaurer "
@@ -323,20 +331,20 @@ bool sansVisite(const Verrou& verrou, const std::string& source) {
 // Les droits du fichier qui remplacera `chemin` : ceux du fichier remplacé (lisible
 // par son propriétaire, comme après une sauvegarde), ou ceux d'une création
 // ordinaire ; le mot de passe est un secret.
-mode_t droitsRestaures(const char* chemin) {
+mode_t droitsRestaures(int base, const char* chemin) {
     if (std::string_view(chemin) == CHEMIN_MDP) return 0600;
     EtatNom etat;
-    if (reussi(etatDe(chemin, true, etat))) return (etat.mode & 07777) | 0400;
+    if (reussi(etatDe(base, chemin, true, etat))) return (etat.mode & 07777) | 0400;
     return sousMasque(0666);
 }
 
 // Retire les fichiers préparés d'une restauration qui n'a rien remplacé ; `dire` :
 // les nommer.
-void retirerPrepares(bool dire) {
+void retirerPrepares(int base, bool dire) {
     for (const char* chemin : FICHIERS) {
-        const std::string prepare = nomRestaure(chemin);
-        if (chercherNom(prepare).quoi == Quoi::absent) continue;
-        if (reussi(retirerFichier(prepare)) && dire)
+        const std::string prepare = nomRestaure(base, chemin);
+        if (chercherNom(base, prepare).quoi == Quoi::absent) continue;
+        if (reussi(retirerFichier(base, prepare)) && dire)
             annoncer("%s : reste d'une restauration interrompue, retiré.\n", prepare);
     }
 }
@@ -344,30 +352,31 @@ void retirerPrepares(bool dire) {
 // Prépare à côté de chaque fichier de donnee/ celui de la copie `source`,
 // « <fichier>.restaure », complet et synchronisé ; `prepares` compte ceux qui
 // diffèrent du fichier en place. Faux, après l'avoir dit.
-bool preparer(const std::string& source, int32_t& prepares) {
+bool preparer(int base, const std::string& source, int32_t& prepares) {
     for (const char* chemin : FICHIERS) {
         // Au bout d'un lien d'un autre compte, rien n'est remplacé : ni celui-ci, ni
         // les autres.
-        if (!reussi(liensAuCompte(chemin))) return false;
+        if (!reussi(liensAuCompte(base, chemin))) return false;
         const std::string depuis = source + nomDansDossier(chemin);
         FichierOuvert fichier;
         mode_t droits = 0;
-        if (const Erreur ouvert = ouvrirFichier(depuis.c_str(), fichier, droits); !reussi(ouvert)) {
+        if (const Erreur ouvert = ouvrirFichier(base, depuis.c_str(), fichier, droits);
+            !reussi(ouvert)) {
             signaler("%s ne se lit pas (%s) : rien n'est restauré.\n", depuis, ouvert.detail);
             return false;
         }
         // Déjà le même : le remplacer ne ferait qu'une copie « .bak » de plus (une
         // restauration relancée après une interruption le trouve ainsi).
-        if (memesOctets(depuis, chemin)) {
+        if (memesOctets(base, depuis, chemin)) {
             fermer(fichier);
             annoncer("%s est déjà celui de la copie : laissé tel quel.\n", chemin);
             continue;
         }
-        const std::string prepare = nomRestaure(chemin);
-        const Erreur copie = copierFichier(fichier, sansControle(depuis).c_str(), prepare, chemin,
-                                           droitsRestaures(chemin));
+        const std::string prepare = nomRestaure(base, chemin);
+        const Erreur copie = copierFichier(fichier, sansControle(depuis).c_str(), base, prepare,
+                                           chemin, droitsRestaures(base, chemin));
         fermer(fichier);
-        if (!reussi(copie) || !synchroniser(dossierNomme(prepare))) return false;
+        if (!reussi(copie) || !synchroniser(base, dossierNomme(prepare))) return false;
         ++prepares;
     }
     return true;
@@ -376,11 +385,11 @@ bool preparer(const std::string& source, int32_t& prepares) {
 // Met en place chaque fichier préparé qui reste, l'ancien gardé, le verrou des
 // sauvegardes (`verrou`) vérifié avant chacun ; puis retire la marque. Faux,
 // après l'avoir dit : la marque reste, la prochaine restauration achève.
-bool achever(const Verrou& verrou) {
+bool achever(int base, const Verrou& verrou) {
     bool confirme = true;
     for (const char* chemin : FICHIERS) {
-        const std::string prepare = nomRestaure(chemin);
-        if (chercherNom(prepare).quoi == Quoi::absent) continue;  // déjà en place
+        const std::string prepare = nomRestaure(base, chemin);
+        if (chercherNom(base, prepare).quoi == Quoi::absent) continue;  // déjà en place
         std::string copie;
         const Erreur tenu = verifierVerrou(verrou);
         if (!reussi(tenu))
@@ -388,7 +397,7 @@ bool achever(const Verrou& verrou) {
                 "%s n'est pas restauré : le verrou des sauvegardes n'est plus tenu (%s) ; le "
                 "serveur des données a été injoignable ou a redémarré.\n",
                 chemin, tenu.detail);
-        const Erreur mis = reussi(tenu) ? installerEnGardant(chemin, prepare, copie) : tenu;
+        const Erreur mis = reussi(tenu) ? installerEnGardant(base, chemin, prepare, copie) : tenu;
         if (mis.quoi != Quoi::rien && mis.quoi != Quoi::nonConfirme) {
             signaler(
                 "restauration interrompue : %s la garde, et la prochaine restauration "
@@ -399,46 +408,46 @@ bool achever(const Verrou& verrou) {
         confirme = confirme && reussi(mis);
         direRestaure(chemin, copie);
     }
-    if (!reussi(retirerFichier(CHEMIN_RESTAURATION))) {
+    if (!reussi(retirerFichier(base, CHEMIN_RESTAURATION))) {
         signaler("%s ne se retire pas : la prochaine restauration le retire.\n",
                  CHEMIN_RESTAURATION);
         return false;
     }
-    return synchroniser(CHEMIN_DONNEE) && confirme;
+    return synchroniser(base, CHEMIN_DONNEE) && confirme;
 }
 
 // Ce qu'une restauration interrompue a laissé : marquée, elle est achevée ; sinon
 // ses fichiers préparés sont retirés. Faux si elle n'a pu être achevée.
-bool reprendre(const Verrou& verrou) {
-    if (chercherNom(CHEMIN_RESTAURATION).quoi == Quoi::absent) {
-        retirerPrepares(true);
+bool reprendre(int base, const Verrou& verrou) {
+    if (chercherNom(base, CHEMIN_RESTAURATION).quoi == Quoi::absent) {
+        retirerPrepares(base, true);
         return true;
     }
     std::puts("Une restauration interrompue est d'abord achevée :");
-    return achever(verrou);
+    return achever(base, verrou);
 }
 
 // La restauration sous le verrou des sauvegardes, tenu : préparer les trois
 // fichiers, poser la marque (le point de non-retour), les mettre en place.
-int restaurerSousVerrou(const Verrou& verrou, const std::string& source) {
-    if (!sansVisite(verrou, source)) return SORTIE_ECHEC;
-    for (const char* chemin : FICHIERS) supprimerTemporairesRestes(chemin);
-    if (!reprendre(verrou)) return SORTIE_ECHEC;
+int restaurerSousVerrou(int base, const Verrou& verrou, const std::string& source) {
+    if (!sansVisite(base, verrou, source)) return SORTIE_ECHEC;
+    for (const char* chemin : FICHIERS) supprimerTemporairesRestes(base, chemin);
+    if (!reprendre(base, verrou)) return SORTIE_ECHEC;
     int32_t prepares = 0;
-    if (!preparer(source, prepares)) {
-        retirerPrepares(false);
+    if (!preparer(base, source, prepares)) {
+        retirerPrepares(base, false);
         signaler("rien n'est restauré.\n");
         return SORTIE_ECHEC;
     }
     if (prepares == 0) return SORTIE_NORMALE;
-    if (!reussi(ecrireFichierNeuf(CHEMIN_RESTAURATION, CHEMIN_RESTAURATION, "", 0644)) ||
-        !synchroniser(CHEMIN_DONNEE)) {
-        retirerFichier(CHEMIN_RESTAURATION);
-        retirerPrepares(false);
+    if (!reussi(ecrireFichierNeuf(base, CHEMIN_RESTAURATION, CHEMIN_RESTAURATION, "", 0644)) ||
+        !synchroniser(base, CHEMIN_DONNEE)) {
+        retirerFichier(base, CHEMIN_RESTAURATION);
+        retirerPrepares(base, false);
         signaler("rien n'est restauré.\n");
         return SORTIE_ECHEC;
     }
-    return achever(verrou) ? SORTIE_NORMALE : SORTIE_ECHEC;
+    return achever(base, verrou) ? SORTIE_NORMALE : SORTIE_ECHEC;
 }
 
 }  // namespace
@@ -461,14 +470,14 @@ std::string cite(std::string_view mot, size_t longueur) {
     return "« " + sansControle(mot.substr(0, longueur)) + (mot.size() > longueur ? "... »" : " »");
 }
 
-int creer(bool exemple) {
+int creer(int base, bool exemple) {
     constexpr const char* REFUS = "rien n'est créé";
-    retirerRestes(CHEMIN_DONNEE, "creer",
-                  [](const std::string& reste) { return retirerAtelierCreation(reste); });
-    if (!nomLibre(CHEMIN_DONNEE, REFUS)) return SORTIE_ECHEC;
+    retirerRestes(base, CHEMIN_DONNEE, "creer",
+                  [&](const std::string& reste) { return retirerAtelierCreation(base, reste); });
+    if (!nomLibre(base, CHEMIN_DONNEE, REFUS)) return SORTIE_ECHEC;
     // Demandé seulement à qui peut créer donnee/ : sinon rien ne serait enregistré.
     const std::string parent = dossierNomme(CHEMIN_DONNEE);
-    if (const Erreur acces = dossierModifiable(parent.c_str()); !reussi(acces)) {
+    if (const Erreur acces = dossierModifiable(base, parent.c_str()); !reussi(acces)) {
         signaler("%s : %s : %s.\n", parent, acces.detail, REFUS);
         return SORTIE_ECHEC;
     }
@@ -476,12 +485,12 @@ int creer(bool exemple) {
     if (!demanderMotDePasse(saisie, REFUS)) return SORTIE_ECHEC;
     // Préparé à côté puis renommé : donnee/ paraît entier ou pas du tout.
     Atelier atelier;
-    if (!atelierVoisin(CHEMIN_DONNEE, REFUS, atelier)) return SORTIE_ECHEC;
+    if (!atelierVoisin(base, CHEMIN_DONNEE, REFUS, atelier)) return SORTIE_ECHEC;
     const std::string prepare = atelier.nom + "/" + CHEMIN_DONNEE;
     bool confirme = false;
-    const bool fait = remplirAtelier(atelier.nom, saisie, exemple) &&
-                      mettreEnPlace(prepare, CHEMIN_DONNEE, REFUS, confirme);
-    retirerAtelierCreation(atelier.nom);
+    const bool fait = remplirAtelier(base, atelier.nom, saisie, exemple) &&
+                      mettreEnPlace(base, prepare, CHEMIN_DONNEE, REFUS, confirme);
+    retirerAtelierCreation(base, atelier.nom);
     quitterAtelier(atelier);
     if (!fait) return SORTIE_ECHEC;
     annoncer(
@@ -491,40 +500,40 @@ int creer(bool exemple) {
     return confirme ? SORTIE_NORMALE : SORTIE_ECHEC;
 }
 
-int verifier() {
+int verifier(int base) {
     // Sous le verrou des sauvegardes, s'il se prend : les fichiers examinés sont un
     // état que les caisses ont laissé, jamais le milieu d'une sauvegarde ou d'une
     // restauration.
     Verrou verrou;
-    const Erreur prise = prendreVerrouExistant(verrou);
-    const int32_t points = examinerFichiers(CHEMIN_DONNEE) + examinerDossier(prise);
+    const Erreur prise = prendreVerrouExistant(donneeDe(base), verrou);
+    const int32_t points = examinerFichiers(donneeDe(base)) + examinerDossier(base, prise);
     rendreVerrou(verrou);
-    listerCopies();
+    listerCopies(base);
     conclure(points);
     return points == 0 ? SORTIE_NORMALE : SORTIE_A_VOIR;
 }
 
-int copier(const std::string& destinationDonnee) {
+int copier(int base, const std::string& destinationDonnee) {
     constexpr const char* REFUS = "rien n'est copié";
     const std::string destination = sansBarreFinale(destinationDonnee);
     // Un nom de plus dans donnee/ peut être celui d'un temporaire des sauvegardes :
     // un dossier à ce nom les ferait toutes échouer.
-    if (memeObjet(dossierNomme(destination), CHEMIN_DONNEE)) {
+    if (memeObjet(base, dossierNomme(destination), CHEMIN_DONNEE)) {
         signaler("%s est dans le dossier des données lui-même : %s.\n", destination, REFUS);
         return SORTIE_ECHEC;
     }
-    retirerRestes(destination, "copier",
-                  [](const std::string& reste) { return retirerAtelierCopie(reste); });
-    if (!nomLibre(destination, REFUS)) return SORTIE_ECHEC;
+    retirerRestes(base, destination, "copier",
+                  [&](const std::string& reste) { return retirerAtelierCopie(base, reste); });
+    if (!nomLibre(base, destination, REFUS)) return SORTIE_ECHEC;
     std::array<FichierOuvert, 3> ouverts{};
     std::array<mode_t, 3> droits{};
-    bool fait = ouvrirSousVerrou(ouverts, droits);
+    bool fait = ouvrirSousVerrou(base, ouverts, droits);
     Atelier atelier;
-    fait = fait && atelierVoisin(destination, REFUS, atelier);
+    fait = fait && atelierVoisin(base, destination, REFUS, atelier);
     bool confirme = false;
-    if (fait && !(ecrireCopie(atelier.nom, destination, ouverts, droits) &&
-                  mettreEnPlace(atelier.nom, destination, REFUS, confirme))) {
-        retirerAtelierCopie(atelier.nom);
+    if (fait && !(ecrireCopie(base, atelier.nom, destination, ouverts, droits) &&
+                  mettreEnPlace(base, atelier.nom, destination, REFUS, confirme))) {
+        retirerAtelierCopie(base, atelier.nom);
         fait = false;
     }
     quitterAtelier(atelier);
@@ -534,45 +543,45 @@ int copier(const std::string& destinationDonnee) {
     return confirme ? SORTIE_NORMALE : SORTIE_ECHEC;
 }
 
-int restaurer(const std::string& sourceDonnee) {
+int restaurer(int base, const std::string& sourceDonnee) {
     const std::string source = sansBarreFinale(sourceDonnee);
     // Lu hors du verrou, donnee/ pourrait rendre l'état d'avant une sauvegarde en cours.
-    if (memeObjet(source, CHEMIN_DONNEE)) {
+    if (memeObjet(base, source, CHEMIN_DONNEE)) {
         signaler("%s est le dossier des données lui-même : rien n'est restauré.\n", source);
         return SORTIE_ECHEC;
     }
     // Sans ce dossier, il n'y a pas de copie à vérifier : ses trois fichiers absents
     // diraient mal ce qui manque.
-    if (chercherNom(source).quoi == Quoi::absent) {
+    if (chercherNom(base, source).quoi == Quoi::absent) {
         signaler("%s n'existe pas : rien n'est restauré.\n", source);
         return SORTIE_ECHEC;
     }
-    const int32_t points = examinerFichiers(source);
+    const int32_t points = examinerFichiers({.base = base, .nom = source});
     if (points > 0) {
         conclure(points);
         signaler("la copie de %s a des points à corriger : rien n'est restauré.\n", source);
         return SORTIE_A_VOIR;
     }
     Verrou verrou;
-    if (const Erreur prise = prendreVerrouSauvegarde(verrou); !reussi(prise)) {
+    if (const Erreur prise = prendreVerrouSauvegarde(donneeDe(base), verrou); !reussi(prise)) {
         signaler("pas de verrou des sauvegardes (%s) : rien n'est restauré.\n", prise.detail);
         return SORTIE_ECHEC;
     }
-    const int statut = restaurerSousVerrou(verrou, source);
+    const int statut = restaurerSousVerrou(base, verrou, source);
     rendreVerrou(verrou);
     return statut;
 }
 
-int changerMotDePasse() {
+int changerMotDePasse(int base) {
     // Demandé seulement à qui peut écrire dans donnee/ : sinon rien ne serait enregistré.
-    if (const Erreur acces = dossierModifiable(CHEMIN_DONNEE); !reussi(acces)) {
+    if (const Erreur acces = dossierModifiable(base, CHEMIN_DONNEE); !reussi(acces)) {
         signaler("%s: %s : rien n'est changé.\n", CHEMIN_DONNEE, acces.detail);
         return SORTIE_ECHEC;
     }
     NouveauMotDePasse saisie{};
     if (!demanderMotDePasse(saisie, "rien n'est changé")) return SORTIE_ECHEC;
     Erreur ecriture;
-    if (!enregistrerNouveauMDP(saisie, ecriture)) return SORTIE_ECHEC;
+    if (!enregistrerNouveauMDP(donneeDe(base), saisie, ecriture)) return SORTIE_ECHEC;
     std::puts("Mot de passe responsable changé.");
     return reussi(ecriture) ? SORTIE_NORMALE : SORTIE_ECHEC;
 }
@@ -585,23 +594,23 @@ namespace {
 constexpr const char* NOMS_EXPORT[] = {"articles.csv", "clients.csv"};
 
 // Retire l'atelier d'un export, s'il n'a que ce qu'un export y met.
-bool retirerAtelierExport(const std::string& atelier) {
-    retirerDossier(atelier, NOMS_EXPORT);
-    return chercherNom(atelier).quoi == Quoi::absent;
+bool retirerAtelierExport(int base, const std::string& atelier) {
+    retirerDossier(base, atelier, NOMS_EXPORT);
+    return chercherNom(base, atelier).quoi == Quoi::absent;
 }
 
 // Vrai si `destination` peut recevoir un export : hors de donnee/ et libre ; sinon
 // le dit, suivi de `refus`. Les ateliers qu'un export tué y a laissés sont retirés.
-bool destinationPossible(const std::string& destination, const char* refus) {
+bool destinationPossible(int base, const std::string& destination, const char* refus) {
     // Un nom de plus dans donnee/ peut être celui d'un temporaire des sauvegardes :
     // un dossier à ce nom les ferait toutes échouer.
-    if (memeObjet(dossierNomme(destination), CHEMIN_DONNEE)) {
+    if (memeObjet(base, dossierNomme(destination), CHEMIN_DONNEE)) {
         signaler("%s est dans le dossier des données lui-même : %s.\n", destination, refus);
         return false;
     }
-    retirerRestes(destination, "exporter",
-                  [](const std::string& reste) { return retirerAtelierExport(reste); });
-    return nomLibre(destination, refus);
+    retirerRestes(base, destination, "exporter",
+                  [&](const std::string& reste) { return retirerAtelierExport(base, reste); });
+    return nomLibre(base, destination, refus);
 }
 
 // Un fichier d'un dossier neuf : son nom, son contenu, ses droits.
@@ -616,20 +625,20 @@ struct FichierNeuf {
 // tout. Un échec est dit au nom de la destination, celui que l'utilisateur
 // connaît. Faux, après l'avoir dit et sans rien laisser, si elle n'est pas en
 // place ; `confirme` dit si le disque a confirmé son nom.
-bool ecrireDossierNeuf(const std::string& destination, std::span<const FichierNeuf> fichiers,
-                       const char* refus, bool& confirme) {
+bool ecrireDossierNeuf(int base, const std::string& destination,
+                       std::span<const FichierNeuf> fichiers, const char* refus, bool& confirme) {
     Atelier atelier;
-    if (!atelierVoisin(destination, refus, atelier)) return false;
+    if (!atelierVoisin(base, destination, refus, atelier)) return false;
     bool ecrits = true;
     for (const FichierNeuf& f : fichiers) {
         const std::string nom = std::string("/") + f.nom;
-        ecrits = ecrits && reussi(ecrireFichierNeuf(atelier.nom + nom,
+        ecrits = ecrits && reussi(ecrireFichierNeuf(base, atelier.nom + nom,
                                                     sansControle(destination + nom).c_str(),
                                                     f.octets, f.droits));
     }
-    const bool place = ecrits && synchroniser(atelier.nom) &&
-                       mettreEnPlace(atelier.nom, destination, refus, confirme);
-    if (!place) retirerAtelierExport(atelier.nom);
+    const bool place = ecrits && synchroniser(base, atelier.nom) &&
+                       mettreEnPlace(base, atelier.nom, destination, refus, confirme);
+    if (!place) retirerAtelierExport(base, atelier.nom);
     quitterAtelier(atelier);
     return place;
 }
@@ -666,13 +675,13 @@ std::string enEuros(int64_t centimes) {
 // Faux, après l'avoir dit suivi de `refus`, si l'une ne se lit pas en entier (un
 // rapport ou un export n'en donnerait qu'une partie) ou si une restauration
 // interrompue peut les avoir mêlées.
-bool chargerTables(ArticleTable& articles, ClientTable& clients, const char* refus) {
+bool chargerTables(int base, ArticleTable& articles, ClientTable& clients, const char* refus) {
     Verrou verrou;
-    if (const Erreur prise = prendreVerrouSauvegarde(verrou); !reussi(prise)) {
+    if (const Erreur prise = prendreVerrouSauvegarde(donneeDe(base), verrou); !reussi(prise)) {
         signaler("pas de verrou des sauvegardes (%s) : %s.\n", prise.detail, refus);
         return false;
     }
-    bool ouverts = chercherNom(CHEMIN_RESTAURATION).quoi == Quoi::absent;
+    bool ouverts = chercherNom(base, CHEMIN_RESTAURATION).quoi == Quoi::absent;
     if (!ouverts)
         signaler(
             "%s : une restauration interrompue ; %s peut mêler deux états : %s (relancer "
@@ -683,7 +692,7 @@ bool chargerTables(ArticleTable& articles, ClientTable& clients, const char* ref
     std::array<std::FILE*, 2> fichiers{};
     for (size_t i = 0; i < CHEMINS.size() && ouverts; ++i) {
         Erreur erreur;
-        fichiers[i] = ouvrirEnLecture(CHEMINS[i], erreur);
+        fichiers[i] = ouvrirEnLecture(base, CHEMINS[i], erreur);
         if (fichiers[i] != nullptr) continue;
         signaler("%s ne se lit pas (%s) : %s.\n", CHEMINS[i], erreur.detail, refus);
         ouverts = false;
@@ -770,10 +779,10 @@ std::string clientsCsv(const ClientTable& c) {
 
 }  // namespace
 
-int rapport() {
+int rapport(int base) {
     ArticleTable articles{};
     ClientTable clients{};
-    if (!chargerTables(articles, clients, "aucun rapport")) return SORTIE_ECHEC;
+    if (!chargerTables(base, articles, clients, "aucun rapport")) return SORTIE_ECHEC;
     int32_t actifs = 0, suspendus = 0, autres = 0;
     int64_t due = 0, dueActifs = 0;
     bool additionnable = true;
@@ -804,20 +813,20 @@ int rapport() {
     return SORTIE_NORMALE;
 }
 
-int exporter(const std::string& destinationExport) {
+int exporter(int base, const std::string& destinationExport) {
     constexpr const char* REFUS = "rien n'est exporté";
     const std::string destination = sansBarreFinale(destinationExport);
-    if (!destinationPossible(destination, REFUS)) return SORTIE_ECHEC;
+    if (!destinationPossible(base, destination, REFUS)) return SORTIE_ECHEC;
     ArticleTable articles{};
     ClientTable clients{};
-    if (!chargerTables(articles, clients, REFUS)) return SORTIE_ECHEC;
+    if (!chargerTables(base, articles, clients, REFUS)) return SORTIE_ECHEC;
     const std::string catalogue = articlesCsv(articles);
     const std::string registre = clientsCsv(clients);
     const mode_t droits = sousMasque(0666);
     const FichierNeuf fichiers[] = {{"articles.csv", catalogue, droits},
                                     {"clients.csv", registre, droits}};
     bool confirme = false;
-    if (!ecrireDossierNeuf(destination, fichiers, REFUS, confirme)) return SORTIE_ECHEC;
+    if (!ecrireDossierNeuf(base, destination, fichiers, REFUS, confirme)) return SORTIE_ECHEC;
     annoncer("Catalogue et registre des clients exportés dans %s : articles.csv, clients.csv.\n",
              destination);
     return confirme ? SORTIE_NORMALE : SORTIE_ECHEC;

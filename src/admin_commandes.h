@@ -1,6 +1,7 @@
-// Les commandes de magasin-admin, chacune sur le dossier donnee/ du dossier
-// courant ; chacune rend le statut de fin du processus et dit sur l'erreur
-// standard ce qui l'a empêchée.
+// Les commandes de magasin-admin, chacune sur le dossier donnee/ du dossier du
+// magasin `base` (un descripteur, ou AT_FDCWD : le dossier courant), où se
+// résolvent aussi les chemins qu'elle reçoit ; chacune rend le statut de fin du
+// processus et dit sur l'erreur standard ce qui l'a empêchée.
 #pragma once
 
 #include <string>
@@ -50,33 +51,33 @@ bool annoncer(FormatDe<Args...> format, const Args&... args) {
 // mot de passe, demandé comme au choix 11 ; refuse un donnee/ existant. Rien ne
 // reste d'une création qui échoue ; ce qu'une création tuée a laissé, la suivante
 // le retire.
-int creer(bool exemple);
+int creer(int base, bool exemple);
 
 // Dit tout ce qu'une caisse ignorerait, refuserait ou signalerait, et ce qui ferait
 // échouer ses sauvegardes ; n'écrit rien.
-int verifier();
+int verifier(int base);
 
 // Copie les trois fichiers, ouverts sous le verrou des sauvegardes, chacun avec
 // ses droits, dans le nouveau dossier `destination`, qui n'existe pas encore ; ce
 // qu'une copie tuée vers la même destination a laissé est d'abord retiré.
-int copier(const std::string& destination);
+int copier(int base, const std::string& destination);
 
 // Vérifie la copie du dossier `source`, puis, sous le verrou des sauvegardes et
 // si aucune visite n'est ouverte, remplace par elle les fichiers de donnee/, tous
 // ou aucun, l'ancien gardé sous le premier nom « .bak » libre. Une restauration
 // interrompue après sa marque est d'abord achevée.
-int restaurer(const std::string& source);
+int restaurer(int base, const std::string& source);
 
 // Remplace le mot de passe responsable sans demander l'ancien.
-int changerMotDePasse();
+int changerMotDePasse(int base);
 
 // Dit, des fichiers lus sous le verrou des sauvegardes, la taille du catalogue,
 // les clients par état et la cagnotte que le magasin leur doit : à tous, et aux
 // clients actifs ; chaque cagnotte comptée au centime, telle que le registre
 // l'écrit.
-int rapport();
+int rapport(int base);
 
 // Écrit le catalogue et le registre, lus sous le verrou des sauvegardes, dans le
 // nouveau dossier `destination` : articles.csv et clients.csv, tels qu'un
 // tableur français les ouvre (UTF-8, point-virgule, virgule décimale, en-tête).
-int exporter(const std::string& destination);
+int exporter(int base, const std::string& destination);

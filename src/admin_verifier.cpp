@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "admin_commandes.h"
+#include "admin_fichiers.h"
 #include "cagnotte.h"
 #include "entree.h"
 #include "fichier.h"
@@ -175,10 +176,10 @@ int32_t examinerValeurs(const std::string&, const ArticleTable&, const Colonne<i
 
 // `charger(fichier, table, lignes, bilan)` : chargerCatalogueDe ou chargerRegistreDe.
 template <typename Table, typename Charger>
-int32_t examinerTable(const std::string& chemin, std::span<const Champ> champs, Charger charger,
-                      const Colonne<int32_t> Table::*cles) {
+int32_t examinerTable(int base, const std::string& chemin, std::span<const Champ> champs,
+                      Charger charger, const Colonne<int32_t> Table::*cles) {
     Erreur ouverture;
-    std::FILE* fichier = ouvrirEnLecture(chemin.c_str(), ouverture);
+    std::FILE* fichier = ouvrirEnLecture(base, chemin.c_str(), ouverture);
     if (fichier == nullptr)
         return examinerOuverture(chemin, ouverture, TABLE_ABSENTE, TABLE_REFUSEE);
     Table table{};
@@ -196,9 +197,9 @@ int32_t examinerTable(const std::string& chemin, std::span<const Champ> champs, 
 // Le mot enregistré est lu comme la connexion le lit : entier jusqu'à
 // LONGUEUR_MAX_JETON octets ; au-delà, le fichier est illisible pour l'une comme
 // pour l'autre.
-int32_t examinerMotDePasse(const std::string& chemin) {
+int32_t examinerMotDePasse(int base, const std::string& chemin) {
     Erreur ouverture;
-    std::FILE* fichier = ouvrirEnLecture(chemin.c_str(), ouverture);
+    std::FILE* fichier = ouvrirEnLecture(base, chemin.c_str(), ouverture);
     if (fichier == nullptr)
         return examinerOuverture(chemin, ouverture, SANS_CONNEXION, SANS_CONNEXION);
     std::string mot;
@@ -242,9 +243,9 @@ bool permisA(const EtatNom& etat, uid_t compte, mode_t voulus) {
 
 // Le fichier des verrous doit s'ouvrir en lecture et écriture pour toute caisse :
 // sinon, aucune ne peut sauvegarder.
-int32_t examinerVerrou() {
+int32_t examinerVerrou(int base) {
     mode_t verrou = 0;
-    const Erreur etat = modeDe(CHEMIN_VERROU, verrou);
+    const Erreur etat = modeDe(base, CHEMIN_VERROU, verrou);
     if (etat.quoi == Quoi::absent) return 0;  // la première caisse qui sauvegarde le crée
     if (!reussi(etat)) {
         annoncer("%s : ne s'ouvre pas (%s) ; aucun terminal ne peut sauvegarder.\n", CHEMIN_VERROU,
@@ -257,8 +258,8 @@ int32_t examinerVerrou() {
         return 1;
     }
     EtatNom donnee, fichier;
-    if (utilisateur() == 0 && reussi(etatDe(CHEMIN_DONNEE, true, donnee)) &&
-        reussi(etatDe(CHEMIN_VERROU, true, fichier)) &&
+    if (utilisateur() == 0 && reussi(etatDe(base, CHEMIN_DONNEE, true, donnee)) &&
+        reussi(etatDe(base, CHEMIN_VERROU, true, fichier)) &&
         !permisA(fichier, compteDesCaisses(donnee), S_IRUSR | S_IWUSR)) {
         annoncer(
             "%s : ne s'ouvre pas en lecture et écriture pour le compte des caisses, "
@@ -266,7 +267,7 @@ int32_t examinerVerrou() {
             CHEMIN_VERROU, CHEMIN_DONNEE, droitsEnOctal(fichier.mode));
         return 1;
     }
-    const Erreur ouvert = essayerEnEcriture(CHEMIN_VERROU);
+    const Erreur ouvert = essayerEnEcriture(base, CHEMIN_VERROU);
     if (reussi(ouvert)) return 0;
     annoncer(
         "%s : ne s'ouvre pas en lecture et écriture (%s) ; aucun terminal ne peut sauvegarder.\n",
@@ -276,10 +277,10 @@ int32_t examinerVerrou() {
 
 // Qui peut écrire dans donnee/ y fait des sauvegardes : il doit pouvoir écrire
 // aussi dans le fichier des verrous, qu'une caisse ouvre en écriture.
-int32_t examinerDroitsVerrou() {
+int32_t examinerDroitsVerrou(int base) {
     mode_t dossier = 0, verrou = 0;
-    if (!reussi(modeDe(CHEMIN_DONNEE, dossier)) || !reussi(modeDe(CHEMIN_VERROU, verrou)) ||
-        !S_ISREG(verrou))
+    if (!reussi(modeDe(base, CHEMIN_DONNEE, dossier)) ||
+        !reussi(modeDe(base, CHEMIN_VERROU, verrou)) || !S_ISREG(verrou))
         return 0;
     int32_t points = 0;
     if ((dossier & S_IWGRP) != 0 && (verrou & S_IWGRP) == 0) {
@@ -301,11 +302,11 @@ int32_t examinerDroitsVerrou() {
 
 // Une sauvegarde crée ses temporaires dans donnee/ et y renomme : il faut y entrer
 // et y écrire. Root entre partout : c'est pour le compte des caisses qu'on juge.
-int32_t examinerAcces() {
+int32_t examinerAcces(int base) {
     EtatNom donnee;
-    if (!reussi(etatDe(CHEMIN_DONNEE, true, donnee))) return 0;  // ses fichiers le disent
+    if (!reussi(etatDe(base, CHEMIN_DONNEE, true, donnee))) return 0;  // ses fichiers le disent
     if (utilisateur() != 0) {
-        const Erreur acces = dossierModifiable(CHEMIN_DONNEE);
+        const Erreur acces = dossierModifiable(base, CHEMIN_DONNEE);
         if (reussi(acces)) return 0;
         annoncer(
             "%s : ce compte ne peut y écrire ou y entrer (%s) ; aucune de ses caisses ne peut "
@@ -323,13 +324,13 @@ int32_t examinerAcces() {
 
 // Root lit tout : ce que le compte des caisses ne pourrait lire, verifier lancé en
 // root le dit d'après les droits. Lancé sous un autre compte, l'ouverture même le dit.
-int32_t examinerLecture() {
+int32_t examinerLecture(int base) {
     EtatNom donnee;
-    if (utilisateur() != 0 || !reussi(etatDe(CHEMIN_DONNEE, true, donnee))) return 0;
+    if (utilisateur() != 0 || !reussi(etatDe(base, CHEMIN_DONNEE, true, donnee))) return 0;
     int32_t points = 0;
     for (const char* fichier : {CHEMIN_ARTICLES, CHEMIN_CLIENTS, CHEMIN_MDP}) {
         EtatNom etat;
-        if (!reussi(etatDe(fichier, true, etat)) || !S_ISREG(etat.mode) ||
+        if (!reussi(etatDe(base, fichier, true, etat)) || !S_ISREG(etat.mode) ||
             permisA(etat, compteDesCaisses(donnee), S_IRUSR))
             continue;
         annoncer(
@@ -355,12 +356,13 @@ int32_t examinerPriseDuVerrou(const Erreur& prise) {
 // Vrai si une sauvegarde peut retirer `nom`, décrit par `etat` : un dossier, non ;
 // dans un dossier à sticky bit, seulement ce qui est au compte des caisses ou dont
 // le dossier est à lui.
-bool retirable(const std::string& nom, const EtatNom& etat) {
+bool retirable(int base, const std::string& nom, const EtatNom& etat) {
     if (S_ISDIR(etat.mode)) return false;
     const size_t barre = nom.rfind('/');
     EtatNom dossier, donnee;
-    if (!reussi(etatDe(barre == std::string::npos ? "." : nom.substr(0, barre), true, dossier)) ||
-        !reussi(etatDe(CHEMIN_DONNEE, true, donnee)) || (dossier.mode & S_ISVTX) == 0)
+    if (!reussi(
+            etatDe(base, barre == std::string::npos ? "." : nom.substr(0, barre), true, dossier)) ||
+        !reussi(etatDe(base, CHEMIN_DONNEE, true, donnee)) || (dossier.mode & S_ISVTX) == 0)
         return true;
     const uid_t compte = compteDesCaisses(donnee);
     return compte == 0 || etat.proprietaire == compte || dossier.proprietaire == compte;
@@ -368,13 +370,13 @@ bool retirable(const std::string& nom, const EtatNom& etat) {
 
 // Les noms temporaires d'une sauvegarde, et nul autre : la suivante retire ce qui
 // les occupe, ou, si elle ne le peut, échoue chaque fois.
-int32_t examinerTemporaires() {
+int32_t examinerTemporaires(int base) {
     int32_t points = 0;
     for (const char* fichier : {CHEMIN_ARTICLES, CHEMIN_CLIENTS, CHEMIN_MDP}) {
-        for (const std::string& nom : nomsTemporaires(fichier)) {
+        for (const std::string& nom : nomsTemporaires(base, fichier)) {
             EtatNom etat;
-            if (!reussi(etatDe(nom, false, etat))) continue;
-            if (retirable(nom, etat)) {
+            if (!reussi(etatDe(base, nom, false, etat))) continue;
+            if (retirable(base, nom, etat)) {
                 annoncer(
                     "%s : temporaire resté d'une sauvegarde interrompue ; la prochaine "
                     "sauvegarde le supprime.\n",
@@ -394,8 +396,8 @@ int32_t examinerTemporaires() {
 
 // Une restauration interrompue : après sa marque, donnee/ peut mêler la copie et
 // les fichiers d'avant ; avant, ses fichiers préparés restent.
-int32_t examinerRestauration() {
-    if (reussi(chercherNom(CHEMIN_RESTAURATION))) {
+int32_t examinerRestauration(int base) {
+    if (reussi(chercherNom(base, CHEMIN_RESTAURATION))) {
         annoncer(
             "%s : une restauration interrompue ; %s peut mêler la copie et les fichiers "
             "d'avant : relancer magasin-admin restaurer, qui l'achève.\n",
@@ -404,8 +406,8 @@ int32_t examinerRestauration() {
     }
     int32_t points = 0;
     for (const char* fichier : {CHEMIN_ARTICLES, CHEMIN_CLIENTS, CHEMIN_MDP}) {
-        const std::string prepare = nomRestaure(fichier);
-        if (!reussi(chercherNom(prepare))) continue;
+        const std::string prepare = nomRestaure(base, fichier);
+        if (!reussi(chercherNom(base, prepare))) continue;
         annoncer(
             "%s : reste d'une restauration interrompue avant de rien remplacer ; la prochaine "
             "restauration le retire.\n",
@@ -427,29 +429,30 @@ std::string dateDe(int64_t secondes) {
 
 }  // namespace
 
-int32_t examinerFichiers(const std::string& dossier) {
+int32_t examinerFichiers(const Dossier& dossier) {
+    const int base = dossier.base;
     const auto catalogue = [](std::FILE* f, ArticleTable& t, Colonne<int64_t>& l,
                               BilanChargement& b) { return chargerCatalogueDe(f, t, l, b); };
     const auto registre = [](std::FILE* f, ClientTable& t, Colonne<int64_t>& l,
                              BilanChargement& b) { return chargerRegistreDe(f, t, l, b); };
-    return examinerTable<ArticleTable>(dossier + "/articles.txt", CHAMPS_ARTICLES, catalogue,
-                                       &ArticleTable::ref) +
-           examinerTable<ClientTable>(dossier + "/client.txt", CHAMPS_CLIENTS, registre,
-                                      &ClientTable::numClient) +
-           examinerMotDePasse(dossier + "/mdp.txt");
+    return examinerTable<ArticleTable>(base, cheminDans(dossier, NOM_ARTICLES), CHAMPS_ARTICLES,
+                                       catalogue, &ArticleTable::ref) +
+           examinerTable<ClientTable>(base, cheminDans(dossier, NOM_CLIENTS), CHAMPS_CLIENTS,
+                                      registre, &ClientTable::numClient) +
+           examinerMotDePasse(base, cheminDans(dossier, NOM_MDP));
 }
 
-int32_t examinerDossier(const Erreur& prise) {
-    const int32_t acces = examinerAcces();
-    const int32_t verrou = examinerVerrou();
-    return acces + examinerLecture() + verrou + examinerDroitsVerrou() +
-           (verrou == 0 ? examinerPriseDuVerrou(prise) : 0) + examinerTemporaires() +
-           examinerRestauration();
+int32_t examinerDossier(int base, const Erreur& prise) {
+    const int32_t acces = examinerAcces(base);
+    const int32_t verrou = examinerVerrou(base);
+    return acces + examinerLecture(base) + verrou + examinerDroitsVerrou(base) +
+           (verrou == 0 ? examinerPriseDuVerrou(prise) : 0) + examinerTemporaires(base) +
+           examinerRestauration(base);
 }
 
-void listerCopies() {
+void listerCopies(int base) {
     for (const char* fichier : {CHEMIN_ARTICLES, CHEMIN_CLIENTS, CHEMIN_MDP})
-        for (const CopieGardee& copie : copiesGardees(fichier))
+        for (const CopieGardee& copie : copiesGardees(base, fichier))
             annoncer("Pour information : %s, copie du %s.\n", copie.nom, dateDe(copie.date));
 }
 

@@ -3,9 +3,10 @@
 #include "sauvegarde.h"
 #include "table.h"
 
-int32_t charger_clients(Colonne<int32_t>& numClient, Colonne<float>& cagnotte,
-                        Colonne<int32_t>& etat, int32_t capacite, bool& garderCopie) {
-    return chargerRegistre(numClient, cagnotte, etat, capacite, garderCopie, nullptr);
+int32_t charger_clients(const Dossier& donnee, Colonne<int32_t>& numClient,
+                        Colonne<float>& cagnotte, Colonne<int32_t>& etat, int32_t capacite,
+                        bool& garderCopie) {
+    return chargerRegistre(donnee, numClient, cagnotte, etat, capacite, garderCopie, nullptr);
 }
 
 Erreur sauvegarde_clients(const Sauvegarde& sauvegarde, const ClientTable& charges,

@@ -9,17 +9,18 @@
 #include "sauvegarde.h"
 #include "types_communs.h"
 
-// Charge au plus `capacite` clients de donnee/client.txt (chargerRegistre) ; mêmes
-// règles que chargementArticles.
-int32_t charger_clients(Colonne<int32_t>& numClient, Colonne<float>& cagnotte,
-                        Colonne<int32_t>& etat, int32_t capacite, bool& garderCopie);
+// Charge au plus `capacite` clients de client.txt dans `donnee` (chargerRegistre) ;
+// mêmes règles que chargementArticles.
+int32_t charger_clients(const Dossier& donnee, Colonne<int32_t>& numClient,
+                        Colonne<float>& cagnotte, Colonne<int32_t>& etat, int32_t capacite,
+                        bool& garderCopie);
 
-// Le choix 9, et le choix 12 après le catalogue : enregistre dans donnee/client.txt
-// ce que la visite a changé au registre (enregistrerClients). La fusion avec le
-// fichier relu demande le registre tel que chargé à côté du registre entier, et la
-// sauvegarde ouverte (ouvrirSauvegarde) : son verrou, et qui sauvegarde, le
-// responsable ou une caisse, qui ne laissent pas les mêmes lignes telles quelles.
-// Rend ce qu'a rendu enregistrerClients.
+// Le choix 9, et le choix 12 après le catalogue : enregistre dans client.txt ce que
+// la visite a changé au registre (enregistrerClients). La fusion avec le fichier
+// relu demande le registre tel que chargé à côté du registre entier, et la
+// sauvegarde ouverte (ouvrirSauvegarde) : son dossier, son verrou, et qui
+// sauvegarde, le responsable ou une caisse, qui ne laissent pas les mêmes lignes
+// telles quelles. Rend ce qu'a rendu enregistrerClients.
 Erreur sauvegarde_clients(const Sauvegarde& sauvegarde, const ClientTable& charges,
                           const ClientTable& clients);
 

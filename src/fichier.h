@@ -1,9 +1,13 @@
-// Les fichiers et les dossiers : ouverture en lecture, réécriture sûre (fichier
-// temporaire renommé, copie « .bak » au besoin), lecture entière, création d'un
-// fichier neuf, sans jamais suivre le lien symbolique d'un autre compte ; pour
-// magasin-admin, la copie par morceaux d'un fichier ouvert, la mise en place d'un
-// fichier préparé, les dossiers qu'il prépare et les noms, droits et copies qu'il
-// examine ; lancé en root, le compte du dossier du magasin pris avant tout.
+// Les fichiers, pour les deux programmes : ouverture en lecture, réécriture sûre
+// (fichier temporaire renommé, copie « .bak » au besoin), lecture entière, sans
+// jamais suivre le lien symbolique d'un autre compte ; les noms que les sauvegardes
+// et les restaurations mettent à côté d'un fichier ; lancé en root, le compte du
+// dossier du magasin pris avant tout. Ce que seul magasin-admin fait des dossiers
+// est dans admin_fichiers.h.
+//
+// Chaque chemin relatif se résout depuis le dossier `base` : un descripteur de
+// dossier ouvert une fois, ou AT_FDCWD pour le dossier courant. Les messages
+// nomment le chemin tel qu'il est donné.
 #pragma once
 
 #include <sys/types.h>
@@ -12,9 +16,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
-#include <span>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "erreur.h"
 #include "rappel.h"
@@ -26,7 +29,7 @@
 // suivi sans examen. Ni O_PATH ni O_EXCL (qui ne suivent pas de lien). Rend le
 // descripteur, ou -1 avec `erreur` : absent, ouverture, ou pasOrdinaire et « lien
 // symbolique d'un autre compte, non suivi ».
-int ouvrirSansLienEtranger(const char* chemin, int drapeaux, mode_t mode, Erreur& erreur);
+int ouvrirSansLienEtranger(int base, const char* chemin, int drapeaux, mode_t mode, Erreur& erreur);
 
 // Ouvre `chemin` en lecture sans jamais attendre : un tube nommé, un
 // périphérique (ou un lien vers l'un d'eux) n'est pas un fichier ordinaire et
@@ -34,7 +37,7 @@ int ouvrirSansLienEtranger(const char* chemin, int drapeaux, mode_t mode, Erreur
 // nullptr sur refus, `erreur` disant lequel (absent, ouverture, dossier,
 // pasOrdinaire) et sa cause en texte (« No such file or directory », « pas un
 // fichier ordinaire »...).
-std::FILE* ouvrirEnLecture(const char* chemin, Erreur& erreur);
+std::FILE* ouvrirEnLecture(int base, const char* chemin, Erreur& erreur);
 
 // Un flux de lecture sur `octets`, qui doivent vivre autant que lui : un contenu
 // déjà lu se relit comme un fichier. nullptr sans mémoire, errno disant pourquoi.
@@ -44,7 +47,7 @@ std::FILE* ouvrirOctets(const std::string& octets);
 // ou, s'il existe, le premier libre de « <chemin>.bak.1 », « <chemin>.bak.2 »...
 // Un nom dont l'existence ne peut être vérifiée est rendu : sa création dira
 // pourquoi.
-std::string copieLibre(const std::string& chemin);
+std::string copieLibre(int base, const std::string& chemin);
 
 // Ajoute à `contenu` tout le nouveau contenu du fichier.
 using EcrireContenu = Rappel<void(std::string& contenu)>;
@@ -70,7 +73,7 @@ using AvantDeRemplacer = Rappel<Erreur()>;
 // de la fin du fichier actuel à partir de cet octet : ce que son chargement n'a
 // pu lire y reste. À faire sous le verrou des sauvegardes : les noms temporaires
 // sont fixes.
-Erreur reecrireFichier(const char* chemin, bool garderCopie, const char* messageOuverture,
+Erreur reecrireFichier(int base, const char* chemin, bool garderCopie, const char* messageOuverture,
                        EcrireContenu ecrire, std::optional<mode_t> droits = {},
                        int64_t debutNonLu = -1, std::optional<AvantDeRemplacer> avant = {});
 
@@ -79,18 +82,61 @@ Erreur reecrireFichier(const char* chemin, bool garderCopie, const char* message
 // (ecriture, ou l'erreur d'`avant`), la copie que l'appel a faite est retirée :
 // tout reste tel quel. Tout échec, celui du temporaire compris, est signalé
 // « chemin: <cause> ».
-Erreur remplacerEnGardant(const char* chemin, EcrireContenu ecrire, std::optional<mode_t> droits,
-                          std::string& copie, std::optional<AvantDeRemplacer> avant = {});
+Erreur remplacerEnGardant(int base, const char* chemin, EcrireContenu ecrire,
+                          std::optional<mode_t> droits, std::string& copie,
+                          std::optional<AvantDeRemplacer> avant = {});
 
 // Lit tout `chemin`, ouvert comme ouvrirEnLecture l'ouvre, dans `octets`. Rend rien,
 // ou l'erreur d'ouvrirEnLecture, ou lecture (`octets` alors incomplet).
-Erreur lireOctets(const char* chemin, std::string& octets);
+Erreur lireOctets(int base, const char* chemin, std::string& octets);
 
-// Crée `chemin`, qui ne doit pas exister, avec `octets` et les droits `droits`
-// (l'umask n'y retire rien), synchronisé. Sur échec, signalé au nom `dit`
-// (« dit: <cause> »), rend ecriture et ne laisse rien.
-Erreur ecrireFichierNeuf(const std::string& chemin, const char* dit, const std::string& octets,
-                         mode_t droits);
+// Le dossier d'un chemin, barre finale comprise ; « ./ » pour un nom sans dossier.
+std::string dossierDe(const std::string& fichier);
+
+// Ce qui porte le nom `nom`, un lien (même brisé) compris : rien s'il est pris,
+// absent s'il est libre, ouverture si on ne peut le savoir (`detail` la cause). Ne
+// suit aucun lien ; ne signale rien.
+Erreur chercherNom(int base, const std::string& nom);
+
+// Le fichier que `chemin` désigne au bout de ses liens symboliques, dans `cible` :
+// c'est lui qu'une sauvegarde remplace, si bien qu'un lien reste un lien. Chaque
+// lien doit être au compte du processus, sinon pasOrdinaire (« lien symbolique
+// d'un autre compte, non suivi »). Un chemin qui n'est pas un lien (ou n'existe
+// pas) est rendu tel quel.
+Erreur suivreLiens(int base, const char* chemin, std::string& cible);
+
+// suivreLiens, ou `chemin` lui-même au bout d'un lien refusé : un nom à côté duquel
+// chercher ou retirer des noms sans rien suivre (unlink, rename ne suivent pas le
+// lien qu'ils retirent ou remplacent).
+std::string cheminReel(int base, const char* chemin);
+
+// Rien si chaque lien symbolique au bout duquel est `chemin` est au compte du
+// processus ; sinon signale « chemin: <cause> » et rend ecriture.
+Erreur liensAuCompte(int base, const char* chemin);
+
+// Signale « enCause: <cause> » de la dernière erreur système et la rend
+// (ecriture).
+Erreur signalerEchec(const char* enCause);
+
+// Écrit tous les octets ; faux sur la première écriture ratée.
+bool ecrireTout(int fd, const char* octets, size_t taille);
+
+// Crée `nom`, qui doit être libre, avec les droits `droits`. O_EXCL et O_NOFOLLOW :
+// c'est toujours un fichier neuf, jamais un lien vers un autre ; fchmod et non le
+// mode d'open : l'umask ne doit rien retirer de `droits` (ceux de l'ancien fichier,
+// pour un temporaire). Rend le descripteur ; -1 si l'ouverture échoue, -2 si les
+// droits ne se posent pas (le nom est alors retiré) ; errno dit pourquoi.
+int creerNeuf(int base, const std::string& nom, mode_t droits);
+
+// Écrit `contenu` dans `fd`, le synchronise et le ferme ; l'échec est signalé au
+// nom `chemin`. Avec `depuis` (0 ou plus), la fin de `source` (depuis `base`) à
+// partir de cet octet suit `contenu`.
+Erreur remplirTemporaire(const char* chemin, int fd, const std::string& contenu, int base = -1,
+                         const std::string& source = {}, int64_t depuis = -1);
+
+// Le rang de copie du nom `nom` de `fichier` : 0 pour « .bak », N pour « .bak.N » ;
+// -1 pour un autre nom.
+int64_t rangDeCopie(std::string_view nom, std::string_view fichier);
 
 // Les droits `droits` moins l'umask : ceux que donnerait une création ordinaire.
 mode_t sousMasque(mode_t droits);
@@ -98,169 +144,28 @@ mode_t sousMasque(mode_t droits);
 // Synchronise le dossier `dossier` : les noms qu'on vient d'y mettre survivent
 // alors à une coupure de courant. Rend rien, ouverture (il ne s'ouvre pas) ou
 // nonConfirme (le disque ne l'a pas confirmé) ; ne signale rien.
-Erreur synchroniserDossier(const std::string& dossier);
-
-// Crée le dossier `chemin` (0777 moins l'umask). Rend rien, ou ecriture (`detail`
-// la cause) ; ne signale rien.
-Erreur creerDossier(const std::string& chemin);
-
-// Fait de `dossier` le dossier courant. Rend rien, ou ouverture (`detail` la cause).
-Erreur changerDeDossier(const char* dossier);
-
-// Le dossier d'un chemin, barre finale comprise ; « ./ » pour un nom sans dossier.
-std::string dossierDe(const std::string& fichier);
-
-// Le chemin absolu du dossier courant ; vide s'il ne se dit pas (effacé...).
-std::string dossierCourant();
-
-// Le dossier courant d'avant entrerDans, pour y revenir : un descripteur, que seul
-// fichier.cpp touche.
-struct DossierQuitte {
-    int descripteur = -1;
-};
-
-// Entre dans `dossier`, l'ancien dossier courant gardé dans `quitte`. Rend rien, ou
-// ouverture (`detail` la cause), le dossier courant restant alors le même.
-Erreur entrerDans(const std::string& dossier, DossierQuitte& quitte);
-
-// Revient au dossier que garde `quitte`, qui ne garde plus rien. Rend rien, ou
-// ouverture (`detail` la cause).
-Erreur revenir(DossierQuitte& quitte);
-
-// Range dans `mode` le type et les droits (st_mode) de ce que `chemin` désigne, au
-// bout de ses liens, chacun au compte du processus. Rend rien, absent, pasOrdinaire
-// (un lien d'un autre compte), ou ouverture (`detail` la cause) ; `mode` reste
-// alors tel quel.
-Erreur modeDe(const char* chemin, mode_t& mode);
-
-// Vrai si `a` et `b` désignent, au bout de leurs liens, le même fichier ou dossier ;
-// faux aussi quand l'un des deux ne se trouve pas. Ne signale rien.
-bool memeObjet(const std::string& a, const std::string& b);
-
-// Essaie d'ouvrir `chemin` en lecture et écriture, sans le créer ni attendre ni
-// suivre un lien d'un autre compte, et le referme aussitôt. Rend rien, ou ouverture (`detail` la
-// cause) ; ne signale rien.
-Erreur essayerEnEcriture(const char* chemin);
-
-// Rend rien si le processus peut entrer dans le dossier `dossier` et y changer des
-// noms, sinon ouverture (`detail` la cause) ; ne signale rien.
-Erreur dossierModifiable(const char* dossier);
-
-// Ce qui porte le nom `nom`, un lien (même brisé) compris : rien s'il est pris,
-// absent s'il est libre, ouverture si on ne peut le savoir (`detail` la cause). Ne
-// suit aucun lien ; ne signale rien.
-Erreur chercherNom(const std::string& nom);
-
-// Crée un dossier neuf (0700) à côté de `cible`, « <cible>.XXXXXX », et range son
-// nom dans `dossier`. Rend rien, ou ecriture (`detail` la cause) ; ne signale rien.
-Erreur creerDossierVoisin(const std::string& cible, std::string& dossier);
-
-// Donne au dossier préparé `dossier` les droits d'un mkdir, puis le nom `cible`, qui
-// ne doit pas exister : le renommage refuse de remplacer même un dossier vide venu
-// entre-temps. Rend rien, ou ecriture (`detail` la cause) ; ne signale rien.
-Erreur mettreDossierEnPlace(const std::string& dossier, const std::string& cible);
-
-// Retire les seuls noms `noms` de `dossier`, puis le dossier s'il est alors vide :
-// un nom qu'on n'y a pas mis reste, et le dossier avec lui.
-void retirerDossier(const std::string& dossier, std::span<const char* const> noms);
+Erreur synchroniserDossier(int base, const std::string& dossier);
 
 // Les noms temporaires qu'une sauvegarde crée à côté de `chemin` (de sa cible, pour
 // un lien), les seuls : « <fichier>.tmp » et « <fichier>.bak.tmp ».
-std::array<std::string, 2> nomsTemporaires(const char* chemin);
+std::array<std::string, 2> nomsTemporaires(int base, const char* chemin);
 
 // Supprime, à côté de `chemin` (de sa cible, pour un lien), les noms temporaires
 // qu'une sauvegarde tuée a pu laisser : « <fichier>.tmp » et « <fichier>.bak.tmp »,
 // les seuls que le programme crée. Rien d'autre, pas même un nom qui leur
 // ressemble : il peut être la copie de quelqu'un. Sous le verrou des sauvegardes.
-void supprimerTemporairesRestes(const char* chemin);
-
-// Un fichier ouvert en lecture (ouvrirEnLecture), que seul fichier.cpp lit.
-struct FichierOuvert {
-    std::FILE* flux = nullptr;
-};
-
-// Ouvre `chemin` comme ouvrirEnLecture, et range ses droits dans `droits`. Rend
-// rien, ou l'erreur d'ouvrirEnLecture (rien n'est alors ouvert).
-Erreur ouvrirFichier(const char* chemin, FichierOuvert& fichier, mode_t& droits);
-
-// Ferme `fichier`, qui n'est plus ouvert.
-void fermer(FichierOuvert& fichier);
-
-// Crée `destination`, qui ne doit pas exister, avec les droits `droits` (l'umask
-// n'y retire rien), et y copie ce qui reste à lire de `source`, par morceaux : la
-// mémoire ne dépend pas de la taille. Synchronisé. Sur échec, signalé (« dit: » ou
-// « nomSource: » selon le côté en cause), rend ecriture (ou lecture) et ne laisse
-// rien.
-Erreur copierFichier(FichierOuvert& source, const char* nomSource, const std::string& destination,
-                     const char* dit, mode_t droits);
-
-// Rien si chaque lien symbolique au bout duquel est `chemin` est au compte du
-// processus ; sinon signale « chemin: <cause> » et rend ecriture.
-Erreur liensAuCompte(const char* chemin);
+void supprimerTemporairesRestes(int base, const char* chemin);
 
 // Le nom du fichier préparé qui remplacera `chemin` (sa cible, pour un lien) à une
 // restauration : « <fichier>.restaure », à côté de lui.
-std::string nomRestaure(const char* chemin);
+std::string nomRestaure(int base, const char* chemin);
 
 // Met `prepare` à la place de `chemin` (de sa cible, pour un lien), l'ancien
 // contenu gardé sous le premier nom de copie libre (`copie`, vide si `chemin`
 // n'existait pas ; une copie déjà faite de ce contenu sert), puis synchronise le
 // dossier. Rend rien, nonConfirme, ou ecriture (signalé : `prepare` reste alors).
-Erreur installerEnGardant(const char* chemin, const std::string& prepare, std::string& copie);
-
-// Retire le fichier `nom`, s'il existe. Rend rien (absent compris), ou ecriture.
-Erreur retirerFichier(const std::string& nom);
-
-// Ce que lstat (ou stat, `suivre`) dit de `nom` : son type et ses droits, son
-// propriétaire. Rend rien, absent, ou ouverture (`detail` la cause).
-struct EtatNom {
-    mode_t mode = 0;
-    uid_t proprietaire = 0;
-};
-Erreur etatDe(const std::string& nom, bool suivre, EtatNom& etat);
-
-// L'utilisateur effectif du processus.
-uid_t utilisateur();
-
-// Une copie gardée à côté d'un fichier de données : son nom et sa date.
-struct CopieGardee {
-    std::string nom;
-    int64_t date = 0;  // secondes depuis 1970
-};
-
-// Les copies gardées de `chemin` (de sa cible, pour un lien) : « .bak » et
-// « .bak.N », dans l'ordre de leur rang. Rien si son dossier ne se lit pas.
-std::vector<CopieGardee> copiesGardees(const char* chemin);
-
-// Un dossier de préparation (creerAtelier) : son nom, et le descripteur qui le
-// tient occupé tant que le processus y travaille.
-struct Atelier {
-    std::string nom;
-    int descripteur = -1;
-};
-
-// Crée un dossier neuf (0700) à côté de `cible`, « <cible>.atelier-XXXXXX », le
-// nom de `cible` raccourci s'il le faut pour que ce nom tienne dans un nom de
-// fichier, et le tient occupé (un verrou partagé, que le noyau rend à la fin du
-// processus).
-// Rend rien, ou ecriture (`detail` la cause) ; ne signale rien.
-Erreur creerAtelier(const std::string& cible, Atelier& atelier);
-
-// Rend le verrou de `atelier` (le dossier reste).
-void quitterAtelier(Atelier& atelier);
-
-// Les ateliers de `cible` qu'un processus tué a laissés : chaque
-// « <cible>.atelier-XXXXXX » (nommé comme creerAtelier le nomme) que nul ne tient
-// occupé est passé à `retirer`, qui rend vrai s'il l'a retiré ; `dire(nom, retire)`
-// est appelé pour chacun, et pour ceux dont on ne peut savoir s'ils servent
-// (retire faux). Un nom d'une autre forme n'est jamais touché.
-using RetirerAtelier = Rappel<bool(const std::string& atelier)>;
-using DireAtelier = Rappel<void(const std::string& atelier, bool retire)>;
-void retirerAteliersAbandonnes(const std::string& cible, RetirerAtelier retirer, DireAtelier dire);
-
-// Vrai si `a` et `b` se lisent (comme ouvrirEnLecture les ouvre) et ont les mêmes
-// octets, comparés par morceaux ; faux sinon, ou sur une erreur.
-bool memesOctets(const std::string& a, const std::string& b);
+Erreur installerEnGardant(int base, const char* chemin, const std::string& prepare,
+                          std::string& copie);
 
 // Lancé en root, le processus devient le compte propriétaire de `dossier`, celui
 // du magasin, avec le groupe du dossier pour seul groupe, avant de toucher à un
@@ -270,4 +175,4 @@ bool memesOctets(const std::string& a, const std::string& b);
 // rien. Rend rien ; ouverture si `dossier` ne s'examine pas (`detail` la cause) ;
 // ecriture si un changement est refusé (`detail` : « compte N, groupe G : cause »),
 // le processus ne devant alors rien faire.
-Erreur prendreCompteDuDossier(const char* dossier);
+Erreur prendreCompteDuDossier(int base);

@@ -64,9 +64,10 @@ bool visiteAdmise(const Erreur& prise, int32_t numClient) {
 // fichier (sa visite est alors refermée). Le numéro est cherché dans le fichier
 // relu, pas dans le registre chargé : un client supprimé depuis est refusé, un
 // client ajouté depuis est servi.
-int32_t accueillirClient(ClientTable& clients, int32_t numClient, Verrou& visite) {
+int32_t accueillirClient(const Dossier& donnee, ClientTable& clients, int32_t numClient,
+                         Verrou& visite) {
     Erreur prise;
-    const int32_t index = ouvrirVisite(numClient, clients, visite, prise);
+    const int32_t index = ouvrirVisite(donnee, numClient, clients, visite, prise);
     if (index < 0 && prise.quoi != Quoi::occupe) return -1;
     const int avant = rapportsEcrits();
     const bool admise = visiteAdmise(prise, numClient);
@@ -77,19 +78,21 @@ int32_t accueillirClient(ClientTable& clients, int32_t numClient, Verrou& visite
 // Rend la ligne du registre du client, relu une fois sa visite ouverte ; un client
 // déjà en visite, ou supprimé depuis le chargement, est redemandé comme un numéro
 // inconnu.
-int32_t identifierClient(ClientTable& clients, int32_t& numClient, Verrou& visite) {
+int32_t identifierClient(const Dossier& donnee, ClientTable& clients, int32_t& numClient,
+                         Verrou& visite) {
     numClient = saisieRelance<int32_t>("Veuillez saisir votre numéro de client : ", ERREUR_NUMERO);
     int32_t index;
-    while ((index = accueillirClient(clients, numClient, visite)) < 0)
+    while ((index = accueillirClient(donnee, clients, numClient, visite)) < 0)
         numClient = saisieRelance<int32_t>(ERREUR_NUMERO, ERREUR_NUMERO);
     return index;
 }
 
 }  // namespace
 
-int32_t configurer_session_client(ClientTable& clients, double& budget, float& volumeDisponible,
-                                  float& chargeMax, int32_t& numClient, Verrou& visite) {
-    const int32_t client = identifierClient(clients, numClient, visite);
+int32_t configurer_session_client(const Dossier& donnee, ClientTable& clients, double& budget,
+                                  float& volumeDisponible, float& chargeMax, int32_t& numClient,
+                                  Verrou& visite) {
+    const int32_t client = identifierClient(donnee, clients, numClient, visite);
     if (refuseEnCaisse(clients.etat[client])) {
         std::puts("Le client est suspendu et ne peut pas utiliser l'application.");
         std::string ligne;
@@ -540,13 +543,13 @@ void journaliserVisite(const VisiteClient& v, float avantCaisse, int statut) {
 
 // Le passage en caisse, puis la sauvegarde, où une déduction doit figurer. Rend le
 // statut de fin du processus.
-int quitter(VisiteClient& v) {
+int quitter(const Dossier& donnee, VisiteClient& v) {
     const float avantCaisse = v.clients.cagnotte[v.client];
     ClientTable& c = v.clients;
     quitter_application(v.panier, v.articles.ref, v.articles.prix, budgetReduit(v), c.cagnotte,
                         c.numClient, c.nb, v.session.numClient, v.visite);
     const int avant = rapportsEcrits();
-    Sauvegarde sauvegarde = ouvrirSauvegarde(Cote::caisse);
+    Sauvegarde sauvegarde = ouvrirSauvegarde(donnee, Cote::caisse);
     const Erreur fait = sauvegarde_clients(sauvegarde, v.clientsCharges, c);
     fermerSauvegarde(sauvegarde);
     prevenirDepuis(avant);
@@ -558,21 +561,22 @@ int quitter(VisiteClient& v) {
 
 }  // namespace
 
-int global_client() {
+int global_client(const Dossier& donnee) {
     VisiteClient v{};
     v.session.budget = -1.0;
     ArticleTable& a = v.articles;
     ClientTable& c = v.clients;
     SessionClient& s = v.session;
     const int avant = rapportsEcrits();
-    a.nb = chargementArticles(a.ref, a.poids, a.volume, a.prix, CAPACITE_TABLE, a.garderCopie);
-    c.nb = charger_clients(c.numClient, c.cagnotte, c.etat, CAPACITE_TABLE, c.garderCopie);
+    a.nb =
+        chargementArticles(donnee, a.ref, a.poids, a.volume, a.prix, CAPACITE_TABLE, a.garderCopie);
+    c.nb = charger_clients(donnee, c.numClient, c.cagnotte, c.etat, CAPACITE_TABLE, c.garderCopie);
     prevenirDepuis(avant);
-    v.client = configurer_session_client(c, s.budget, s.volumeDisponible, s.chargeMax, s.numClient,
-                                         v.visite);
+    v.client = configurer_session_client(donnee, c, s.budget, s.volumeDisponible, s.chargeMax,
+                                         s.numClient, v.visite);
     // Le registre relu par l'identification, que rien n'a encore changé.
     v.clientsCharges = c;
     int32_t choix = 0;
     for (menu_client(choix); choix != CHOIX_QUITTER; menu_client(choix)) OPERATIONS[choix](v);
-    return quitter(v);
+    return quitter(donnee, v);
 }

@@ -6,23 +6,24 @@
 #include "types_communs.h"
 #include "verrou.h"
 
-// La boucle client : charge les deux fichiers, prépare la visite et sert le menu
-// jusqu'au choix 9, qui sauvegarde les clients. Rend le statut de fin du
+// La boucle client : charge les deux fichiers de `donnee`, prépare la visite et sert
+// le menu jusqu'au choix 9, qui sauvegarde les clients. Rend le statut de fin du
 // processus : 0, ou 3 si la sauvegarde a échoué. Termine le processus avec le
 // statut 1 pour un client suspendu.
-int global_client();
+int global_client(const Dossier& donnee);
 
 // Identifie le client (redemandé tant qu'aucune ligne n'a son numéro), termine
 // le processus s'il est suspendu, puis lit le budget éventuel (`budget` reste à
 // -1.0 sans budget), le volume disponible et la charge maximale. Reçoit, dans
-// l'ordre : le registre chargé, puis par référence budget, volumeDisponible,
-// chargeMax et numClient, et `visite`, qui reçoit le verrou de la visite. Sa visite
-// ouverte, le registre est relu (ouvrirVisite) : le client, son état et sa
-// cagnotte sont ceux du fichier tel qu'il est alors, et un client qui n'y est plus
-// est redemandé comme un numéro inconnu. Rend la ligne du client dans le registre
-// relu : celle que reçoivent les opérations de la visite.
-int32_t configurer_session_client(ClientTable& clients, double& budget, float& volumeDisponible,
-                                  float& chargeMax, int32_t& numClient, Verrou& visite);
+// l'ordre : le dossier des données, le registre chargé, puis par référence budget,
+// volumeDisponible, chargeMax et numClient, et `visite`, qui reçoit le verrou de la visite. Sa
+// visite ouverte, le registre est relu (ouvrirVisite) : le client, son état et sa cagnotte sont
+// ceux du fichier tel qu'il est alors, et un client qui n'y est plus est redemandé comme un numéro
+// inconnu. Rend la ligne du client dans le registre relu : celle que reçoivent les opérations de la
+// visite.
+int32_t configurer_session_client(const Dossier& donnee, ClientTable& clients, double& budget,
+                                  float& volumeDisponible, float& chargeMax, int32_t& numClient,
+                                  Verrou& visite);
 
 void affiche_client();
 

@@ -45,6 +45,8 @@ int32_t clientDemande(const Colonne<int32_t>& numClient, int32_t nb, int32_t& nu
 
 // Tout ce que possède la visite du responsable, du chargement au choix 12.
 struct VisiteResp {
+    // Le dossier des données, où la visite charge et sauvegarde.
+    Dossier donnee;
     ArticleTable articles;
     ClientTable clients;
     // Les tables telles que chargées : la sauvegarde n'applique au fichier que ce
@@ -98,7 +100,9 @@ constexpr Operation OPERATIONS[] = {
         ClientTable& c = v.clients;
         suppressionClient(c.numClient, c.cagnotte, c.etat, c.nb);
     },
-    [](VisiteResp& v) { v.motDePasseIncomplet = !affichModifMDP() || v.motDePasseIncomplet; },
+    [](VisiteResp& v) {
+        v.motDePasseIncomplet = !affichModifMDP(v.donnee) || v.motDePasseIncomplet;
+    },
 };
 static_assert(std::size(OPERATIONS) == CHOIX_QUITTER);
 
@@ -154,7 +158,7 @@ void journaliserSauvegarde(const VisiteResp& v, int statut) {
 // Tente les deux sauvegardes, dans l'ordre, sous un même verrou, et n'annonce que
 // celles qui ont écrit leur fichier. Rend le statut de fin du processus.
 int quitter(const VisiteResp& v) {
-    Sauvegarde sauvegarde = ouvrirSauvegarde(Cote::responsable);
+    Sauvegarde sauvegarde = ouvrirSauvegarde(v.donnee, Cote::responsable);
     const Erreur articles = sauvegardArticles(sauvegarde, v.articlesCharges, v.articles);
     const Erreur clients = sauvegarde_clients(sauvegarde, v.clientsCharges, v.clients);
     fermerSauvegarde(sauvegarde);
@@ -169,11 +173,11 @@ int quitter(const VisiteResp& v) {
 
 }  // namespace
 
-int32_t affichageConnexion() {
+int32_t affichageConnexion(const Dossier& donnee) {
     std::fputs("Entrer le mot de passe responsable : ", stdout);
     MotSecret saisi;
     lireEntree(saisi);  // une seule lecture : un mot n'est jamais refusé
-    const int32_t issue = decodageMDP(saisi.mot);
+    const int32_t issue = decodageMDP(donnee, saisi.mot);
     if (issue == 0) {
         std::puts("+--------------------------------------------+");
         std::puts("|| Mot de passe correct, bienvenue patron ! ||");
@@ -212,12 +216,14 @@ void menu_resp(int32_t& choix) {
         "Veuillez entrer un choix valide : ");
 }
 
-int global_resp() {
+int global_resp(const Dossier& donnee) {
     VisiteResp v{};
+    v.donnee = donnee;
     ArticleTable& a = v.articles;
     ClientTable& c = v.clients;
-    a.nb = chargementArticles(a.ref, a.poids, a.volume, a.prix, CAPACITE_TABLE, a.garderCopie);
-    c.nb = charger_clients(c.numClient, c.cagnotte, c.etat, CAPACITE_TABLE, c.garderCopie);
+    a.nb =
+        chargementArticles(donnee, a.ref, a.poids, a.volume, a.prix, CAPACITE_TABLE, a.garderCopie);
+    c.nb = charger_clients(donnee, c.numClient, c.cagnotte, c.etat, CAPACITE_TABLE, c.garderCopie);
     v.articlesCharges = a;
     v.clientsCharges = c;
     int32_t choix = 0;
@@ -225,7 +231,7 @@ int global_resp() {
     return quitter(v);
 }
 
-bool affichModifMDP() {
+bool affichModifMDP(const Dossier& donnee) {
     std::puts("\t /!/ Vous entrez dans le menu de modification du mot de passe /!/");
     std::puts(
         "\t Êtes-vous sur de vouloir changer le mot de passe ?\n"
@@ -237,7 +243,7 @@ bool affichModifMDP() {
     NouveauMotDePasse saisie;
     if (!demanderNouveauMDP(saisie)) return true;
     Erreur ecriture;
-    if (enregistrerNouveauMDP(saisie, ecriture)) {
+    if (enregistrerNouveauMDP(donnee, saisie, ecriture)) {
         std::puts("\t Mot de passe modifié !");
         journaliser(reussi(ecriture) ? Gravite::avis : Gravite::erreur,
                     "Mot de passe responsable changé au bureau (choix 11).");
@@ -266,10 +272,10 @@ bool demanderNouveauMDP(NouveauMotDePasse& saisie) {
     return true;
 }
 
-bool enregistrerNouveauMDP(NouveauMotDePasse& saisie, Erreur& ecriture) {
+bool enregistrerNouveauMDP(const Dossier& donnee, NouveauMotDePasse& saisie, Erreur& ecriture) {
     // Des mots qui diffèrent ne sont pas un échec de sauvegarde : rien n'était à écrire.
     ecriture = {};
-    if (verifModifMDP(saisie.mot, saisie.confirmation, saisie.decalage, &ecriture) == 0)
+    if (verifModifMDP(donnee, saisie.mot, saisie.confirmation, saisie.decalage, &ecriture) == 0)
         return true;
     std::puts("\t/!/ Erreur lors du changement de mot de passe. /!/");
     return false;

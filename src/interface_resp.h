@@ -8,15 +8,15 @@
 #include "erreur.h"
 #include "types_communs.h"
 
-// Demande le mot de passe une fois et le compare à donnee/mdp.txt. Rend 0 s'il
+// Demande le mot de passe une fois et le compare à mdp.txt de `donnee`. Rend 0 s'il
 // est le bon, -1 si le fichier n'a pu être ouvert ou lu, -2 sinon.
-int32_t affichageConnexion();
+int32_t affichageConnexion(const Dossier& donnee);
 
-// La boucle responsable : charge les deux fichiers et sert le menu jusqu'au
+// La boucle responsable : charge les deux fichiers de `donnee` et sert le menu jusqu'au
 // choix 12, qui sauvegarde le catalogue puis les clients. Rend le statut de fin
 // du processus : 0, ou 3 si une sauvegarde (mot de passe compris) a échoué ou n'a
 // pu tout enregistrer.
-int global_resp();
+int global_resp(const Dossier& donnee);
 
 void affiche_resp();
 
@@ -24,10 +24,10 @@ void affiche_resp();
 void menu_resp(int32_t& choix);
 
 // Choix 11 : demande un nouveau mot de passe, sa confirmation et un décalage,
-// et réécrit donnee/mdp.txt aussitôt. Faux si un mot confirmé n'a pu être
+// et réécrit mdp.txt de `donnee` aussitôt. Faux si un mot confirmé n'a pu être
 // enregistré, ou sans que le disque le confirme (signalé) ; vrai sinon, même
 // quand le responsable renonce.
-bool affichModifMDP();
+bool affichModifMDP(const Dossier& donnee);
 
 // Le nouveau mot de passe tel que le choix 11 le demande.
 struct NouveauMotDePasse {
@@ -42,9 +42,9 @@ struct NouveauMotDePasse {
 bool demanderNouveauMDP(NouveauMotDePasse& saisie);
 
 // Enregistre la saisie (verifModifMDP) ; un échec est dit comme au choix 11. Vrai
-// si donnee/mdp.txt est réécrit ; `ecriture` reçoit l'issue de la réécriture (rien
+// si mdp.txt de `donnee` est réécrit ; `ecriture` reçoit l'issue de la réécriture (rien
 // quand les mots diffèrent : rien n'était à écrire).
-bool enregistrerNouveauMDP(NouveauMotDePasse& saisie, Erreur& ecriture);
+bool enregistrerNouveauMDP(const Dossier& donnee, NouveauMotDePasse& saisie, Erreur& ecriture);
 
 // Le catalogue.
 void affichArticles(const Colonne<int32_t>& ref, const Colonne<float>& poids,

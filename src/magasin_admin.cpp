@@ -2,12 +2,15 @@
 // restaure le dossier donnee/ des caisses, y change le mot de passe, en fait le
 // rapport et l'exporte pour un tableur.
 // magasin-admin [-C DOSSIER] COMMANDE [ARGUMENT] ; magasin-admin --help | --version.
+#include <fcntl.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "admin_commandes.h"
+#include "admin_fichiers.h"
 #include "erreur.h"
 #include "fichier.h"
 #include "format.h"
@@ -61,17 +64,22 @@ enum class Argument { aucun, exemple, chemin };
 struct Commande {
     const char* nom;
     Argument argument;
-    int (*lancer)(const char* argument);
+    int (*lancer)(int base, const char* argument);
 };
 
 constexpr Commande COMMANDES[] = {
-    {"creer", Argument::exemple, [](const char* option) { return creer(option != nullptr); }},
-    {"verifier", Argument::aucun, [](const char*) { return verifier(); }},
-    {"copier", Argument::chemin, [](const char* destination) { return copier(destination); }},
-    {"restaurer", Argument::chemin, [](const char* source) { return restaurer(source); }},
-    {"mot-de-passe", Argument::aucun, [](const char*) { return changerMotDePasse(); }},
-    {"rapport", Argument::aucun, [](const char*) { return rapport(); }},
-    {"exporter", Argument::chemin, [](const char* dossier) { return exporter(dossier); }},
+    {"creer", Argument::exemple,
+     [](int base, const char* option) { return creer(base, option != nullptr); }},
+    {"verifier", Argument::aucun, [](int base, const char*) { return verifier(base); }},
+    {"copier", Argument::chemin,
+     [](int base, const char* destination) { return copier(base, destination); }},
+    {"restaurer", Argument::chemin,
+     [](int base, const char* source) { return restaurer(base, source); }},
+    {"mot-de-passe", Argument::aucun,
+     [](int base, const char*) { return changerMotDePasse(base); }},
+    {"rapport", Argument::aucun, [](int base, const char*) { return rapport(base); }},
+    {"exporter", Argument::chemin,
+     [](int base, const char* dossier) { return exporter(base, dossier); }},
 };
 
 // Ce que dit la ligne de commande : les dossiers de -C, dans l'ordre, la commande
@@ -115,11 +123,11 @@ const char* sens(int statut) {
 
 // La ligne du journal d'une opération : la commande, son argument, le dossier
 // où elle a travaillé et son statut.
-void journaliserOperation(const Appel& appel, int statut) {
+void journaliserOperation(const Appel& appel, int base, int statut) {
     std::string texte = "magasin-admin ";
     texte += appel.commande->nom;
     if (appel.argument != nullptr) ajouterFormat(texte, " %s", appel.argument);
-    const std::string dossier = dossierCourant();
+    const std::string dossier = cheminAbsolu(base);
     ajouterFormat(texte, " (dans %s) : %s, statut %d.", dossier.empty() ? "?" : dossier,
                   sens(statut), statut);
     const Gravite gravite = statut == SORTIE_NORMALE  ? Gravite::avis
@@ -181,21 +189,27 @@ Appel lireLigne(char** mots) {
     return appel;
 }
 
-// Entre dans chaque dossier de -C, l'un après l'autre, comme git ou make.
-bool entrer(const std::vector<const char*>& dossiers) {
+// Le dossier du magasin, dans `base` : le dossier courant, ou chaque dossier de
+// -C pris depuis le précédent, comme git ou make, sans que le processus y entre.
+// Faux après l'avoir dit.
+bool trouverMagasin(const std::vector<const char*>& dossiers, int& base) {
+    base = AT_FDCWD;
     for (const char* dossier : dossiers) {
-        const Erreur entree = changerDeDossier(dossier);
-        if (reussi(entree)) continue;
-        signaler("-C %s: %s.\n", dossier, entree.detail);
+        int suivant = -1;
+        const Erreur ouvert = ouvrirDossier(base, dossier, suivant);
+        if (base != AT_FDCWD) fermerDossier(base);
+        base = suivant;
+        if (reussi(ouvert)) continue;
+        signaler("-C %s: %s.\n", dossier, ouvert.detail);
         return false;
     }
     return true;
 }
 
-// Lancé en root, le travail se fait sous le compte du dossier du magasin : le
-// dossier courant, celui de -C, où est (ou sera) donnee/. Faux après l'avoir dit.
-bool prendreCompteDuMagasin() {
-    const Erreur compte = prendreCompteDuDossier(".");
+// Lancé en root, le travail se fait sous le compte du dossier du magasin `base`,
+// où est (ou sera) donnee/. Faux après l'avoir dit.
+bool prendreCompteDuMagasin(int base) {
+    const Erreur compte = prendreCompteDuDossier(base);
     if (reussi(compte)) return true;
     if (compte.quoi == Quoi::ouverture) {
         signaler("le dossier du magasin ne s'examine pas (%s) : rien n'est fait.\n", compte.detail);
@@ -215,8 +229,10 @@ int main(int argc, char** argv) {
     // argv[argc] est nul : sans même le nom du programme, la ligne est vide.
     const Appel appel = lireLigne(argc > 0 ? argv + 1 : argv);
     if (appel.statut >= 0) return statutDeFin(appel.statut);
-    if (!entrer(appel.dossiers) || !prendreCompteDuMagasin()) return statutDeFin(SORTIE_ECHEC);
-    const int statut = statutDeFin(appel.commande->lancer(appel.argument));
-    journaliserOperation(appel, statut);
+    int base = AT_FDCWD;
+    if (!trouverMagasin(appel.dossiers, base) || !prendreCompteDuMagasin(base))
+        return statutDeFin(SORTIE_ECHEC);
+    const int statut = statutDeFin(appel.commande->lancer(base, appel.argument));
+    journaliserOperation(appel, base, statut);
     return statut;
 }

@@ -1,3 +1,5 @@
+#include <fcntl.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -64,16 +66,16 @@ int lireLigne(int argc, char** argv) {
     return SORTIE_USAGE;
 }
 
-int interfaceChoisie() {
-    if (choixInterface() == 2) return global_client();
+int interfaceChoisie(const Dossier& donnee) {
+    if (choixInterface() == 2) return global_client(donnee);
     // Un mot de passe refusé termine normalement, sans charger ni sauvegarder.
-    return affichageConnexion() == 0 ? global_resp() : SORTIE_NORMALE;
+    return affichageConnexion(donnee) == 0 ? global_resp(donnee) : SORTIE_NORMALE;
 }
 
 // Lancé en root, le programme travaille sous le compte du dossier du magasin,
 // celui qui tient donnee/ : faux, après l'avoir dit, s'il ne peut le devenir.
 bool prendreCompteDuMagasin() {
-    const Erreur compte = prendreCompteDuDossier(".");
+    const Erreur compte = prendreCompteDuDossier(AT_FDCWD);
     if (reussi(compte)) return true;
     if (compte.quoi == Quoi::ouverture) {
         ecrireErreurFormat("Le dossier du magasin ne s'examine pas (%s) : rien n'est fait.\n",
@@ -94,5 +96,8 @@ int main(int argc, char** argv) {
     // L'aide et la version ne demandent ni dossier ni compte du magasin.
     if (const int statut = lireLigne(argc, argv); statut >= 0) return statutDeFin(statut);
     if (!prendreCompteDuMagasin()) return statutDeFin(SORTIE_ECHEC);
-    return statutDeFin(interfaceChoisie());
+    // Les données sont dans donnee/ du dossier courant, cherché à chaque accès : un
+    // dossier remis en place pendant que la caisse tourne est celui qu'elle voit.
+    const Dossier donnee{.base = AT_FDCWD, .nom = CHEMIN_DONNEE};
+    return statutDeFin(interfaceChoisie(donnee));
 }

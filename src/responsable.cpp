@@ -30,9 +30,10 @@ char decalerOctet(char octet, int32_t decalage) {
 
 }  // namespace
 
-int32_t chargementArticles(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne<float>& volume,
-                           Colonne<float>& prix, int32_t capacite, bool& garderCopie) {
-    return chargerCatalogue(ref, poids, volume, prix, capacite, garderCopie, nullptr);
+int32_t chargementArticles(const Dossier& donnee, Colonne<int32_t>& ref, Colonne<float>& poids,
+                           Colonne<float>& volume, Colonne<float>& prix, int32_t capacite,
+                           bool& garderCopie) {
+    return chargerCatalogue(donnee, ref, poids, volume, prix, capacite, garderCopie, nullptr);
 }
 
 Erreur sauvegardArticles(const Sauvegarde& sauvegarde, const ArticleTable& charges,
@@ -115,29 +116,30 @@ void chiffrementCesar(std::string& mot, int32_t decalage) {
 
 void dechiffrerCesar(std::string& mot, int32_t decalage) { chiffrementCesar(mot, decalage); }
 
-int32_t decodageMDP(std::string& mot) {
+int32_t decodageMDP(const Dossier& donnee, std::string& mot) {
     std::string stocke;
     int32_t decalage = 0;
-    const Erreur lu = lireMotDePasse(stocke, decalage);
+    const Erreur lu = lireMotDePasse(donnee, stocke, decalage);
     if (lu.quoi == Quoi::illisible) return -2;  // refusé comme un mauvais mot
     if (!reussi(lu)) return -1;
     dechiffrerCesar(mot, decalage);
     return mot == stocke ? 0 : -2;
 }
 
-int32_t verifModifMDP(std::string& nouveau, const std::string& confirmation, int32_t decalage,
-                      Erreur* erreur) {
+int32_t verifModifMDP(const Dossier& donnee, std::string& nouveau, const std::string& confirmation,
+                      int32_t decalage, Erreur* erreur) {
     if (nouveau != confirmation) {
         ecrireErreur("\tLes mot de passe ne sont pas identiques !\n", Gravite::dialogue);
         return -1;
     }
-    return enregistrerMotDePasse(nouveau, decalage, erreur);
+    return enregistrerMotDePasse(donnee, nouveau, decalage, erreur);
 }
 
-int32_t enregistrerMotDePasse(std::string& mot, int32_t decalage, Erreur* erreur) {
+int32_t enregistrerMotDePasse(const Dossier& donnee, std::string& mot, int32_t decalage,
+                              Erreur* erreur) {
     std::string chiffre = mot;
     chiffrementCesar(chiffre, decalage);
-    const Erreur issue = ecrireMotDePasse(chiffre, decalage);
+    const Erreur issue = ecrireMotDePasse(donnee, chiffre, decalage);
     if (erreur != nullptr) *erreur = issue;
     if (!ecrit(issue)) return -1;
     mot = chiffre;

@@ -20,8 +20,8 @@ namespace {
 // à côté des trois fichiers. Sans verrou, rend sansVerrou après avoir signalé
 // qu'aucun fichier n'est écrit et pourquoi : l'appelant dit alors ce qui n'est pas
 // enregistré.
-Erreur commencerSauvegarde(Verrou& verrou) {
-    const Erreur prise = prendreVerrouSauvegarde(verrou);
+Erreur commencerSauvegarde(const Dossier& donnee, Verrou& verrou) {
+    const Erreur prise = prendreVerrouSauvegarde(donnee, verrou);
     if (!reussi(prise)) {
         ecrireErreurFormat(
             "Rien n'est enregistré : le verrou des sauvegardes n'a pu être pris (%s) ; les "
@@ -29,8 +29,8 @@ Erreur commencerSauvegarde(Verrou& verrou) {
             prise.detail.c_str());
         return prise;
     }
-    for (const char* chemin : {CHEMIN_ARTICLES, CHEMIN_CLIENTS, CHEMIN_MDP})
-        supprimerTemporairesRestes(chemin);
+    for (const char* fichier : {NOM_ARTICLES, NOM_CLIENTS, NOM_MDP})
+        supprimerTemporairesRestes(donnee.base, cheminDans(donnee, fichier).c_str());
     return {};
 }
 
@@ -80,26 +80,28 @@ std::string raisonDeNePasEcrire(const Table& chargee, const Table& disque,
 // d'autres y avaient écrit entre-temps est perdu : signalé, la sauvegarde n'est
 // pas complète (vrai). Absent dès le chargement, il est simplement créé.
 template <typename Table>
-bool remplacerAbsent(const char* chemin, const Table& chargee, Table& disque) {
+bool remplacerAbsent(const std::string& chemin, const Table& chargee, Table& disque) {
     if (disque.nb >= 0) return false;
     disque = chargee;
     if (chargee.nb < 0 && !chargee.garderCopie) return false;
     ecrireErreurFormat(
         "%s avait disparu : il est réécrit de cette visite seule ; ce que d'autres terminaux y "
         "avaient enregistré depuis son chargement n'y est pas.\n",
-        chemin);
+        chemin.c_str());
     return true;
 }
 
-// Réécrit donnee/articles.txt, ou donnee/client.txt, avec les `nb` premières lignes
+// Réécrit articles.txt, ou client.txt, de `donnee` avec les `nb` premières lignes
 // (reecrireFichier, sous le verrou que tient l'appelant, `avant` le vérifiant),
 // suivies, avec `debutNonLu` (0 ou plus), de la fin du fichier actuel à partir de
 // cet octet ; sur échec, le fichier reste tel qu'il était (échec déjà signalé).
-Erreur ecrireCatalogue(const Colonne<int32_t>& ref, const Colonne<float>& poids,
-                       const Colonne<float>& volume, const Colonne<float>& prix, int32_t nb,
-                       int64_t debutNonLu, std::optional<AvantDeRemplacer> avant) {
+Erreur ecrireCatalogue(const Dossier& donnee, const Colonne<int32_t>& ref,
+                       const Colonne<float>& poids, const Colonne<float>& volume,
+                       const Colonne<float>& prix, int32_t nb, int64_t debutNonLu,
+                       std::optional<AvantDeRemplacer> avant) {
     return reecrireFichier(
-        CHEMIN_ARTICLES, false, "\n Problème ouverture ficher\n",
+        donnee.base, cheminDans(donnee, NOM_ARTICLES).c_str(), false,
+        "\n Problème ouverture ficher\n",
         [&](std::string& contenu) {
             for (int32_t i = 0; i < bornerLignes(nb); ++i)
                 ajouterFormat(contenu, "\t %d\t  %.2f\t %.2f\t %.2f\n", ref[i], poids[i], volume[i],
@@ -108,11 +110,11 @@ Erreur ecrireCatalogue(const Colonne<int32_t>& ref, const Colonne<float>& poids,
         {}, debutNonLu, avant);
 }
 
-Erreur ecrireRegistre(const Colonne<int32_t>& numClient, const Colonne<float>& cagnotte,
-                      const Colonne<int32_t>& etat, int32_t nb, int64_t debutNonLu,
-                      std::optional<AvantDeRemplacer> avant) {
+Erreur ecrireRegistre(const Dossier& donnee, const Colonne<int32_t>& numClient,
+                      const Colonne<float>& cagnotte, const Colonne<int32_t>& etat, int32_t nb,
+                      int64_t debutNonLu, std::optional<AvantDeRemplacer> avant) {
     return reecrireFichier(
-        CHEMIN_CLIENTS, false, nullptr,
+        donnee.base, cheminDans(donnee, NOM_CLIENTS).c_str(), false, nullptr,
         [&](std::string& contenu) {
             for (int32_t i = 0; i < bornerLignes(nb); ++i)
                 ajouterFormat(contenu, "%d %.2f %d\n", numClient[i], cagnotte[i], etat[i]);
@@ -124,7 +126,7 @@ Erreur ecrireRegistre(const Colonne<int32_t>& numClient, const Colonne<float>& c
 // ce qui n'a pu l'être et écrit le résultat. Sans verrou, rien de cela : ce que la
 // visite a changé est signalé.
 template <typename Table, typename Relire, typename Fusionner, typename Ecrire>
-Erreur enregistrer(const Sauvegarde& sauvegarde, const char* chemin, const Table& chargee,
+Erreur enregistrer(const Sauvegarde& sauvegarde, const std::string& chemin, const Table& chargee,
                    const Table& memoire, Relire relire, Fusionner fusionner, Ecrire ecrire) {
     if (!reussi(sauvegarde.prise)) {
         signalerPerdu(chargee, memoire);
@@ -136,8 +138,7 @@ Erreur enregistrer(const Sauvegarde& sauvegarde, const char* chemin, const Table
     const std::string illisible = raisonDeNePasEcrire(chargee, disque, bilan);
     if (!illisible.empty()) {
         signalerPerdu(chargee, memoire,
-                      std::string(chemin) + " n'est pas enregistré : il ne se relit pas (" +
-                          illisible +
+                      chemin + " n'est pas enregistré : il ne se relit pas (" + illisible +
                           ") et reste tel quel. À faire par le propriétaire : magasin-admin "
                           "verifier.\n");
         return bilan.erreur;
@@ -162,17 +163,19 @@ Erreur enregistrer(const Sauvegarde& sauvegarde, const char* chemin, const Table
 
 Erreur enregistrerArticles(const Sauvegarde& sauvegarde, const ArticleTable& chargee,
                            const ArticleTable& memoire) {
+    const Dossier& donnee = sauvegarde.donnee;
     const Verrou& verrou = sauvegarde.verrou;
+    const std::string chemin = cheminDans(donnee, NOM_ARTICLES);
     return enregistrer(
-        sauvegarde, CHEMIN_ARTICLES, chargee, memoire,
-        [](ArticleTable& t, BilanChargement& bilan) {
-            return chargerCatalogue(t.ref, t.poids, t.volume, t.prix, CAPACITE_TABLE, t.garderCopie,
-                                    &bilan);
+        sauvegarde, chemin, chargee, memoire,
+        [&](ArticleTable& t, BilanChargement& bilan) {
+            return chargerCatalogue(donnee, t.ref, t.poids, t.volume, t.prix, CAPACITE_TABLE,
+                                    t.garderCopie, &bilan);
         },
         fusionnerArticles,
         [&](const ArticleTable& t, int64_t debutNonLu) {
-            return ecrireCatalogue(t.ref, t.poids, t.volume, t.prix, t.nb, debutNonLu,
-                                   [&] { return verrouEncoreTenu(verrou, CHEMIN_ARTICLES); });
+            return ecrireCatalogue(donnee, t.ref, t.poids, t.volume, t.prix, t.nb, debutNonLu,
+                                   [&] { return verrouEncoreTenu(verrou, chemin.c_str()); });
         });
 }
 
@@ -275,13 +278,15 @@ Gardees lignesAGarder(Cote cote, const Verrou& verrou, const ClientTable& charge
 
 Erreur enregistrerClients(const Sauvegarde& sauvegarde, const ClientTable& chargee,
                           const ClientTable& memoire) {
+    const Dossier& donnee = sauvegarde.donnee;
     const Verrou& verrou = sauvegarde.verrou;
     const Cote cote = sauvegarde.cote;
+    const std::string chemin = cheminDans(donnee, NOM_CLIENTS);
     return enregistrer(
-        sauvegarde, CHEMIN_CLIENTS, chargee, memoire,
-        [](ClientTable& t, BilanChargement& bilan) {
-            return chargerRegistre(t.numClient, t.cagnotte, t.etat, CAPACITE_TABLE, t.garderCopie,
-                                   &bilan);
+        sauvegarde, chemin, chargee, memoire,
+        [&](ClientTable& t, BilanChargement& bilan) {
+            return chargerRegistre(donnee, t.numClient, t.cagnotte, t.etat, CAPACITE_TABLE,
+                                   t.garderCopie, &bilan);
         },
         [&](const ClientTable& c, const ClientTable& m, const ClientTable& d, ClientTable& r,
             std::string& rapport) {
@@ -291,8 +296,8 @@ Erreur enregistrerClients(const Sauvegarde& sauvegarde, const ClientTable& charg
             return complet && g.n == 0;
         },
         [&](const ClientTable& t, int64_t debutNonLu) {
-            return ecrireRegistre(t.numClient, t.cagnotte, t.etat, t.nb, debutNonLu,
-                                  [&] { return verrouEncoreTenu(verrou, CHEMIN_CLIENTS); });
+            return ecrireRegistre(donnee, t.numClient, t.cagnotte, t.etat, t.nb, debutNonLu,
+                                  [&] { return verrouEncoreTenu(verrou, chemin.c_str()); });
         });
 }
 
@@ -398,23 +403,24 @@ int32_t chargerDepuis(std::FILE* fichier, int32_t capacite, bool& garderCopie,
     return finirChargement(flux, issue, nb, garderCopie, bilan);
 }
 
-// Charge `chemin` comme chargerDepuis ; sans `bilan`, l'arrêt est signalé.
+// Charge `fichier` de `donnee` comme chargerDepuis ; sans `bilan`, l'arrêt est signalé.
 template <typename Enregistrement, typename... Colonnes>
-int32_t chargerFichier(const char* chemin, int32_t capacite, bool& garderCopie,
-                       BilanChargement* bilan, Colonnes&... colonnes) {
+int32_t chargerFichier(const Dossier& donnee, const char* fichier, int32_t capacite,
+                       bool& garderCopie, BilanChargement* bilan, Colonnes&... colonnes) {
     BilanChargement signale;
     BilanChargement& arret = bilan != nullptr ? *bilan : signale;
+    const std::string chemin = cheminDans(donnee, fichier);
     garderCopie = false;
     arret = {};
     int32_t nb = -1;
-    if (std::FILE* fichier = ouvrirEnLecture(chemin, arret.erreur)) {
-        nb = chargerDepuis<Enregistrement>(fichier, capacite, garderCopie, nullptr, arret,
+    if (std::FILE* ouvert = ouvrirEnLecture(donnee.base, chemin.c_str(), arret.erreur)) {
+        nb = chargerDepuis<Enregistrement>(ouvert, capacite, garderCopie, nullptr, arret,
                                            colonnes...);
     } else {
         // Un fichier présent mais illisible n'a pas été lu en entier : rien ne l'écrase.
         garderCopie = arret.erreur.quoi != Quoi::absent;
     }
-    if (bilan == nullptr) signalerChargement(chemin, arret);
+    if (bilan == nullptr) signalerChargement(chemin.c_str(), arret);
     return nb;
 }
 
@@ -465,18 +471,18 @@ void signalerChargement(const char* chemin, const BilanChargement& bilan) {
     }
 }
 
-int32_t chargerCatalogue(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne<float>& volume,
-                         Colonne<float>& prix, int32_t capacite, bool& garderCopie,
-                         BilanChargement* bilan) {
-    return chargerFichier<Article>(CHEMIN_ARTICLES, capacite, garderCopie, bilan, ref, poids,
+int32_t chargerCatalogue(const Dossier& donnee, Colonne<int32_t>& ref, Colonne<float>& poids,
+                         Colonne<float>& volume, Colonne<float>& prix, int32_t capacite,
+                         bool& garderCopie, BilanChargement* bilan) {
+    return chargerFichier<Article>(donnee, NOM_ARTICLES, capacite, garderCopie, bilan, ref, poids,
                                    volume, prix);
 }
 
-int32_t chargerRegistre(Colonne<int32_t>& numClient, Colonne<float>& cagnotte,
-                        Colonne<int32_t>& etat, int32_t capacite, bool& garderCopie,
-                        BilanChargement* bilan) {
-    return chargerFichier<Client>(CHEMIN_CLIENTS, capacite, garderCopie, bilan, numClient, cagnotte,
-                                  etat);
+int32_t chargerRegistre(const Dossier& donnee, Colonne<int32_t>& numClient,
+                        Colonne<float>& cagnotte, Colonne<int32_t>& etat, int32_t capacite,
+                        bool& garderCopie, BilanChargement* bilan) {
+    return chargerFichier<Client>(donnee, NOM_CLIENTS, capacite, garderCopie, bilan, numClient,
+                                  cagnotte, etat);
 }
 
 int32_t chargerCatalogueDe(std::FILE* fichier, ArticleTable& table, Colonne<int64_t>& lignes,
@@ -501,17 +507,18 @@ int32_t chargerRegistreDe(const std::string& octets, ClientTable& table, Colonne
     return chargerRegistreDe(ouvrirOctets(octets), table, lignes, bilan);
 }
 
-Erreur lireMotDePasse(std::string& chiffre, int32_t& decalage) {
+Erreur lireMotDePasse(const Dossier& donnee, std::string& chiffre, int32_t& decalage) {
     Erreur erreur;
-    std::FILE* fichier = ouvrirEnLecture(CHEMIN_MDP, erreur);
+    const std::string chemin = cheminDans(donnee, NOM_MDP);
+    std::FILE* fichier = ouvrirEnLecture(donnee.base, chemin.c_str(), erreur);
     if (fichier == nullptr) {
         if (erreur.quoi == Quoi::pasOrdinaire)
-            ecrireErreurFormat("%s: %s\n", CHEMIN_MDP, erreur.detail.c_str());
+            ecrireErreurFormat("%s: %s\n", chemin.c_str(), erreur.detail.c_str());
         return erreur;
     }
     erreur = lireEnregistrementMdp(fichier, chiffre, decalage);
     if (erreur.quoi == Quoi::illisible)
-        ecrireErreurFormat("%s : enregistrement illisible\n", CHEMIN_MDP);
+        ecrireErreurFormat("%s : enregistrement illisible\n", chemin.c_str());
     return erreur;
 }
 
@@ -526,21 +533,22 @@ Erreur lireMotDePasseDe(std::FILE* fichier, std::string& chiffre, int32_t& decal
     return lireEnregistrementMdp(fichier, chiffre, decalage, ligneSuivante);
 }
 
-Erreur ecrireMotDePasse(const std::string& chiffre, int32_t decalage) {
+Erreur ecrireMotDePasse(const Dossier& donnee, const std::string& chiffre, int32_t decalage) {
     Verrou verrou;
-    if (const Erreur prise = commencerSauvegarde(verrou); !reussi(prise)) {
+    if (const Erreur prise = commencerSauvegarde(donnee, verrou); !reussi(prise)) {
         ecrireErreur("Non enregistré : le nouveau mot de passe.\n");
         return prise;
     }
     // 0600 quels que soient les droits de l'ancien fichier : c'est un secret.
+    const std::string chemin = cheminDans(donnee, NOM_MDP);
     const Erreur issue = reecrireFichier(
-        CHEMIN_MDP, false, "Erreur lors de l'ouverture du fichier.\n",
+        donnee.base, chemin.c_str(), false, "Erreur lors de l'ouverture du fichier.\n",
         [&](std::string& contenu) {
             // Le mot est écrit entier, quels que soient ses octets ; sans retour à la ligne.
             contenu += chiffre;
             ajouterFormat(contenu, " %d", decalage);
         },
-        0600, -1, [&] { return verrouEncoreTenu(verrou, CHEMIN_MDP); });
+        0600, -1, [&] { return verrouEncoreTenu(verrou, chemin.c_str()); });
     if (issue.quoi == Quoi::verrouPerdu)
         ecrireErreur("Non enregistré : le nouveau mot de passe.\n");
     rendreVerrou(verrou);
@@ -558,30 +566,31 @@ bool luAussiLoin(const ClientTable& relu, const ClientTable& charge) {
     return !relu.garderCopie || (charge.garderCopie && relu.nb >= charge.nb);
 }
 
-void relireRegistre(ClientTable& registre) {
+void relireRegistre(const Dossier& donnee, ClientTable& registre) {
     ClientTable relu{};
     BilanChargement bilan;
-    relu.nb = chargerRegistre(relu.numClient, relu.cagnotte, relu.etat, CAPACITE_TABLE,
+    relu.nb = chargerRegistre(donnee, relu.numClient, relu.cagnotte, relu.etat, CAPACITE_TABLE,
                               relu.garderCopie, &bilan);
     if (luAussiLoin(relu, registre)) registre = relu;
 }
 
 }  // namespace
 
-int32_t ouvrirVisite(int32_t numClient, ClientTable& registre, Verrou& verrou, Erreur& prise) {
-    prise = prendreVerrouVisite(numClient, verrou);
+int32_t ouvrirVisite(const Dossier& donnee, int32_t numClient, ClientTable& registre,
+                     Verrou& verrou, Erreur& prise) {
+    prise = prendreVerrouVisite(donnee, numClient, verrou);
     if (prise.quoi == Quoi::occupe) {
         // Tenu ailleurs par une visite de ce client, ou, un instant, par un autre
         // terminal où l'on a tapé le même numéro : seul un client du fichier est en
         // visite. Relu sans verrou, pour cette seule question.
         ClientTable relu = registre;
-        relireRegistre(relu);
+        relireRegistre(donnee, relu);
         if (trouverIndex(numClient, relu.numClient, relu.nb) < 0) prise = {};
         return -1;
     }
     // Relu sous le verrou : aucune autre caisse ne change plus ce client, et une
     // caisse restée à l'invite ne repart pas d'une cagnotte qu'une autre a dépensée.
-    relireRegistre(registre);
+    relireRegistre(donnee, registre);
     const int32_t index = trouverIndex(numClient, registre.numClient, registre.nb);
     if (index < 0) rendreVerrou(verrou);
     // Sinon le verrou reste tenu : le noyau le rend à la fin du processus.
@@ -593,49 +602,51 @@ bool ecrit(const Erreur& sauvegarde) {
            sauvegarde.quoi == Quoi::nonConfirme;
 }
 
-Sauvegarde ouvrirSauvegarde(Cote cote) {
-    Sauvegarde sauvegarde{.verrou = {}, .prise = {}, .cote = cote};
-    sauvegarde.prise = commencerSauvegarde(sauvegarde.verrou);
+Sauvegarde ouvrirSauvegarde(const Dossier& donnee, Cote cote) {
+    Sauvegarde sauvegarde{.donnee = donnee, .verrou = {}, .prise = {}, .cote = cote};
+    sauvegarde.prise = commencerSauvegarde(donnee, sauvegarde.verrou);
     return sauvegarde;
 }
 
 void fermerSauvegarde(Sauvegarde& sauvegarde) { rendreVerrou(sauvegarde.verrou); }
 
-Donnees lireDonnees(const std::string& dossier) {
+Donnees lireDonnees(const Dossier& dossier) {
     Donnees lues;
     const std::pair<const char*, OctetsLus*> fichiers[] = {
-        {"/articles.txt", &lues.articles}, {"/client.txt", &lues.clients}, {"/mdp.txt", &lues.mdp}};
+        {NOM_ARTICLES, &lues.articles}, {NOM_CLIENTS, &lues.clients}, {NOM_MDP, &lues.mdp}};
     for (const auto& [nom, lu] : fichiers) {
-        lu->chemin = dossier + nom;
-        lu->erreur = lireOctets(lu->chemin.c_str(), lu->octets);
+        lu->chemin = cheminDans(dossier, nom);
+        lu->erreur = lireOctets(dossier.base, lu->chemin.c_str(), lu->octets);
     }
     return lues;
 }
 
-Erreur lireDonneesSousVerrou(Donnees& lues) {
+Erreur lireDonneesSousVerrou(const Dossier& donnee, Donnees& lues) {
     Verrou verrou;
-    const Erreur prise = prendreVerrouSauvegarde(verrou);
+    const Erreur prise = prendreVerrouSauvegarde(donnee, verrou);
     if (!reussi(prise)) return prise;
-    lues = lireDonnees(CHEMIN_DONNEE);
+    lues = lireDonnees(donnee);
     rendreVerrou(verrou);
     return {};
 }
 
-Erreur remplacerDonnees(std::span<const Remplacement> fichiers, RapportRemplacement rapporter) {
+Erreur remplacerDonnees(const Dossier& donnee, std::span<const Remplacement> fichiers,
+                        RapportRemplacement rapporter) {
     Verrou verrou;
-    if (const Erreur prise = commencerSauvegarde(verrou); !reussi(prise)) return prise;
+    if (const Erreur prise = commencerSauvegarde(donnee, verrou); !reussi(prise)) return prise;
     Erreur issue;
     for (const Remplacement& fichier : fichiers) {
+        const std::string chemin = cheminDans(donnee, fichier.nom);
         std::string copie;
         const Erreur fait = remplacerEnGardant(
-            fichier.chemin, [&](std::string& contenu) { contenu += fichier.octets; },
-            fichier.droits, copie, [&] { return verrouEncoreTenu(verrou, fichier.chemin); });
+            donnee.base, chemin.c_str(), [&](std::string& contenu) { contenu += fichier.octets; },
+            fichier.droits, copie, [&] { return verrouEncoreTenu(verrou, chemin.c_str()); });
         if (!ecrit(fait)) {
             issue = fait;
             break;
         }
         if (!reussi(fait)) issue = fait;
-        rapporter(fichier.chemin, copie);
+        rapporter(chemin, copie);
     }
     rendreVerrou(verrou);
     return issue;

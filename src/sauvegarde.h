@@ -49,18 +49,20 @@ struct BilanChargement {
 // l'avertissement d'un chargement partiel. Rien pour un fichier lu en entier.
 void signalerChargement(const char* chemin, const BilanChargement& bilan);
 
-// Charge au plus `capacite` articles de donnee/articles.txt, ou clients de
-// donnee/client.txt. Rend le nombre de lignes lues, ou -1 quand le fichier n'a pu
-// être ouvert ou lu (colonnes alors sans valeur). garderCopie devient vrai quand un
-// fichier présent n'a pas été lu en entier : la prochaine sauvegarde ne doit rien en
-// perdre. Avec `bilan`, rien n'est signalé sur l'erreur standard : l'arrêt y est
-// décrit ; sans, il est signalé (signalerChargement).
-int32_t chargerCatalogue(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne<float>& volume,
-                         Colonne<float>& prix, int32_t capacite, bool& garderCopie,
-                         BilanChargement* bilan);
-int32_t chargerRegistre(Colonne<int32_t>& numClient, Colonne<float>& cagnotte,
-                        Colonne<int32_t>& etat, int32_t capacite, bool& garderCopie,
-                        BilanChargement* bilan);
+// Chaque fonction travaille sur le dossier de données `donnee` qu'elle reçoit.
+
+// Charge au plus `capacite` articles de articles.txt, ou clients de client.txt. Rend
+// le nombre de lignes lues, ou -1 quand le fichier n'a pu être ouvert ou lu
+// (colonnes alors sans valeur). garderCopie devient vrai quand un fichier présent
+// n'a pas été lu en entier : la prochaine sauvegarde ne doit rien en perdre. Avec
+// `bilan`, rien n'est signalé sur l'erreur standard : l'arrêt y est décrit ; sans,
+// il est signalé (signalerChargement).
+int32_t chargerCatalogue(const Dossier& donnee, Colonne<int32_t>& ref, Colonne<float>& poids,
+                         Colonne<float>& volume, Colonne<float>& prix, int32_t capacite,
+                         bool& garderCopie, BilanChargement* bilan);
+int32_t chargerRegistre(const Dossier& donnee, Colonne<int32_t>& numClient,
+                        Colonne<float>& cagnotte, Colonne<int32_t>& etat, int32_t capacite,
+                        bool& garderCopie, BilanChargement* bilan);
 
 // Charge, comme chargerCatalogue ou chargerRegistre mais d'un contenu déjà lu
 // (`octets`, celui d'un fichier de données), au plus CAPACITE_TABLE lignes dans
@@ -78,11 +80,11 @@ int32_t chargerCatalogueDe(std::FILE* fichier, ArticleTable& table, Colonne<int6
 int32_t chargerRegistreDe(std::FILE* fichier, ClientTable& table, Colonne<int64_t>& lignes,
                           BilanChargement& bilan);
 
-// Lit « mot décalage » de donnee/mdp.txt. Rend rien ; illisible pour un fichier
+// Lit « mot décalage » de mdp.txt. Rend rien ; illisible pour un fichier
 // qui ne commence pas par un mot puis un entier (signalé) ; ou l'erreur qui
 // l'empêche d'être ouvert ou lu (seul un tube ou un périphérique est signalé : la
 // connexion dit elle-même qu'elle n'a pu ouvrir le fichier). Le fichier est fermé.
-Erreur lireMotDePasse(std::string& chiffre, int32_t& decalage);
+Erreur lireMotDePasse(const Dossier& donnee, std::string& chiffre, int32_t& decalage);
 
 // lireMotDePasse sur `octets`, le contenu d'un mdp.txt déjà lu : rend rien ou
 // illisible, sans rien signaler. Avec `ligneSuivante`, y range la ligne où un
@@ -93,10 +95,10 @@ Erreur lireMotDePasseDe(const std::string& octets, std::string& chiffre, int32_t
 Erreur lireMotDePasseDe(std::FILE* fichier, std::string& chiffre, int32_t& decalage,
                         int64_t* ligneSuivante = nullptr);
 
-// Réécrit donnee/mdp.txt (droits 0600) sous le verrou des sauvegardes : « chiffre
+// Réécrit mdp.txt (droits 0600) sous le verrou des sauvegardes : « chiffre
 // décalage », sans retour à la ligne. Sur échec, signalé, l'ancien fichier reste
 // intact.
-Erreur ecrireMotDePasse(const std::string& chiffre, int32_t decalage);
+Erreur ecrireMotDePasse(const Dossier& donnee, const std::string& chiffre, int32_t decalage);
 
 // Ouvre la visite du client `numClient` : prend son verrou, sans attendre, puis
 // relit `registre` en silence, comme la relecture d'une sauvegarde, pour que la
@@ -108,7 +110,8 @@ Erreur ecrireMotDePasse(const std::string& chiffre, int32_t decalage);
 // `prise`, même quand un autre terminal tient son verrou ; le sien est rendu. Une
 // relecture qui échoue, ou s'arrête plus tôt que le chargement de `registre`, le
 // laisse tel quel.
-int32_t ouvrirVisite(int32_t numClient, ClientTable& registre, Verrou& verrou, Erreur& prise);
+int32_t ouvrirVisite(const Dossier& donnee, int32_t numClient, ClientTable& registre,
+                     Verrou& verrou, Erreur& prise);
 
 // Vrai si une sauvegarde a mis en place le nouveau fichier : réussie, non
 // confirmée par le disque ou incomplète.
@@ -118,22 +121,23 @@ bool ecrit(const Erreur& sauvegarde);
 enum class Cote { responsable, caisse };
 
 // Une sauvegarde des tables en cours : le verrou des sauvegardes qu'elle tient, ou
-// pourquoi elle n'a pu le prendre (`prise`), et qui sauvegarde.
+// pourquoi elle n'a pu le prendre (`prise`), et qui sauvegarde, dans quel dossier.
 struct Sauvegarde {
+    Dossier donnee;
     Verrou verrou;
     Erreur prise;
     Cote cote;
 };
 
-// Ouvre une sauvegarde des tables : prend le verrou des sauvegardes (attendant
+// Ouvre une sauvegarde des tables de `donnee` : prend le verrou des sauvegardes (attendant
 // qu'une autre ait fini), puis retire les noms temporaires qu'une sauvegarde tuée a
 // laissés. Sans verrou, signale qu'aucun fichier n'est écrit et pourquoi, et le
 // range dans `prise` : chaque table dira ce qui n'est pas enregistré. Tous les
 // fichiers d'une visite s'écrivent sous ce même verrou, rendu par fermerSauvegarde.
-Sauvegarde ouvrirSauvegarde(Cote cote);
+Sauvegarde ouvrirSauvegarde(const Dossier& donnee, Cote cote);
 
-// Relit donnee/articles.txt, ou donnee/client.txt, sous le verrou de `sauvegarde`,
-// y applique ce que la visite a changé de `chargee` (la table telle qu'elle l'a
+// Relit articles.txt, ou client.txt, du dossier de `sauvegarde`, sous son verrou, y
+// applique ce que la visite a changé de `chargee` (la table telle qu'elle l'a
 // chargée) à `memoire` (fusion.h), et le réécrit. Rend rien s'il porte tous ces
 // changements et que le disque l'a confirmé ; incomplet ou nonConfirme s'il est
 // écrit sans cela ; sinon l'erreur qui l'a laissé tel quel (sans verrou, `prise`).
@@ -159,25 +163,25 @@ struct Donnees {
     OctetsLus mdp;
 };
 
-// Lit articles.txt, client.txt et mdp.txt de `dossier` (« donnee », ou le dossier
+// Lit articles.txt, client.txt et mdp.txt de `dossier` (donnee/, ou le dossier
 // d'une copie) comme une caisse les ouvre. N'écrit rien.
-Donnees lireDonnees(const std::string& dossier);
+Donnees lireDonnees(const Dossier& dossier);
 
-// lireDonnees de donnee/ sous le verrou des sauvegardes : aucune sauvegarde n'est
+// lireDonnees de `donnee` sous le verrou des sauvegardes : aucune sauvegarde n'est
 // à moitié dans ce qui est lu. Rend rien, ou l'erreur du verrou (rien n'est lu).
-Erreur lireDonneesSousVerrou(Donnees& lues);
+Erreur lireDonneesSousVerrou(const Dossier& donnee, Donnees& lues);
 
-// Un fichier de donnee/ à remplacer : son chemin (CHEMIN_ARTICLES...), son nouveau
+// Un fichier de `donnee` à remplacer : son nom (NOM_ARTICLES...), son nouveau
 // contenu, ses droits (par défaut ceux du fichier remplacé).
 struct Remplacement {
-    const char* chemin;
+    const char* nom;
     std::string_view octets;
     std::optional<mode_t> droits;
 };
 
 // Appelé après chaque fichier remplacé : son chemin, et le nom où son ancien
 // contenu est gardé (vide s'il n'existait pas).
-using RapportRemplacement = Rappel<void(const char* chemin, const std::string& copie)>;
+using RapportRemplacement = Rappel<void(const std::string& chemin, const std::string& copie)>;
 
 // Une sauvegarde de contenus donnés : sous le verrou des sauvegardes, remplace
 // chaque fichier dans l'ordre (remplacerEnGardant : l'ancien contenu gardé sous le
@@ -185,4 +189,5 @@ using RapportRemplacement = Rappel<void(const char* chemin, const std::string& c
 // signalé, lui et les suivants restant tels quels. Rend rien ; nonConfirme si tout
 // est remplacé mais un nom non confirmé par le disque ; sinon l'erreur qui l'a
 // arrêté (sansVerrou : rien n'est écrit, signalé).
-Erreur remplacerDonnees(std::span<const Remplacement> fichiers, RapportRemplacement rapporter);
+Erreur remplacerDonnees(const Dossier& donnee, std::span<const Remplacement> fichiers,
+                        RapportRemplacement rapporter);

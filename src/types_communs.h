@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 inline constexpr int32_t CAPACITE_TABLE = 100;
 // Part du prix d'une ligne de panier créditée à la cagnotte.
@@ -10,12 +12,36 @@ inline constexpr double TAUX_CAGNOTTE = 0.1;
 // Longueur maximale, en octets, d'un nouveau mot de passe responsable.
 inline constexpr int32_t LONGUEUR_MAX_MDP = 20;
 
+// Les fichiers d'un dossier de données ; le dernier porte les verrous des
+// sauvegardes et des visites (verrou.h).
+inline constexpr const char* NOM_ARTICLES = "articles.txt";
+inline constexpr const char* NOM_CLIENTS = "client.txt";
+inline constexpr const char* NOM_MDP = "mdp.txt";
+inline constexpr const char* NOM_VERROU = ".verrou";
+
+// Le dossier des données du magasin, dans son dossier, et ses fichiers tels que
+// magasin-admin les nomme.
 inline constexpr const char* CHEMIN_DONNEE = "donnee";
 inline constexpr const char* CHEMIN_ARTICLES = "donnee/articles.txt";
 inline constexpr const char* CHEMIN_CLIENTS = "donnee/client.txt";
 inline constexpr const char* CHEMIN_MDP = "donnee/mdp.txt";
-// Le fichier des verrous des sauvegardes et des visites (verrou.h).
 inline constexpr const char* CHEMIN_VERROU = "donnee/.verrou";
+
+// Le dossier de données où le stockage lit et écrit : `nom` (« donnee »), résolu
+// depuis le dossier `base`, un descripteur ouvert une fois ou AT_FDCWD (le dossier
+// courant). Les messages nomment ses fichiers « nom/fichier ».
+struct Dossier {
+    int base;
+    std::string nom;
+};
+
+// Le chemin de `fichier` dans `dossier`, depuis sa base.
+inline std::string cheminDans(const Dossier& dossier, std::string_view fichier) {
+    std::string chemin = dossier.nom;
+    chemin += '/';
+    chemin += fichier;
+    return chemin;
+}
 
 // Statuts de fin du processus, ceux de la caisse et ceux de magasin-admin.
 inline constexpr int SORTIE_NORMALE = 0;

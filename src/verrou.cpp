@@ -29,14 +29,16 @@ off_t octetDuClient(int32_t numClient) {
 }
 
 // Un verrou impossible, de `erreur` : le rapport nomme le fichier des verrous.
-Erreur sansVerrou(Erreur erreur) {
+Erreur sansVerrou(const Dossier& dossier, Erreur erreur) {
     erreur.quoi = Quoi::sansVerrou;
-    erreur.detail = std::string(CHEMIN_VERROU) + " : " + erreur.detail;
+    erreur.detail = cheminDans(dossier, NOM_VERROU) + " : " + erreur.detail;
     return erreur;
 }
 
 // De la dernière erreur système.
-Erreur sansVerrou() { return sansVerrou(erreurSysteme(Quoi::sansVerrou)); }
+Erreur sansVerrou(const Dossier& dossier) {
+    return sansVerrou(dossier, erreurSysteme(Quoi::sansVerrou));
+}
 
 // Ouvert en écriture : un verrou exclusif l'exige. Créé au premier usage, comme un
 // nouveau fichier de données (0666 moins l'umask), et jamais supprimé : le
@@ -49,26 +51,27 @@ Erreur sansVerrou() { return sansVerrou(erreurSysteme(Quoi::sansVerrou)); }
 // existe alors, et s'ouvre sans être créé ; s'il ne se trouve pas non plus, la
 // création est essayée de nouveau. Rend le descripteur, ou -1 et l'erreur dans
 // `erreur`.
-int ouvrirVerrou(Erreur& erreur) {
+int ouvrirVerrou(const Dossier& dossier, Erreur& erreur) {
     constexpr int DRAPEAUX = O_RDWR | O_NONBLOCK | O_NOCTTY;
+    const std::string chemin = cheminDans(dossier, NOM_VERROU);
     int fd = -1;
     for (int essai = 0; essai < 3; ++essai) {
-        fd = ouvrirSansLienEtranger(CHEMIN_VERROU, DRAPEAUX | O_CREAT, 0666, erreur);
+        fd = ouvrirSansLienEtranger(dossier.base, chemin.c_str(), DRAPEAUX | O_CREAT, 0666, erreur);
         if (fd >= 0 || erreur.errnum != EEXIST) break;
-        fd = ouvrirSansLienEtranger(CHEMIN_VERROU, DRAPEAUX, 0, erreur);
+        fd = ouvrirSansLienEtranger(dossier.base, chemin.c_str(), DRAPEAUX, 0, erreur);
         if (fd >= 0 || erreur.errnum != ENOENT) break;
     }
     if (fd < 0) {
-        erreur = sansVerrou(erreur);
+        erreur = sansVerrou(dossier, erreur);
         return -1;
     }
     struct stat etat {};
     if (fstat(fd, &etat) != 0) {
-        erreur = sansVerrou();  // avant close, qui changerait errno
+        erreur = sansVerrou(dossier);  // avant close, qui changerait errno
     } else if (!S_ISREG(etat.st_mode)) {
         erreur = {.quoi = Quoi::sansVerrou,
                   .errnum = 0,
-                  .detail = std::string(CHEMIN_VERROU) + " : pas un fichier ordinaire"};
+                  .detail = chemin + " : pas un fichier ordinaire"};
     } else {
         return fd;
     }
@@ -122,28 +125,30 @@ Quoi attendreVerrou(int fd) {
 
 // Pose sur `fd`, le fichier des verrous ouvert, le verrou des sauvegardes, en
 // l'attendant s'il est tenu ; `fd` passe à `verrou`, ou est fermé sur un refus.
-Erreur tenirSauvegarde(int fd, Verrou& verrou) {
+Erreur tenirSauvegarde(const Dossier& dossier, int fd, Verrou& verrou) {
     Quoi prise = verrouiller(fd, OCTET_SAUVEGARDE, false);
     if (prise == Quoi::occupe) {
         viderSortie();  // ce qui est écrit reste visible pendant l'attente
         prise = attendreVerrou(fd);
     }
     if (prise == Quoi::rien) {
-        verrou = {.descripteur = fd, .octet = OCTET_SAUVEGARDE};
+        verrou.descripteur = fd;
+        verrou.octet = OCTET_SAUVEGARDE;
         return {};
     }
-    const Erreur erreur = sansVerrou();
+    const Erreur erreur = sansVerrou(dossier);
     close(fd);
     return erreur;
 }
 
 }  // namespace
 
-Erreur prendreVerrouSauvegarde(Verrou& verrou) {
+Erreur prendreVerrouSauvegarde(const Dossier& dossier, Verrou& verrou) {
+    verrou.dossier = dossier;  // nommé dans les rapports, même sans verrou
     Erreur ouverture;
-    const int fd = ouvrirVerrou(ouverture);
+    const int fd = ouvrirVerrou(dossier, ouverture);
     if (fd < 0) return ouverture;
-    return tenirSauvegarde(fd, verrou);
+    return tenirSauvegarde(dossier, fd, verrou);
 }
 
 void rendreVerrou(Verrou& verrou) {
@@ -152,25 +157,29 @@ void rendreVerrou(Verrou& verrou) {
     verrou.descripteur = -1;
 }
 
-Erreur prendreVerrouVisite(int32_t numClient, Verrou& verrou) {
+Erreur prendreVerrouVisite(const Dossier& dossier, int32_t numClient, Verrou& verrou) {
+    verrou.dossier = dossier;  // nommé dans les rapports, même sans verrou
     Erreur ouverture;
-    const int fd = ouvrirVerrou(ouverture);
+    const int fd = ouvrirVerrou(dossier, ouverture);
     if (fd < 0) return ouverture;
     const off_t octet = octetDuClient(numClient);
     const Quoi prise = verrouiller(fd, octet, false);
     if (prise == Quoi::rien) {
-        verrou = {.descripteur = fd, .octet = octet};
+        verrou.descripteur = fd;
+        verrou.octet = octet;
         return {};
     }
-    const Erreur erreur = prise == Quoi::occupe ? Erreur{.quoi = Quoi::occupe} : sansVerrou();
+    const Erreur erreur =
+        prise == Quoi::occupe ? Erreur{.quoi = Quoi::occupe} : sansVerrou(dossier);
     close(fd);
     return erreur;
 }
 
 namespace {
 
-Erreur perdu(const char* pourquoi) {
-    return {.quoi = Quoi::verrouPerdu, .detail = std::string(CHEMIN_VERROU) + " : " + pourquoi};
+Erreur perdu(const Verrou& verrou, const char* pourquoi) {
+    return {.quoi = Quoi::verrouPerdu,
+            .detail = cheminDans(verrou.dossier, NOM_VERROU) + " : " + pourquoi};
 }
 
 // Le verrou que `fd` verrait à `octet` : F_UNLCK si aucun ne s'oppose au sien ; -1
@@ -186,14 +195,15 @@ int verrouVu(int fd, off_t octet) {
 Erreur verifierVerrou(const Verrou& verrou) {
     if (verrou.descripteur < 0)
         return {.quoi = Quoi::sansVerrou,
-                .detail = std::string(CHEMIN_VERROU) + " : verrou non pris"};
+                .detail = cheminDans(verrou.dossier, NOM_VERROU) + " : verrou non pris"};
     // Une autre description, comme celle d'un autre terminal : elle voit le verrou
     // de la première tant que le serveur le tient. Sans O_CREAT : un fichier des
     // verrous disparu ou remplacé ne porte plus le nôtre.
     Erreur erreur;
-    const int autre = ouvrirSansLienEtranger(CHEMIN_VERROU, O_RDWR, 0, erreur);
+    const int autre = ouvrirSansLienEtranger(
+        verrou.dossier.base, cheminDans(verrou.dossier, NOM_VERROU).c_str(), O_RDWR, 0, erreur);
     if (autre < 0) {
-        erreur = sansVerrou(erreur);
+        erreur = sansVerrou(verrou.dossier, erreur);
         erreur.quoi = Quoi::verrouPerdu;
         return erreur;
     }
@@ -202,12 +212,12 @@ Erreur verifierVerrou(const Verrou& verrou) {
     // puis pris par un autre terminal se voit encore de la seconde.
     const int vuIci = vuAilleurs == F_WRLCK ? verrouVu(verrou.descripteur, verrou.octet) : F_UNLCK;
     if (vuAilleurs < 0 || vuIci < 0) {
-        erreur = sansVerrou();
+        erreur = sansVerrou(verrou.dossier);
         erreur.quoi = Quoi::verrouPerdu;
     } else if (vuAilleurs != F_WRLCK) {
-        erreur = perdu("verrou perdu");
+        erreur = perdu(verrou, "verrou perdu");
     } else if (vuIci != F_UNLCK) {
-        erreur = perdu("verrou pris par un autre terminal");
+        erreur = perdu(verrou, "verrou pris par un autre terminal");
     }
     close(autre);
     return erreur;
@@ -216,7 +226,7 @@ Erreur verifierVerrou(const Verrou& verrou) {
 Erreur visiteEnCours(const Verrou& verrou, int32_t numClient, bool& enCours) {
     enCours = false;
     struct flock sonde = verrouDe(octetDuClient(numClient));
-    if (fcntl(verrou.descripteur, F_OFD_GETLK, &sonde) != 0) return sansVerrou();
+    if (fcntl(verrou.descripteur, F_OFD_GETLK, &sonde) != 0) return sansVerrou(verrou.dossier);
     enCours = sonde.l_type != F_UNLCK;
     return {};
 }
@@ -227,34 +237,38 @@ Erreur retenirVisites(const Verrou& verrou) {
     struct flock visites = verrouDe(1);
     visites.l_len = 0;
     if (fcntl(verrou.descripteur, F_OFD_SETLK, &visites) == 0) return {};
-    return errno == EAGAIN || errno == EACCES ? Erreur{.quoi = Quoi::occupe} : sansVerrou();
+    return errno == EAGAIN || errno == EACCES ? Erreur{.quoi = Quoi::occupe}
+                                              : sansVerrou(verrou.dossier);
 }
 
 namespace {
 
 // Sans fichier des verrous, que seule une caisse doit créer (créé par root, il
-// serait fermé aux caisses), le système de fichiers est éprouvé sur donnee/ même :
+// serait fermé aux caisses), le système de fichiers est éprouvé sur le dossier même :
 // un verrou partagé, que le dossier ouvert en lecture permet, puis rendu.
-Erreur eprouverSansFichier() {
-    const int fd = open(CHEMIN_DONNEE, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return sansVerrou();
+Erreur eprouverSansFichier(const Dossier& dossier) {
+    const int fd = openat(dossier.base, dossier.nom.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return sansVerrou(dossier);
     struct flock essai {};
     essai.l_type = F_RDLCK;
     essai.l_whence = SEEK_SET;
     essai.l_len = 1;
     Erreur erreur;
-    if (fcntl(fd, F_OFD_SETLK, &essai) != 0) erreur = sansVerrou();
+    if (fcntl(fd, F_OFD_SETLK, &essai) != 0) erreur = sansVerrou(dossier);
     close(fd);
     return erreur;
 }
 
 }  // namespace
 
-Erreur prendreVerrouExistant(Verrou& verrou) {
+Erreur prendreVerrouExistant(const Dossier& dossier, Verrou& verrou) {
+    verrou.dossier = dossier;  // nommé dans les rapports, même sans verrou
     // Comme ouvrirVerrou, sans créer : un lien d'un autre compte n'est pas suivi.
     Erreur ouverture;
-    const int fd = ouvrirSansLienEtranger(CHEMIN_VERROU, O_RDWR, 0, ouverture);
+    const int fd = ouvrirSansLienEtranger(dossier.base, cheminDans(dossier, NOM_VERROU).c_str(),
+                                          O_RDWR, 0, ouverture);
     if (fd < 0)
-        return ouverture.quoi == Quoi::absent ? eprouverSansFichier() : sansVerrou(ouverture);
-    return tenirSauvegarde(fd, verrou);
+        return ouverture.quoi == Quoi::absent ? eprouverSansFichier(dossier)
+                                              : sansVerrou(dossier, ouverture);
+    return tenirSauvegarde(dossier, fd, verrou);
 }

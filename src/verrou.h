@@ -1,4 +1,4 @@
-// Les verrous du dossier des données, tous dans un fichier, donnee/.verrou : un
+// Les verrous d'un dossier de données, tous dans un fichier, .verrou : un
 // octet pour les sauvegardes, un octet par numéro de client pour les visites.
 // Verrous d'enregistrement POSIX liés à la description de fichier ouverte
 // (F_OFD_SETLK) : le noyau les rend quand le processus finit, de quelque façon
@@ -8,15 +8,20 @@
 // fie.
 #pragma once
 
+#include <fcntl.h>
+
 #include <cstdint>
 
 #include "erreur.h"
+#include "types_communs.h"
 
 // Un verrou tenu, celui des sauvegardes ou celui d'une visite ; à rendre par
-// rendreVerrou. Le descripteur du fichier des verrous, que seul verrou.cpp touche.
+// rendreVerrou. Le descripteur du fichier des verrous, que seul verrou.cpp touche,
+// et le dossier dont il est le fichier des verrous.
 struct Verrou {
     int descripteur = -1;
-    int64_t octet = 0;  // l'octet verrouillé du fichier
+    int64_t octet = 0;                                        // l'octet verrouillé du fichier
+    Dossier dossier{.base = AT_FDCWD, .nom = CHEMIN_DONNEE};  // pris, celui qu'il verrouille
 };
 
 // Prend le verrou des sauvegardes, pour le temps d'une sauvegarde. Si une autre
@@ -25,7 +30,7 @@ struct Verrou {
 // (fichier de verrou qui ne s'ouvre pas ou n'est pas un fichier ordinaire, verrous
 // refusés par le système de fichiers...), `detail` disant pourquoi
 // (« donnee/.verrou : <cause> ») : la sauvegarde ne doit pas se faire.
-Erreur prendreVerrouSauvegarde(Verrou& verrou);
+Erreur prendreVerrouSauvegarde(const Dossier& dossier, Verrou& verrou);
 
 // Rend le verrou pris par prendreVerrouSauvegarde ou prendreVerrouVisite ; `verrou`
 // ne tient plus rien.
@@ -35,7 +40,7 @@ void rendreVerrou(Verrou& verrou);
 // dans `verrou` : rendu par rendreVerrou si la visite n'a pas lieu, sinon jusqu'à
 // la fin du processus, c'est le noyau qui le rend ; occupe : un autre processus le
 // tient ; ou sansVerrou, `detail` disant pourquoi.
-Erreur prendreVerrouVisite(int32_t numClient, Verrou& verrou);
+Erreur prendreVerrouVisite(const Dossier& dossier, int32_t numClient, Verrou& verrou);
 
 // Rend rien si `verrou` est toujours tenu : une seconde description du fichier des
 // verrous voit un verrou à son octet, et la première n'en voit aucun d'un autre.
@@ -58,6 +63,6 @@ Erreur retenirVisites(const Verrou& verrou);
 
 // Prend le verrou des sauvegardes comme prendreVerrouSauvegarde, sans créer le
 // fichier des verrous : absent, le système de fichiers est seulement éprouvé, sur
-// donnee/ même, et rien n'est tenu. Rend rien (`verrou` tenu s'il y a un fichier
+// le dossier même, et rien n'est tenu. Rend rien (`verrou` tenu s'il y a un fichier
 // des verrous), ou sansVerrou (la cause, absent compris, dans `detail` et errnum).
-Erreur prendreVerrouExistant(Verrou& verrou);
+Erreur prendreVerrouExistant(const Dossier& dossier, Verrou& verrou);

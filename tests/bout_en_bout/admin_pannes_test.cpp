@@ -254,8 +254,10 @@ TEST_P(AdminSousPannes, ChaqueAppelQuiEchoueEstDitEtNeLaisseRienAMoitie) {
         SCOPED_TRACE(r);
         Essai e(c, {{"MAGASIN_PANNE", r}});
         const Etat apres = etatDe(e.d.chemin);
-        // verifier ne dit jamais sain un fichier qu'il n'a pu lire.
-        const bool lecture = a.nom == "open" || a.nom == "fstat" || a.nom == "read";
+        // verifier ne dit jamais sain un fichier qu'il n'a pu lire ; la liste des
+        // copies de donnee/, pour information, n'en lit aucun.
+        const bool lecture =
+            (a.nom == "open" && a.chemin != "donnee") || a.nom == "fstat" || a.nom == "read";
         if (c.nom == "verifier" && lecture) {
             EXPECT_EQ(e.r.statut, 1) << e.r.sortie;
         }
@@ -376,7 +378,7 @@ TEST(AdminPannes, CeQueChaquePanneFaitDire) {
          .sortie = QUESTIONS,
          .erreur = nonConfirme(MDP, eio) + "magasin-admin: rien n'est créé.\n",
          .statut = 3,
-         .options = sousPanne({"creer"}, "fsync:donnee:EIO:1"),
+         .options = sousPanne({"creer"}, "fsync:donnee.atelier-000001/donnee:EIO:1"),
          .preparer = sansDonnee,
          .verifier = rien},
         {.nom = "copier, le dossier de la copie non confirmé",
@@ -444,7 +446,7 @@ TEST(AdminPannes, CeQueChaquePanneFaitDire) {
          .sortie = QUESTIONS,
          .erreur = "donnee/articles.txt: " + eio + "\nmagasin-admin: rien n'est créé.\n",
          .statut = 3,
-         .options = sousPanne({"creer"}, "open:donnee/articles.txt.tmp:EIO"),
+         .options = sousPanne({"creer"}, "open:donnee.atelier-000001/donnee/articles.txt.tmp:EIO"),
          .preparer = sansDonnee,
          .verifier = rien},
         {.nom = "mot-de-passe non confirmé",

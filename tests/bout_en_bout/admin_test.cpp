@@ -313,7 +313,7 @@ TEST(AdminCreer, Refus) {
 // ne retire : elle crée alors donnee/, ou le trouve fait.
 TEST(AdminCreer, TueeAChaquePas) {
     int tuees = 0;
-    for (const std::string appel : {"mkdir", "openat", "write", "rename", "renameat2"}) {
+    for (const std::string appel : {"mkdirat", "openat", "write", "renameat", "renameat2"}) {
         for (int rang = 1;; ++rang) {
             const std::string trace = appel + " n° " + std::to_string(rang);
             DossierTemporaire d;
@@ -1072,7 +1072,7 @@ TEST(AdminCopier, TueeLaSuivanteRetireSesRestes) {
 // vers la même destination ne retire : elle copie alors, ou trouve la copie faite.
 TEST(AdminCopier, TueeAChaquePas) {
     int tuees = 0;
-    for (const std::string appel : {"mkdir", "openat", "write", "fsync", "renameat2"}) {
+    for (const std::string appel : {"mkdirat", "openat", "write", "fsync", "renameat2"}) {
         for (int rang = 1;; ++rang) {
             const std::string trace = appel + " n° " + std::to_string(rang);
             DossierTemporaire d;
@@ -1100,8 +1100,8 @@ TEST(AdminCopier, TueeAChaquePas) {
 // laisse rien, ni destination ni dossier de préparation.
 TEST(AdminCopier, ChaqueAppelQuiEchoue) {
     int echecs = 0;
-    for (const std::string panne :
-         {"mkdir:error=ENOSPC", "write:error=ENOSPC", "fsync:error=EIO", "renameat2:error=EXDEV"}) {
+    for (const std::string panne : {"mkdirat:error=ENOSPC", "write:error=ENOSPC", "fsync:error=EIO",
+                                    "renameat2:error=EXDEV"}) {
         const std::string appel = panne.substr(0, panne.find(':'));
         for (int rang = 1;; ++rang) {
             const std::string trace = panne + " n° " + std::to_string(rang);
@@ -1344,7 +1344,7 @@ TEST(AdminRestaurer, TueeAChaquePas) {
         return std::vector<std::string>{d.lire(ARTICLES), d.lire(CLIENTS), d.lire(MDP)};
     };
     int tuees = 0;
-    for (const std::string appel : {"openat", "write", "fsync", "link", "rename", "unlink"}) {
+    for (const std::string appel : {"openat", "write", "fsync", "linkat", "renameat", "unlinkat"}) {
         for (int rang = 1;; ++rang) {
             const std::string trace = appel + " n° " + std::to_string(rang);
             DossierTemporaire d;
@@ -1388,9 +1388,10 @@ TEST(AdminRestaurer, ArreteeApresLaMarque) {
     d.ecrire("copie/articles.txt", "");
     d.ecrire("copie/client.txt", "1 5.00 0\n");
     d.ecrire("copie/mdp.txt", MDP_SECRET);
-    const Execution r = executer(d.chemin, "",
-                                 sousStrace(admin({"restaurer", "copie"}),
-                                            {"trace=rename", "inject=rename:error=EIO:when=2"}));
+    const Execution r =
+        executer(d.chemin, "",
+                 sousStrace(admin({"restaurer", "copie"}),
+                            {"trace=renameat", "inject=renameat:error=EIO:when=2"}));
     EXPECT_EQ(r.statut, 3);
     EXPECT_EQ(r.sortie,
               "donnee/articles.txt restauré, l'ancien gardé sous donnee/articles.txt.bak.\n");
@@ -1463,8 +1464,8 @@ TEST(AdminRestaurer, ChaqueAppelQuiEchoue) {
         return std::vector<std::string>{d.lire(ARTICLES), d.lire(CLIENTS), d.lire(MDP)};
     };
     int echecs = 0;
-    for (const std::string panne : {"write:error=ENOSPC", "fsync:error=EIO", "link:error=EIO",
-                                    "rename:error=EIO", "unlink:error=EIO"}) {
+    for (const std::string panne : {"write:error=ENOSPC", "fsync:error=EIO", "linkat:error=EIO",
+                                    "renameat:error=EIO", "unlinkat:error=EIO"}) {
         const std::string appel = panne.substr(0, panne.find(':'));
         for (int rang = 1;; ++rang) {
             const std::string trace = panne + " n° " + std::to_string(rang);

@@ -146,7 +146,7 @@ TEST(Injecteur, LaTraceDonneLaRegleDeChaqueAppel) {
     for (const char* attendue :
          {"open donnee/.verrou 1", "fcntl donnee/.verrou 1", "read donnee/client.txt 1",
           "mkdir copie.atelier-000001 1", "write copie.atelier-000001/mdp.txt 1",
-          "fsync copie.atelier-000001 2", "rename copie.atelier-000001 1", "fsync . 1"})
+          "fsync copie.atelier-000001 2", "rename copie.atelier-000001 1", "fsync . 2"})
         EXPECT_NE(std::find(lignes.begin(), lignes.end(), attendue), lignes.end()) << attendue;
     const struct {
         std::string regle, erreur;

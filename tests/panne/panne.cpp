@@ -1,23 +1,25 @@
 // Injecteur de pannes de magasin_panne et de magasin_admin_panne : le vrai
 // programme, lié avec -Wl,--wrap=open,--wrap=openat,... pour que ses appels à
-// open, openat, fstat, read, write, fsync, close, rename, renameat2, link,
-// unlink, fcntl, mkdir et mkdtemp passent par ici. Seuls les appels des objets
+// open, openat, fstat, read, write, fsync, close, renameat, renameat2, linkat,
+// unlinkat, fcntl, mkdirat et getrandom passent par ici. Seuls les appels des objets
 // liés (le programme et sa bibliothèque) sont détournés : ceux que la
 // bibliothèque C fait pour elle-même (fopen, fclose...) vont droit au système.
 //
 // MAGASIN_PANNE : des règles séparées par « ; », chacune appel:chemin:errno[:rang]
-//   appel   open, openat, fstat, read, write, fsync, close, rename, link, unlink,
-//           fcntl, mkdir. rename vise aussi renameat2 ; mkdir, mkdtemp.
-//   chemin  tel que le programme le donne (relatif au dossier courant), sans « : ».
+//   appel   open, fstat, read, write, fsync, close, rename, link, unlink, fcntl,
+//           mkdir. open vise openat (openat est un autre nom d'open) ; rename,
+//           renameat et renameat2 ; link, linkat ; unlink, unlinkat (sauf le
+//           retrait d'un dossier) ; mkdir, mkdirat.
+//   chemin  tel que le programme le donne (relatif au dossier courant), sans « : »,
+//           joint à celui de son dossier quand l'appel en reçoit un ouvert ici.
 //           Un « / » final ne compte pas : « donnee » et « donnee/ » désignent
 //           tous deux le dossier. « * » : tout chemin. Pour rename et link, le
-//           chemin source ; pour openat, le chemin joint à celui de son dossier
-//           quand ce dossier a été ouvert ici. Pour un appel sur un descripteur
+//           chemin source. Pour un appel sur un descripteur
 //           (fstat, read, write, fsync, close, fcntl), le chemin de son ouverture
 //           (open ou openat, ou le fcntl F_DUPFD qui l'a copié).
 //   errno   son nom : ENOLCK, EIO, ENOSPC, EACCES... (la table NOMS_ERREURS).
 //   rang    entier > 0. Sans rang, chaque appel visé échoue. Avec, pour open,
-//           openat, rename, link, unlink et mkdir : seul le rang-ième appel de cette
+//           rename, link, unlink et mkdir : seul le rang-ième appel de cette
 //           fonction que la règle vise ; pour un appel sur un descripteur :
 //           chaque appel sur le descripteur de la rang-ième ouverture (open ou
 //           openat, réussie ou non) que la règle vise.
@@ -34,7 +36,7 @@
 // détourné sur un chemin (donnee/, ou ce que magasin-admin prépare à côté),
 // appels sur ses descripteurs compris, dans l'ordre des appels.
 // MAGASIN_ARRETER=appel:chemin:rang : le programme s'arrête (SIGSTOP) au début du
-// rang-ième appel `appel` (open, openat, rename, link ou unlink) sur `chemin`,
+// rang-ième appel `appel` (open, rename, link ou unlink) sur `chemin`,
 // avant de le faire ; SIGCONT le reprend. Un test y voit ce que fait un autre
 // terminal pendant qu'il tient ce qu'il tient à ce moment-là.
 // MAGASIN_APPELS=fichier : à la fin normale du programme, le nombre de ces
@@ -42,9 +44,10 @@
 // MAGASIN_TRACE=fichier : chacun de ces appels y ajoute une ligne « appel
 // chemin rang », la règle qui le viserait avec son rang : un test fait ainsi
 // échouer chaque appel d'une exécution, l'un après l'autre.
-// mkdtemp remplace ses X par un compte (000001, puis 000002 si le nom est
-// pris...) : d'une exécution à l'autre, ses dossiers ont le même nom, qu'une
-// règle peut viser.
+// getrandom ne rend que des zéros : les dossiers que magasin-admin prépare à côté
+// d'une cible, nommés d'un tirage puis du suivant libre (000001, puis 000002 si le
+// nom est pris...), ont d'une exécution à l'autre le même nom, qu'une règle peut
+// viser.
 //
 // Les variables sont lues au premier appel détourné. Ni allocation ni
 // exception : des tables fixes de MAX_REGLES règles et MAX_DESCRIPTEURS
@@ -71,13 +74,14 @@ ssize_t __real_read(int fd, void* tampon, size_t taille);
 ssize_t __real_write(int fd, const void* tampon, size_t taille);
 int __real_fsync(int fd);
 int __real_close(int fd);
-int __real_rename(const char* ancien, const char* nouveau);
-int __real_link(const char* ancien, const char* nouveau);
-int __real_unlink(const char* chemin);
+int __real_renameat(int dossierAncien, const char* ancien, int dossierNouveau, const char* nouveau);
+int __real_linkat(int dossierAncien, const char* ancien, int dossierNouveau, const char* nouveau,
+                  int drapeaux);
+int __real_unlinkat(int dossier, const char* chemin, int drapeaux);
 int __real_fcntl(int fd, int commande, ...);
 int __real_renameat2(int dossierAncien, const char* ancien, int dossierNouveau, const char* nouveau,
                      unsigned drapeaux);
-int __real_mkdir(const char* chemin, mode_t mode);
+int __real_mkdirat(int dossier, const char* chemin, mode_t mode);
 }
 
 namespace {
@@ -87,27 +91,14 @@ constexpr int MAX_DESCRIPTEURS = 256;
 constexpr size_t MAX_CHEMIN = 256;
 constexpr int MAX_COMPTES = 512;  // pour MAGASIN_TRACE : les couples (appel, chemin) vus
 
-enum class Appel {
-    open,
-    openat,
-    fstat,
-    read,
-    write,
-    fsync,
-    close,
-    rename,
-    link,
-    unlink,
-    fcntl,
-    mkdir
-};
+enum class Appel { open, fstat, read, write, fsync, close, rename, link, unlink, fcntl, mkdir };
 
 struct NomAppel {
     const char* nom;
     Appel appel;
 };
 constexpr NomAppel NOMS_APPELS[] = {
-    {"open", Appel::open},     {"openat", Appel::openat}, {"fstat", Appel::fstat},
+    {"open", Appel::open},     {"openat", Appel::open},   {"fstat", Appel::fstat},
     {"read", Appel::read},     {"write", Appel::write},   {"fsync", Appel::fsync},
     {"close", Appel::close},   {"rename", Appel::rename}, {"link", Appel::link},
     {"unlink", Appel::unlink}, {"fcntl", Appel::fcntl},   {"mkdir", Appel::mkdir},
@@ -174,8 +165,8 @@ struct Etat {
 Etat etat;
 
 bool surDescripteur(Appel appel) {
-    return appel != Appel::open && appel != Appel::openat && appel != Appel::rename &&
-           appel != Appel::link && appel != Appel::unlink && appel != Appel::mkdir;
+    return appel != Appel::open && appel != Appel::rename && appel != Appel::link &&
+           appel != Appel::unlink && appel != Appel::mkdir;
 }
 
 // Sans le « / » final ; faux si le chemin ne tient pas.
@@ -340,7 +331,7 @@ Verdict decider(Appel appel, const char* chemin) {
     preparer();
     compter();
     arreterPeutEtre(appel, chemin);
-    const bool ouverture = appel == Appel::open || appel == Appel::openat;
+    const bool ouverture = appel == Appel::open;
     Verdict verdict{nullptr, 0, 0};
     if (etat.trace >= 0) {
         tracer(appel, chemin, compterPour(appel, false, chemin));
@@ -409,10 +400,23 @@ void normaliser(char* destination, const char* chemin) {
     if (!copierChemin(destination, chemin, std::strlen(chemin))) destination[0] = '\0';
 }
 
-// La règle qui fait échouer cet appel sur `chemin`, ou aucune.
-const Regle* deciderChemin(Appel appel, const char* chemin) {
+// Le chemin qu'une règle voit d'un appel sur `chemin` depuis le dossier `dossier` :
+// joint au chemin de ce dossier quand il a été ouvert ici.
+void joindre(char* vu, int dossier, const char* chemin) {
+    const Descripteur* parent = descripteur(dossier);
+    char joint[2 * MAX_CHEMIN];
+    if (parent != nullptr && chemin[0] != '/') {
+        std::snprintf(joint, sizeof joint, "%s/%s", parent->chemin, chemin);
+        normaliser(vu, joint);
+    } else {
+        normaliser(vu, chemin);
+    }
+}
+
+// La règle qui fait échouer cet appel sur `chemin` (depuis `dossier`), ou aucune.
+const Regle* deciderChemin(Appel appel, int dossier, const char* chemin) {
     char vu[MAX_CHEMIN];
-    normaliser(vu, chemin);
+    joindre(vu, dossier, chemin);
     return decider(appel, vu).echec;
 }
 
@@ -458,16 +462,8 @@ int __wrap_openat(int dossier, const char* chemin, int drapeaux, ...) {
     const mode_t mode = modeDe(drapeaux, arguments);
     va_end(arguments);
     char vu[MAX_CHEMIN];
-    const Descripteur* parent = descripteur(dossier);
-    char joint[2 * MAX_CHEMIN];
-    if (parent != nullptr && chemin[0] != '/') {
-        std::snprintf(joint, sizeof joint, "%s/%s", parent->chemin, chemin);
-        normaliser(vu, joint);
-    } else {
-        normaliser(vu, chemin);
-    }
-    return ouvrir(Appel::openat, vu,
-                  [&] { return __real_openat(dossier, chemin, drapeaux, mode); });
+    joindre(vu, dossier, chemin);
+    return ouvrir(Appel::open, vu, [&] { return __real_openat(dossier, chemin, drapeaux, mode); });
 }
 
 int __wrap_fstat(int fd, struct stat* etatFichier) {
@@ -497,55 +493,41 @@ int __wrap_close(int fd) {
     return r != nullptr ? echouer(*r) : resultat;
 }
 
-int __wrap_rename(const char* ancien, const char* nouveau) {
-    if (const Regle* r = deciderChemin(Appel::rename, ancien)) return echouer(*r);
-    return __real_rename(ancien, nouveau);
+// Le chemin source compte, pour rename comme pour link.
+int __wrap_renameat(int dossierAncien, const char* ancien, int dossierNouveau,
+                    const char* nouveau) {
+    if (const Regle* r = deciderChemin(Appel::rename, dossierAncien, ancien)) return echouer(*r);
+    return __real_renameat(dossierAncien, ancien, dossierNouveau, nouveau);
 }
 
-int __wrap_link(const char* ancien, const char* nouveau) {
-    if (const Regle* r = deciderChemin(Appel::link, ancien)) return echouer(*r);
-    return __real_link(ancien, nouveau);
-}
-
-int __wrap_unlink(const char* chemin) {
-    if (const Regle* r = deciderChemin(Appel::unlink, chemin)) return echouer(*r);
-    return __real_unlink(chemin);
-}
-
-// Le chemin source compte, comme pour rename ; un chemin relatif l'est au dossier
-// courant (AT_FDCWD, le seul que le programme donne).
 int __wrap_renameat2(int dossierAncien, const char* ancien, int dossierNouveau, const char* nouveau,
                      unsigned drapeaux) {
-    if (const Regle* r = deciderChemin(Appel::rename, ancien)) return echouer(*r);
+    if (const Regle* r = deciderChemin(Appel::rename, dossierAncien, ancien)) return echouer(*r);
     return __real_renameat2(dossierAncien, ancien, dossierNouveau, nouveau, drapeaux);
 }
 
-int __wrap_mkdir(const char* chemin, mode_t mode) {
-    if (const Regle* r = deciderChemin(Appel::mkdir, chemin)) return echouer(*r);
-    return __real_mkdir(chemin, mode);
+int __wrap_linkat(int dossierAncien, const char* ancien, int dossierNouveau, const char* nouveau,
+                  int drapeaux) {
+    if (const Regle* r = deciderChemin(Appel::link, dossierAncien, ancien)) return echouer(*r);
+    return __real_linkat(dossierAncien, ancien, dossierNouveau, nouveau, drapeaux);
 }
 
-// Les X deviennent le premier compte libre, sur six chiffres : le nom est le même
-// d'une exécution à l'autre. Un appel mkdir pour les règles, au nom choisi.
-char* __wrap_mkdtemp(char* modele) {
-    const size_t longueur = std::strlen(modele);
-    if (longueur < 6 || std::strcmp(modele + longueur - 6, "XXXXXX") != 0) {
-        errno = EINVAL;
-        return nullptr;
+// Le retrait d'un dossier n'est pas un unlink : aucune règle ne le vise.
+int __wrap_unlinkat(int dossier, const char* chemin, int drapeaux) {
+    if ((drapeaux & AT_REMOVEDIR) == 0) {
+        if (const Regle* r = deciderChemin(Appel::unlink, dossier, chemin)) return echouer(*r);
     }
-    for (long compte = 1; compte < 1000000; ++compte) {
-        std::snprintf(modele + longueur - 6, 7, "%06ld", compte);
-        struct stat pris {};
-        if (lstat(modele, &pris) == 0) continue;
-        if (const Regle* r = deciderChemin(Appel::mkdir, modele)) {
-            echouer(*r);
-            return nullptr;
-        }
-        if (__real_mkdir(modele, 0700) == 0) return modele;
-        if (errno != EEXIST) return nullptr;
-    }
-    errno = EEXIST;
-    return nullptr;
+    return __real_unlinkat(dossier, chemin, drapeaux);
+}
+
+int __wrap_mkdirat(int dossier, const char* chemin, mode_t mode) {
+    if (const Regle* r = deciderChemin(Appel::mkdir, dossier, chemin)) return echouer(*r);
+    return __real_mkdirat(dossier, chemin, mode);
+}
+
+ssize_t __wrap_getrandom(void* tampon, size_t taille, unsigned) {
+    std::memset(tampon, 0, taille);
+    return static_cast<ssize_t>(taille);
 }
 
 // Le troisième argument selon la commande : un pointeur (struct flock pour les

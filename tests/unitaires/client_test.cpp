@@ -24,18 +24,18 @@ class Registre : public DansDossierNeuf {
     ClientTable clients_{};
 
     int32_t chargerClients(int32_t capacite = CAPACITE_TABLE) {
-        return charger_clients(clients_.numClient, clients_.cagnotte, clients_.etat, capacite,
-                               clients_.garderCopie);
+        return charger_clients(donnee_, clients_.numClient, clients_.cagnotte, clients_.etat,
+                               capacite, clients_.garderCopie);
     }
     // Le choix 12 d'une visite qui a chargé le fichier tel qu'il est et laisse les
     // `nb` premières lignes de clients_.
     bool sauverClients(int32_t nb) {
         ClientTable charges{};
         BilanChargement bilan;
-        charges.nb = chargerRegistre(charges.numClient, charges.cagnotte, charges.etat,
+        charges.nb = chargerRegistre(donnee_, charges.numClient, charges.cagnotte, charges.etat,
                                      CAPACITE_TABLE, charges.garderCopie, &bilan);
         clients_.nb = nb;
-        Sauvegarde sauvegarde = ouvrirSauvegarde(Cote::responsable);
+        Sauvegarde sauvegarde = ouvrirSauvegarde(donnee_, Cote::responsable);
         const Erreur issue = sauvegarde_clients(sauvegarde, charges, clients_);
         fermerSauvegarde(sauvegarde);
         return reussi(issue);

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "admin_fichiers.h"
 #include "capture.h"
 #include "dans_dossier_neuf.h"
 #include "entree.h"
@@ -50,8 +51,10 @@ Interception& interception() {
 
 }  // namespace
 
-extern "C" int __real_link(const char* ancien, const char* nouveau);
-extern "C" int __wrap_link(const char* ancien, const char* nouveau) {
+extern "C" int __real_linkat(int dossierAncien, const char* ancien, int dossierNouveau,
+                             const char* nouveau, int drapeaux);
+extern "C" int __wrap_linkat(int dossierAncien, const char* ancien, int dossierNouveau,
+                             const char* nouveau, int drapeaux) {
     if (interception().concurrent == nouveau) {
         std::FILE* autre = std::fopen(nouveau, "wx");
         if (autre != nullptr) {
@@ -63,7 +66,7 @@ extern "C" int __wrap_link(const char* ancien, const char* nouveau) {
         errno = EPERM;
         return -1;
     }
-    return __real_link(ancien, nouveau);
+    return __real_linkat(dossierAncien, ancien, dossierNouveau, nouveau, drapeaux);
 }
 
 namespace {
@@ -97,10 +100,14 @@ namespace {
 using Noms = std::vector<std::string>;
 using FichierDeDonnees = DansDossierNeuf;
 
+// donnee/ du dossier de chaque test, comme le reçoit le code.
+const Dossier DONNEE{.base = AT_FDCWD, .nom = CHEMIN_DONNEE};
+
 // Charge le registre, l'arrêt signalé.
 int32_t chargerRegistre(bool& garderCopie) {
     ClientTable t{};
-    return ::chargerRegistre(t.numClient, t.cagnotte, t.etat, CAPACITE_TABLE, garderCopie, nullptr);
+    return ::chargerRegistre(DONNEE, t.numClient, t.cagnotte, t.etat, CAPACITE_TABLE, garderCopie,
+                             nullptr);
 }
 
 // Réécrit `chemin` avec `contenu`, le rapport d'ouverture par défaut ; rend ce
@@ -108,7 +115,8 @@ int32_t chargerRegistre(bool& garderCopie) {
 Quoi reecrire(const char* chemin, bool garderCopie, const std::string& contenu,
               std::optional<mode_t> droits = {}) {
     return reecrireFichier(
-               chemin, garderCopie, nullptr, [&](std::string& texte) { texte += contenu; }, droits)
+               AT_FDCWD, chemin, garderCopie, nullptr,
+               [&](std::string& texte) { texte += contenu; }, droits)
         .quoi;
 }
 
@@ -177,7 +185,8 @@ TEST_F(FichierDeDonnees, ErreurDeLectureAuMilieuDuRegistre) {
 // nombre de lignes, le bilan dans `bilan`.
 int32_t relireRegistre(BilanChargement& bilan, int32_t capacite = CAPACITE_TABLE) {
     ClientTable t{};
-    return ::chargerRegistre(t.numClient, t.cagnotte, t.etat, capacite, t.garderCopie, &bilan);
+    return ::chargerRegistre(DONNEE, t.numClient, t.cagnotte, t.etat, capacite, t.garderCopie,
+                             &bilan);
 }
 
 // Le bilan d'une relecture : où commence l'enregistrement qui l'arrête (les
@@ -310,10 +319,10 @@ TEST_F(FichierDeDonnees, LaCopieLibreNeRemplaceAucunNom) {
             dossier_.ecrire("donnee/" + nom, "");
             noms += nom + " ";
         }
-        EXPECT_EQ(copieLibre(CHEMIN_CLIENTS), c.libre) << noms;
+        EXPECT_EQ(copieLibre(AT_FDCWD, CHEMIN_CLIENTS), c.libre) << noms;
     }
     fs::create_symlink("nulle-part", "donnee/client.txt.bak.10");
-    EXPECT_EQ(copieLibre(CHEMIN_CLIENTS), "donnee/client.txt.bak.11");
+    EXPECT_EQ(copieLibre(AT_FDCWD, CHEMIN_CLIENTS), "donnee/client.txt.bak.11");
 }
 
 // Les droits du fichier écrit : ceux du fichier remplacé ; sans fichier, ceux
@@ -504,20 +513,21 @@ TEST_F(FichierDeDonnees, UnLienDUnAutreCompteNEstPasSuivi) {
     const std::string refus = "lien symbolique d'un autre compte, non suivi";
 
     Erreur lecture;
-    EXPECT_EQ(ouvrirEnLecture(CHEMIN_CLIENTS, lecture), nullptr);
+    EXPECT_EQ(ouvrirEnLecture(AT_FDCWD, CHEMIN_CLIENTS, lecture), nullptr);
     EXPECT_EQ(lecture.quoi, Quoi::pasOrdinaire);
     EXPECT_EQ(lecture.detail, refus);
     Quoi ecriture = Quoi::rien;
     EXPECT_EQ(erreurDe([&] { ecriture = reecrire(CHEMIN_CLIENTS, true, "1 0.00 0\n"); }),
               "donnee/client.txt: " + refus + "\n");
     EXPECT_EQ(ecriture, Quoi::ecriture);
-    EXPECT_EQ(essayerEnEcriture(CHEMIN_CLIENTS).detail, refus);
+    EXPECT_EQ(essayerEnEcriture(AT_FDCWD, CHEMIN_CLIENTS).detail, refus);
     mode_t mode = 0;
-    EXPECT_EQ(modeDe(CHEMIN_CLIENTS, mode).quoi, Quoi::pasOrdinaire);
-    EXPECT_EQ(nomsTemporaires(CHEMIN_CLIENTS),
+    EXPECT_EQ(modeDe(AT_FDCWD, CHEMIN_CLIENTS, mode).quoi, Quoi::pasOrdinaire);
+    EXPECT_EQ(nomsTemporaires(AT_FDCWD, CHEMIN_CLIENTS),
               (std::array<std::string, 2>{"donnee/client.txt.tmp", "donnee/client.txt.bak.tmp"}));
     Erreur verrou;
-    EXPECT_EQ(ouvrirSansLienEtranger("donnee/client.txt", O_RDWR | O_CREAT, 0666, verrou), -1);
+    EXPECT_EQ(ouvrirSansLienEtranger(AT_FDCWD, "donnee/client.txt", O_RDWR | O_CREAT, 0666, verrou),
+              -1);
     EXPECT_EQ(verrou.detail, refus);
     EXPECT_EQ(dossier_.lire("ailleurs/clients.txt"), "secret\n");
     EXPECT_EQ(dossier_.contenuDonnee(), (Noms{"client.txt", "relais"}));
@@ -571,7 +581,8 @@ TEST_F(FichierDeDonnees, LeRemplacementDitOuIlGardeLAncien) {
         Erreur issue;
         erreurDe([&] {
             issue = remplacerEnGardant(
-                CHEMIN_CLIENTS, [](std::string& contenu) { contenu += "1 0.00 0\n"; }, {}, copie);
+                AT_FDCWD, CHEMIN_CLIENTS, [](std::string& contenu) { contenu += "1 0.00 0\n"; }, {},
+                copie);
         });
         EXPECT_EQ(issue.quoi, c.issue) << c.nom;
         EXPECT_EQ(copie, c.copie) << c.nom;
@@ -590,15 +601,18 @@ TEST_F(FichierDeDonnees, LeRemplacementDitOuIlGardeLAncien) {
 TEST_F(FichierDeDonnees, UnFichierNeufNeRemplaceAucunNom) {
     const mode_t masque = umask(077);
     Erreur issue;
-    EXPECT_EQ(erreurDe([&] { issue = ecrireFichierNeuf("neuf", "copie/neuf", "abc", 0644); }), "");
+    EXPECT_EQ(
+        erreurDe([&] { issue = ecrireFichierNeuf(AT_FDCWD, "neuf", "copie/neuf", "abc", 0644); }),
+        "");
     umask(masque);
     EXPECT_TRUE(reussi(issue));
     EXPECT_EQ(dossier_.lire("neuf"), "abc");
     EXPECT_EQ(droits("neuf"), 0644u);
     fs::create_symlink("absent", "lien");
     for (const char* pris : {"neuf", "lien"}) {
-        EXPECT_EQ(erreurDe([&] { issue = ecrireFichierNeuf(pris, "copie/neuf", "x", 0600); }),
-                  "copie/neuf: File exists\n")
+        EXPECT_EQ(
+            erreurDe([&] { issue = ecrireFichierNeuf(AT_FDCWD, pris, "copie/neuf", "x", 0600); }),
+            "copie/neuf: File exists\n")
             << pris;
         EXPECT_EQ(issue.quoi, Quoi::ecriture) << pris;
     }
@@ -668,7 +682,7 @@ int apresLeCompteDuDossier() {
     if (stat(".", &dossier) != 0) return 10;
     const gid_t autres[] = {0, 4242};  // des groupes de root, à quitter
     if (setgroups(2, autres) != 0) return 12;
-    if (!reussi(prendreCompteDuDossier("."))) return 11;
+    if (!reussi(prendreCompteDuDossier(AT_FDCWD))) return 11;
     if (getuid() != dossier.st_uid || geteuid() != dossier.st_uid) return 1;
     if (getgid() != dossier.st_gid || getegid() != dossier.st_gid) return 2;
     if (getgroups(0, nullptr) != (dossier.st_uid == 0 ? 2 : 0)) return 3;

@@ -26,8 +26,8 @@ class Articles : public DansDossierNeuf {
     ArticleTable articles_{};
 
     int32_t chargerArticles() {
-        return chargementArticles(articles_.ref, articles_.poids, articles_.volume, articles_.prix,
-                                  CAPACITE_TABLE, articles_.garderCopie);
+        return chargementArticles(donnee_, articles_.ref, articles_.poids, articles_.volume,
+                                  articles_.prix, CAPACITE_TABLE, articles_.garderCopie);
     }
     // Le choix 12 d'une visite qui n'a trouvé aucun catalogue et laisse les `nb`
     // premières lignes de articles_.
@@ -35,7 +35,7 @@ class Articles : public DansDossierNeuf {
         ArticleTable charges{};
         charges.nb = -1;
         articles_.nb = nb;
-        Sauvegarde sauvegarde = ouvrirSauvegarde(Cote::responsable);
+        Sauvegarde sauvegarde = ouvrirSauvegarde(donnee_, Cote::responsable);
         const Quoi issue = sauvegardArticles(sauvegarde, charges, articles_).quoi;
         fermerSauvegarde(sauvegarde);
         return issue;
@@ -133,7 +133,7 @@ TEST_F(DecalageDeLettres, ChaqueLettreAvanceDansSaCasse) {
         dossier_.ecrire("donnee/mdp.txt",
                         std::string(c.attendu) + " " + std::to_string(c.decalage));
         std::string tape = c.mot;
-        EXPECT_EQ(decodageMDP(tape), 0) << "connexion " << c.mot << " / " << c.decalage;
+        EXPECT_EQ(decodageMDP(donnee_, tape), 0) << "connexion " << c.mot << " / " << c.decalage;
     }
 }
 
@@ -165,7 +165,7 @@ TEST_F(MotDePasse, LaConnexionSignaleUnEnregistrementIllisible) {
         if (c.fichier) dossier_.ecrire("donnee/mdp.txt", *c.fichier);
         std::string tape = "patron";
         int32_t rendu = 0;
-        EXPECT_EQ(erreurDe([&] { rendu = decodageMDP(tape); }), c.erreur) << c.nom;
+        EXPECT_EQ(erreurDe([&] { rendu = decodageMDP(donnee_, tape); }), c.erreur) << c.nom;
         EXPECT_EQ(rendu, c.rendu) << c.nom;
     }
 }

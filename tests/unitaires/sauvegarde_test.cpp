@@ -58,7 +58,8 @@ TEST_F(MotDePasseLu, ChaqueIssueEtCeQuElleSignale) {
         std::string chiffre;
         int32_t decalage = 0;
         Erreur lu;
-        EXPECT_EQ(erreurDe([&] { lu = lireMotDePasse(chiffre, decalage); }), c.erreur) << c.nom;
+        EXPECT_EQ(erreurDe([&] { lu = lireMotDePasse(donnee_, chiffre, decalage); }), c.erreur)
+            << c.nom;
         EXPECT_EQ(lu.quoi, c.quoi) << c.nom;
         EXPECT_EQ(lu.errnum, c.errnum) << c.nom;
         EXPECT_EQ(chiffre, c.chiffre) << c.nom;
@@ -71,7 +72,7 @@ TEST_F(MotDePasseLu, ChaqueIssueEtCeQuElleSignale) {
     std::string chiffre;
     int32_t decalage = 0;
     Erreur lu;
-    EXPECT_EQ(erreurDe([&] { lu = lireMotDePasse(chiffre, decalage); }), "");
+    EXPECT_EQ(erreurDe([&] { lu = lireMotDePasse(donnee_, chiffre, decalage); }), "");
     EXPECT_EQ(lu.quoi, Quoi::dossier);
 }
 

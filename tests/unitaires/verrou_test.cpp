@@ -27,7 +27,7 @@ bool oublier(const Verrou& verrou) {
 
 TEST_F(VerrouVerifie, ChaqueEtatDuVerrou) {
     Verrou visite;
-    ASSERT_TRUE(reussi(prendreVerrouVisite(7, visite)));
+    ASSERT_TRUE(reussi(prendreVerrouVisite(donnee_, 7, visite)));
     EXPECT_TRUE(reussi(verifierVerrou(visite)));
 
     ASSERT_TRUE(oublier(visite));
@@ -37,7 +37,7 @@ TEST_F(VerrouVerifie, ChaqueEtatDuVerrou) {
 
     // La seconde description voit alors un verrou, qui n'est pas le sien.
     Verrou autre;
-    ASSERT_TRUE(reussi(prendreVerrouVisite(7, autre)));
+    ASSERT_TRUE(reussi(prendreVerrouVisite(donnee_, 7, autre)));
     vu = verifierVerrou(visite);
     EXPECT_EQ(vu.quoi, Quoi::verrouPerdu);
     EXPECT_EQ(vu.detail, "donnee/.verrou : verrou pris par un autre terminal");
@@ -51,7 +51,7 @@ TEST_F(VerrouVerifie, ChaqueEtatDuVerrou) {
 
     // Le verrou des sauvegardes de même ; son fichier disparu ne porte plus rien.
     Verrou sauvegarde;
-    ASSERT_TRUE(reussi(prendreVerrouSauvegarde(sauvegarde)));
+    ASSERT_TRUE(reussi(prendreVerrouSauvegarde(donnee_, sauvegarde)));
     EXPECT_TRUE(reussi(verifierVerrou(sauvegarde)));
     std::filesystem::remove("donnee/.verrou");
     vu = verifierVerrou(sauvegarde);
