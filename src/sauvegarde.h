@@ -129,11 +129,12 @@ struct Sauvegarde {
     Cote cote;
 };
 
-// Ouvre une sauvegarde des tables de `donnee` : prend le verrou des sauvegardes (attendant
-// qu'une autre ait fini), puis retire les noms temporaires qu'une sauvegarde tuée a
-// laissés. Sans verrou, signale qu'aucun fichier n'est écrit et pourquoi, et le
-// range dans `prise` : chaque table dira ce qui n'est pas enregistré. Tous les
-// fichiers d'une visite s'écrivent sous ce même verrou, rendu par fermerSauvegarde.
+// Ouvre une sauvegarde des tables de `donnee` : prend le verrou des sauvegardes
+// (attendant qu'une autre ait fini), puis retire les noms temporaires qu'une
+// sauvegarde tuée a laissés. Sans verrou, signale qu'aucun fichier n'est écrit et
+// pourquoi, et le range dans `prise` : chaque table dira ce qui n'est pas
+// enregistré. Tous les fichiers d'une visite s'écrivent sous ce même verrou, rendu
+// par fermerSauvegarde.
 Sauvegarde ouvrirSauvegarde(const Dossier& donnee, Cote cote);
 
 // Relit articles.txt, ou client.txt, du dossier de `sauvegarde`, sous son verrou, y
