@@ -1,8 +1,18 @@
 #include "dans_dossier_neuf.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 void DansDossierNeuf::SetUp() {
-    ancien_ = std::filesystem::current_path();
-    std::filesystem::current_path(dossier_.chemin);
+    base_ = open(dossier_.chemin.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(base_, 0);
+    donnee_ = {.base = base_, .nom = CHEMIN_DONNEE};
 }
 
-void DansDossierNeuf::TearDown() { std::filesystem::current_path(ancien_); }
+void DansDossierNeuf::TearDown() {
+    if (base_ >= 0) close(base_);
+}
+
+std::string DansDossierNeuf::ici(const std::string& nom) const {
+    return (dossier_.chemin / nom).string();
+}

@@ -1,12 +1,11 @@
-// Le dossier de travail des tests qui appellent le code : les chemins des données
-// sont relatifs (donnee/...), si bien que chaque test entre dans un dossier
-// temporaire neuf, avec son sous-dossier donnee/, et en ressort à la fin.
+// Le dossier des tests qui appellent le code : un dossier temporaire neuf, avec son
+// sous-dossier donnee/, que chaque test passe au code, ouvert, comme la caisse lui
+// passe le sien ; le dossier courant ne change pas.
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <string>
 
 #include "dossier_temporaire.h"
 #include "types_communs.h"
@@ -18,10 +17,11 @@ class DansDossierNeuf : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
 
-    DossierTemporaire dossier_;
-    // Le dossier des données que le test passe au code : donnee/ du dossier neuf.
-    const Dossier donnee_{.base = AT_FDCWD, .nom = CHEMIN_DONNEE};
+    // Le chemin de `nom` (« donnee/client.txt »...) dans le dossier neuf.
+    std::string ici(const std::string& nom) const;
 
-  private:
-    std::filesystem::path ancien_;
+    DossierTemporaire dossier_;
+    // Le dossier neuf ouvert, où le code résout ses chemins, et son donnee/.
+    int base_ = -1;
+    Dossier donnee_{};
 };

@@ -117,7 +117,7 @@ TEST_F(Registre, ArreteLeChargementALaCapacite) {
 TEST_F(Registre, UnFichierAbsentOuIllisibleDonneMoinsUn) {
     EXPECT_EQ(chargerClients(), -1);
     EXPECT_FALSE(clients_.garderCopie);  // absent : rien à garder
-    fs::create_directory("donnee/client.txt");
+    fs::create_directory(ici("donnee/client.txt"));
     EXPECT_EQ(chargerClients(), -1);
     EXPECT_TRUE(clients_.garderCopie);
 }
@@ -144,7 +144,7 @@ TEST_F(Registre, EcritSonFormat) {
     EXPECT_EQ(dossier_.lire("donnee/client.txt"), "7 2.50 0\n" + nonLu);
     EXPECT_EQ(dossier_.contenuDonnee(), (std::vector<std::string>{"client.txt"}));
 
-    fs::remove_all("donnee");
+    fs::remove_all(ici("donnee"));
     EXPECT_FALSE(sauverClients(0));
 }
 

@@ -40,6 +40,7 @@ struct Interception {
     bool lienRefuse = false;
     // Créé juste avant un lien vers ce nom, comme par un autre programme.
     std::string concurrent;
+    std::string registre;  // le chemin complet du registre, pour registreASynchro
     std::vector<std::string> registreASynchro;
     std::vector<std::string> fichiersASynchro;  // « nom : contenu »
 };
@@ -56,10 +57,11 @@ extern "C" int __real_linkat(int dossierAncien, const char* ancien, int dossierN
 extern "C" int __wrap_linkat(int dossierAncien, const char* ancien, int dossierNouveau,
                              const char* nouveau, int drapeaux) {
     if (interception().concurrent == nouveau) {
-        std::FILE* autre = std::fopen(nouveau, "wx");
-        if (autre != nullptr) {
-            std::fputs("concurrent\n", autre);
-            std::fclose(autre);
+        const int autre = openat(dossierNouveau, nouveau, O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (autre >= 0) {
+            constexpr char texte[] = "concurrent\n";
+            if (write(autre, texte, sizeof texte - 1) < 0) std::abort();
+            close(autre);
         }
     }
     if (interception().lienRefuse) {
@@ -86,7 +88,7 @@ extern "C" int __real_fsync(int fd);
 extern "C" int __wrap_fsync(int fd) {
     struct stat etat {};
     if (fstat(fd, &etat) == 0 && S_ISDIR(etat.st_mode)) {
-        interception().registreASynchro.push_back(contenuDe(CHEMIN_CLIENTS));
+        interception().registreASynchro.push_back(contenuDe(interception().registre.c_str()));
     } else {
         const fs::path chemin = fs::read_symlink("/proc/self/fd/" + std::to_string(fd));
         interception().fichiersASynchro.push_back(chemin.filename().string() + " : " +
@@ -100,23 +102,21 @@ namespace {
 using Noms = std::vector<std::string>;
 using FichierDeDonnees = DansDossierNeuf;
 
-// donnee/ du dossier de chaque test, comme le reçoit le code.
-const Dossier DONNEE{.base = AT_FDCWD, .nom = CHEMIN_DONNEE};
-
-// Charge le registre, l'arrêt signalé.
-int32_t chargerRegistre(bool& garderCopie) {
+// Charge le registre de donnee/ dans `base`, l'arrêt signalé.
+int32_t chargerRegistre(int base, bool& garderCopie) {
     ClientTable t{};
-    return ::chargerRegistre(DONNEE, t.numClient, t.cagnotte, t.etat, CAPACITE_TABLE, garderCopie,
+    const Dossier donnee{.base = base, .nom = CHEMIN_DONNEE};
+    return ::chargerRegistre(donnee, t.numClient, t.cagnotte, t.etat, CAPACITE_TABLE, garderCopie,
                              nullptr);
 }
 
 // Réécrit `chemin` avec `contenu`, le rapport d'ouverture par défaut ; rend ce
 // qui s'est passé.
-Quoi reecrire(const char* chemin, bool garderCopie, const std::string& contenu,
+Quoi reecrire(int base, const char* chemin, bool garderCopie, const std::string& contenu,
               std::optional<mode_t> droits = {}) {
     return reecrireFichier(
-               AT_FDCWD, chemin, garderCopie, nullptr,
-               [&](std::string& texte) { texte += contenu; }, droits)
+               base, chemin, garderCopie, nullptr, [&](std::string& texte) { texte += contenu; },
+               droits)
         .quoi;
 }
 
@@ -150,7 +150,7 @@ TEST_F(FichierDeDonnees, ErreurDeLectureAuMilieuDuRegistre) {
         {"", 0},
     };
     for (const auto& c : cas) {
-        fs::remove("donnee/client.txt.bak");
+        fs::remove(ici("donnee/client.txt.bak"));
         LectureCoupee lecture{c.avant};
         std::FILE* fichier = fopencookie(&lecture, "r", {lireCoupe, nullptr, nullptr, nullptr});
         ASSERT_NE(fichier, nullptr);
@@ -176,16 +176,18 @@ TEST_F(FichierDeDonnees, ErreurDeLectureAuMilieuDuRegistre) {
 
         // La sauvegarde suivante garde d'abord le fichier lu en partie.
         dossier_.ecrire(CHEMIN_CLIENTS, c.avant);
-        EXPECT_EQ(reecrire(CHEMIN_CLIENTS, garderCopie, "7 2.50 0\n"), Quoi::rien) << c.avant;
+        EXPECT_EQ(reecrire(base_, CHEMIN_CLIENTS, garderCopie, "7 2.50 0\n"), Quoi::rien)
+            << c.avant;
         EXPECT_EQ(dossier_.lire("donnee/client.txt.bak"), c.avant);
     }
 }
 
 // Charge le registre en silence (la relecture d'une sauvegarde) ; rend le
 // nombre de lignes, le bilan dans `bilan`.
-int32_t relireRegistre(BilanChargement& bilan, int32_t capacite = CAPACITE_TABLE) {
+int32_t relireRegistre(int base, BilanChargement& bilan, int32_t capacite = CAPACITE_TABLE) {
     ClientTable t{};
-    return ::chargerRegistre(DONNEE, t.numClient, t.cagnotte, t.etat, capacite, t.garderCopie,
+    const Dossier donnee{.base = base, .nom = CHEMIN_DONNEE};
+    return ::chargerRegistre(donnee, t.numClient, t.cagnotte, t.etat, capacite, t.garderCopie,
                              &bilan);
 }
 
@@ -239,7 +241,8 @@ TEST_F(FichierDeDonnees, LeBilanDitOuEtPourquoiLeChargementSArrete) {
         BilanChargement bilan;
         bilan.erreur.detail = "reste d'avant";
         int32_t nb = 0;
-        EXPECT_EQ(erreurDe([&] { nb = relireRegistre(bilan, c.capacite); }), "") << c.contenu;
+        EXPECT_EQ(erreurDe([&] { nb = relireRegistre(base_, bilan, c.capacite); }), "")
+            << c.contenu;
         EXPECT_EQ(nb, c.nb) << c.contenu;
         EXPECT_EQ(bilan.erreur.quoi, c.arret) << c.contenu;
         EXPECT_EQ(bilan.ligne, c.ligne) << c.contenu;
@@ -275,7 +278,7 @@ TEST_F(FichierDeDonnees, LeBilanDitLeChampEtLeMotRefuses) {
         const std::string debut = c.contenu.substr(0, 40);
         dossier_.ecrire(CHEMIN_CLIENTS, c.contenu);
         BilanChargement bilan;
-        relireRegistre(bilan, c.capacite);
+        relireRegistre(base_, bilan, c.capacite);
         EXPECT_EQ(bilan.champ, c.champ) << debut;
         EXPECT_EQ(bilan.jeton, c.jeton) << debut;
         EXPECT_EQ(bilan.ligneArret, c.ligneArret) << debut;
@@ -285,12 +288,12 @@ TEST_F(FichierDeDonnees, LeBilanDitLeChampEtLeMotRefuses) {
 
 TEST_F(FichierDeDonnees, LeBilanDitPourquoiLeFichierNeSeLitPas) {
     BilanChargement bilan;
-    EXPECT_EQ(erreurDe([&] { EXPECT_EQ(relireRegistre(bilan), -1); }), "");
+    EXPECT_EQ(erreurDe([&] { EXPECT_EQ(relireRegistre(base_, bilan), -1); }), "");
     EXPECT_EQ(bilan.erreur.quoi, Quoi::absent);
     EXPECT_EQ(bilan.erreur.errnum, ENOENT);
     EXPECT_EQ(bilan.erreur.detail, "No such file or directory");
-    fs::create_directory(CHEMIN_CLIENTS);
-    EXPECT_EQ(erreurDe([&] { EXPECT_EQ(relireRegistre(bilan), -1); }), "");
+    fs::create_directory(ici(CHEMIN_CLIENTS));
+    EXPECT_EQ(erreurDe([&] { EXPECT_EQ(relireRegistre(base_, bilan), -1); }), "");
     EXPECT_EQ(bilan.erreur.quoi, Quoi::dossier);
     EXPECT_EQ(bilan.erreur.detail, "Is a directory");
 }
@@ -312,17 +315,17 @@ TEST_F(FichierDeDonnees, LaCopieLibreNeRemplaceAucunNom) {
          "donnee/client.txt.bak.10"},
     };
     for (const auto& c : cas) {
-        fs::remove_all("donnee");
-        fs::create_directory("donnee");
+        fs::remove_all(ici("donnee"));
+        fs::create_directory(ici("donnee"));
         std::string noms;
         for (const std::string& nom : c.presents) {
             dossier_.ecrire("donnee/" + nom, "");
             noms += nom + " ";
         }
-        EXPECT_EQ(copieLibre(AT_FDCWD, CHEMIN_CLIENTS), c.libre) << noms;
+        EXPECT_EQ(copieLibre(base_, CHEMIN_CLIENTS), c.libre) << noms;
     }
-    fs::create_symlink("nulle-part", "donnee/client.txt.bak.10");
-    EXPECT_EQ(copieLibre(AT_FDCWD, CHEMIN_CLIENTS), "donnee/client.txt.bak.11");
+    fs::create_symlink("nulle-part", ici("donnee/client.txt.bak.10"));
+    EXPECT_EQ(copieLibre(base_, CHEMIN_CLIENTS), "donnee/client.txt.bak.11");
 }
 
 // Les droits du fichier écrit : ceux du fichier remplacé ; sans fichier, ceux
@@ -345,29 +348,29 @@ TEST_F(FichierDeDonnees, DroitsDuFichierEcrit) {
         {"disparu depuis un chargement partiel, masque 077", {}, 077, true, {}, 0600},
     };
     for (const auto& c : cas) {
-        fs::remove(CHEMIN_CLIENTS);
+        fs::remove(ici(CHEMIN_CLIENTS));
         if (c.avant) {
             dossier_.ecrire(CHEMIN_CLIENTS, "7 2.5 0\n8");
-            ASSERT_EQ(chmod(CHEMIN_CLIENTS, *c.avant), 0) << c.nom;
+            ASSERT_EQ(chmod(ici(CHEMIN_CLIENTS).c_str(), *c.avant), 0) << c.nom;
         }
         bool garderCopie = false;
         if (c.disparu) {
             dossier_.ecrire(CHEMIN_CLIENTS, "7 2.5 0\n8");
             int32_t nb = 0;
-            EXPECT_EQ(erreurDe([&] { nb = chargerRegistre(garderCopie); }),
+            EXPECT_EQ(erreurDe([&] { nb = chargerRegistre(base_, garderCopie); }),
                       "Attention : donnee/client.txt : enregistrement 2 illisible, la suite du "
                       "fichier est ignorée.\n")
                 << c.nom;
             ASSERT_EQ(nb, 1) << c.nom;
             ASSERT_TRUE(garderCopie) << c.nom;
-            fs::remove(CHEMIN_CLIENTS);
+            fs::remove(ici(CHEMIN_CLIENTS));
         }
         const mode_t ancien = umask(c.masque);
-        const Quoi ecriture = reecrire(CHEMIN_CLIENTS, garderCopie, "7 2.50 0\n", c.donnes);
+        const Quoi ecriture = reecrire(base_, CHEMIN_CLIENTS, garderCopie, "7 2.50 0\n", c.donnes);
         umask(ancien);
         EXPECT_EQ(ecriture, Quoi::rien) << c.nom;
         EXPECT_EQ(dossier_.lire(CHEMIN_CLIENTS), "7 2.50 0\n") << c.nom;
-        EXPECT_EQ(droits(CHEMIN_CLIENTS), c.apres) << c.nom;
+        EXPECT_EQ(droits(ici(CHEMIN_CLIENTS)), c.apres) << c.nom;
         EXPECT_EQ(dossier_.contenuDonnee(), Noms{"client.txt"}) << c.nom;
     }
 }
@@ -434,18 +437,18 @@ TEST_F(FichierDeDonnees, CopieDeLAncienFichier) {
          "donnee/client.txt.bak.1"},
     };
     for (const auto& c : cas) {
-        fs::remove_all("donnee");
-        fs::create_directory("donnee");
+        fs::remove_all(ici("donnee"));
+        fs::create_directory(ici("donnee"));
         dossier_.ecrire(CHEMIN_CLIENTS, "7 2.5 0\n8");
-        ASSERT_EQ(chmod(CHEMIN_CLIENTS, 0640), 0);
+        ASSERT_EQ(chmod(ici(CHEMIN_CLIENTS).c_str(), 0640), 0);
         if (c.ancienneCopie) dossier_.ecrire("donnee/client.txt.bak", *c.ancienneCopie);
         if (c.copieLiee != nullptr) {
-            ASSERT_EQ(link(CHEMIN_CLIENTS, c.copieLiee), 0) << c.nom;
+            ASSERT_EQ(link(ici(CHEMIN_CLIENTS).c_str(), ici(c.copieLiee).c_str()), 0) << c.nom;
         }
         interception().lienRefuse = c.lienRefuse;
         interception().concurrent = c.concurrent != nullptr ? c.concurrent : "";
         interception().fichiersASynchro.clear();
-        const Quoi ecriture = reecrire(CHEMIN_CLIENTS, c.garderCopie, "7 2.50 0\n");
+        const Quoi ecriture = reecrire(base_, CHEMIN_CLIENTS, c.garderCopie, "7 2.50 0\n");
         interception().lienRefuse = false;
         interception().concurrent.clear();
         EXPECT_EQ(ecriture, Quoi::rien) << c.nom;
@@ -460,7 +463,7 @@ TEST_F(FichierDeDonnees, CopieDeLAncienFichier) {
             EXPECT_EQ(dossier_.lire(c.concurrent), "concurrent\n") << c.nom;
         }
         if (c.garderCopie) {
-            EXPECT_EQ(droits(copie.c_str()), 0640u) << c.nom;
+            EXPECT_EQ(droits(ici(copie)), 0640u) << c.nom;
         }
         if (c.synchronises) {
             EXPECT_EQ(interception().fichiersASynchro, *c.synchronises) << c.nom;
@@ -474,26 +477,26 @@ TEST_F(FichierDeDonnees, CopieDeLAncienFichier) {
 // lien (et non « .cible »).
 TEST_F(FichierDeDonnees, UnLienRelatifSansDossierDesigneSonVoisin) {
     dossier_.ecrire("cible", "ancien\n");
-    fs::create_symlink("cible", "lien");
-    EXPECT_EQ(reecrire("lien", true, "nouveau\n"), Quoi::rien);
-    EXPECT_TRUE(fs::is_symlink("lien"));
+    fs::create_symlink("cible", ici("lien"));
+    EXPECT_EQ(reecrire(base_, "lien", true, "nouveau\n"), Quoi::rien);
+    EXPECT_TRUE(fs::is_symlink(ici("lien")));
     EXPECT_EQ(dossier_.lire("cible"), "nouveau\n");
     EXPECT_EQ(dossier_.lire("cible.bak"), "ancien\n");
-    EXPECT_FALSE(fs::exists(".cible"));
+    EXPECT_FALSE(fs::exists(ici(".cible")));
 }
 
 TEST_F(FichierDeDonnees, UnLienSymboliqueResteUnLien) {
-    fs::create_directory("ailleurs");
+    fs::create_directory(ici("ailleurs"));
     dossier_.ecrire("ailleurs/clients.txt", "ancien\n");
-    fs::create_symlink("../ailleurs/clients.txt", "donnee/client.txt");
-    EXPECT_EQ(reecrire(CHEMIN_CLIENTS, true, "1 0.00 0\n"), Quoi::rien);
-    EXPECT_TRUE(fs::is_symlink("donnee/client.txt"));
-    EXPECT_EQ(fs::read_symlink("donnee/client.txt"), "../ailleurs/clients.txt");
+    fs::create_symlink("../ailleurs/clients.txt", ici("donnee/client.txt"));
+    EXPECT_EQ(reecrire(base_, CHEMIN_CLIENTS, true, "1 0.00 0\n"), Quoi::rien);
+    EXPECT_TRUE(fs::is_symlink(ici("donnee/client.txt")));
+    EXPECT_EQ(fs::read_symlink(ici("donnee/client.txt")), "../ailleurs/clients.txt");
     EXPECT_EQ(dossier_.lire("ailleurs/clients.txt"), "1 0.00 0\n");
     EXPECT_EQ(dossier_.lire("ailleurs/clients.txt.bak"), "ancien\n");
     EXPECT_EQ(dossier_.contenuDonnee(), (Noms{"client.txt"}));
     Noms ailleurs;
-    for (const auto& e : fs::directory_iterator("ailleurs"))
+    for (const auto& e : fs::directory_iterator(ici("ailleurs")))
         ailleurs.push_back(e.path().filename().string());
     std::sort(ailleurs.begin(), ailleurs.end());
     EXPECT_EQ(ailleurs, (Noms{"clients.txt", "clients.txt.bak"}));
@@ -505,28 +508,28 @@ TEST_F(FichierDeDonnees, UnLienSymboliqueResteUnLien) {
 // seul root donne un lien à un autre compte.
 TEST_F(FichierDeDonnees, UnLienDUnAutreCompteNEstPasSuivi) {
     if (geteuid() != 0) GTEST_SKIP() << "il faut être root pour donner un lien à un autre compte";
-    fs::create_directory("ailleurs");
+    fs::create_directory(ici("ailleurs"));
     dossier_.ecrire("ailleurs/clients.txt", "secret\n");
-    fs::create_symlink("../ailleurs/clients.txt", "donnee/relais");
-    ASSERT_EQ(lchown("donnee/relais", 4242, 4242), 0);
-    fs::create_symlink("relais", "donnee/client.txt");
+    fs::create_symlink("../ailleurs/clients.txt", ici("donnee/relais"));
+    ASSERT_EQ(lchown(ici("donnee/relais").c_str(), 4242, 4242), 0);
+    fs::create_symlink("relais", ici("donnee/client.txt"));
     const std::string refus = "lien symbolique d'un autre compte, non suivi";
 
     Erreur lecture;
-    EXPECT_EQ(ouvrirEnLecture(AT_FDCWD, CHEMIN_CLIENTS, lecture), nullptr);
+    EXPECT_EQ(ouvrirEnLecture(base_, CHEMIN_CLIENTS, lecture), nullptr);
     EXPECT_EQ(lecture.quoi, Quoi::pasOrdinaire);
     EXPECT_EQ(lecture.detail, refus);
     Quoi ecriture = Quoi::rien;
-    EXPECT_EQ(erreurDe([&] { ecriture = reecrire(CHEMIN_CLIENTS, true, "1 0.00 0\n"); }),
+    EXPECT_EQ(erreurDe([&] { ecriture = reecrire(base_, CHEMIN_CLIENTS, true, "1 0.00 0\n"); }),
               "donnee/client.txt: " + refus + "\n");
     EXPECT_EQ(ecriture, Quoi::ecriture);
-    EXPECT_EQ(essayerEnEcriture(AT_FDCWD, CHEMIN_CLIENTS).detail, refus);
+    EXPECT_EQ(essayerEnEcriture(base_, CHEMIN_CLIENTS).detail, refus);
     mode_t mode = 0;
-    EXPECT_EQ(modeDe(AT_FDCWD, CHEMIN_CLIENTS, mode).quoi, Quoi::pasOrdinaire);
-    EXPECT_EQ(nomsTemporaires(AT_FDCWD, CHEMIN_CLIENTS),
+    EXPECT_EQ(modeDe(base_, CHEMIN_CLIENTS, mode).quoi, Quoi::pasOrdinaire);
+    EXPECT_EQ(nomsTemporaires(base_, CHEMIN_CLIENTS),
               (std::array<std::string, 2>{"donnee/client.txt.tmp", "donnee/client.txt.bak.tmp"}));
     Erreur verrou;
-    EXPECT_EQ(ouvrirSansLienEtranger(AT_FDCWD, "donnee/client.txt", O_RDWR | O_CREAT, 0666, verrou),
+    EXPECT_EQ(ouvrirSansLienEtranger(base_, "donnee/client.txt", O_RDWR | O_CREAT, 0666, verrou),
               -1);
     EXPECT_EQ(verrou.detail, refus);
     EXPECT_EQ(dossier_.lire("ailleurs/clients.txt"), "secret\n");
@@ -535,15 +538,15 @@ TEST_F(FichierDeDonnees, UnLienDUnAutreCompteNEstPasSuivi) {
 
 TEST_F(FichierDeDonnees, UneReecritureRateeLaisseLAncienFichierIntact) {
     // Un dossier à la place du fichier : le renommage échoue.
-    fs::create_directories("donnee/client.txt/dedans");
-    EXPECT_EQ(reecrire(CHEMIN_CLIENTS, false, ""), Quoi::ecriture);
-    EXPECT_TRUE(fs::is_directory("donnee/client.txt/dedans"));
+    fs::create_directories(ici("donnee/client.txt/dedans"));
+    EXPECT_EQ(reecrire(base_, CHEMIN_CLIENTS, false, ""), Quoi::ecriture);
+    EXPECT_TRUE(fs::is_directory(ici("donnee/client.txt/dedans")));
     // La copie demandée ne peut se faire (pas de lien sur un dossier) : rien n'est écrit.
-    EXPECT_EQ(reecrire(CHEMIN_CLIENTS, true, ""), Quoi::ecriture);
+    EXPECT_EQ(reecrire(base_, CHEMIN_CLIENTS, true, ""), Quoi::ecriture);
     EXPECT_EQ(dossier_.contenuDonnee(), (Noms{"client.txt"}));
 
-    fs::remove_all("donnee");  // plus de dossier : l'ouverture échoue
-    EXPECT_EQ(reecrire(CHEMIN_CLIENTS, false, ""), Quoi::ecriture);
+    fs::remove_all(ici("donnee"));  // plus de dossier : l'ouverture échoue
+    EXPECT_EQ(reecrire(base_, CHEMIN_CLIENTS, false, ""), Quoi::ecriture);
 }
 
 // Le remplacement qui garde toujours l'ancien contenu dit sous quel nom ; quand
@@ -572,16 +575,16 @@ TEST_F(FichierDeDonnees, LeRemplacementDitOuIlGardeLAncien) {
          Noms{"client.txt", "client.txt.bak", "client.txt.tmp"}},
     };
     for (const auto& c : cas) {
-        fs::remove_all("donnee");
-        fs::create_directory("donnee");
+        fs::remove_all(ici("donnee"));
+        fs::create_directory(ici("donnee"));
         if (c.ancien) dossier_.ecrire(CHEMIN_CLIENTS, *c.ancien);
         if (c.ancienneCopie) dossier_.ecrire("donnee/client.txt.bak", *c.ancienneCopie);
-        if (c.temporaireBloque) fs::create_directories("donnee/client.txt.tmp/dedans");
+        if (c.temporaireBloque) fs::create_directories(ici("donnee/client.txt.tmp/dedans"));
         std::string copie = "reste d'avant";
         Erreur issue;
         erreurDe([&] {
             issue = remplacerEnGardant(
-                AT_FDCWD, CHEMIN_CLIENTS, [](std::string& contenu) { contenu += "1 0.00 0\n"; }, {},
+                base_, CHEMIN_CLIENTS, [](std::string& contenu) { contenu += "1 0.00 0\n"; }, {},
                 copie);
         });
         EXPECT_EQ(issue.quoi, c.issue) << c.nom;
@@ -602,31 +605,31 @@ TEST_F(FichierDeDonnees, UnFichierNeufNeRemplaceAucunNom) {
     const mode_t masque = umask(077);
     Erreur issue;
     EXPECT_EQ(
-        erreurDe([&] { issue = ecrireFichierNeuf(AT_FDCWD, "neuf", "copie/neuf", "abc", 0644); }),
-        "");
+        erreurDe([&] { issue = ecrireFichierNeuf(base_, "neuf", "copie/neuf", "abc", 0644); }), "");
     umask(masque);
     EXPECT_TRUE(reussi(issue));
     EXPECT_EQ(dossier_.lire("neuf"), "abc");
-    EXPECT_EQ(droits("neuf"), 0644u);
-    fs::create_symlink("absent", "lien");
+    EXPECT_EQ(droits(ici("neuf")), 0644u);
+    fs::create_symlink("absent", ici("lien"));
     for (const char* pris : {"neuf", "lien"}) {
         EXPECT_EQ(
-            erreurDe([&] { issue = ecrireFichierNeuf(AT_FDCWD, pris, "copie/neuf", "x", 0600); }),
+            erreurDe([&] { issue = ecrireFichierNeuf(base_, pris, "copie/neuf", "x", 0600); }),
             "copie/neuf: File exists\n")
             << pris;
         EXPECT_EQ(issue.quoi, Quoi::ecriture) << pris;
     }
     EXPECT_EQ(dossier_.lire("neuf"), "abc");
-    EXPECT_FALSE(fs::exists("absent"));
+    EXPECT_FALSE(fs::exists(ici("absent")));
 }
 
 // Le dossier est synchronisé une fois le nouveau nom en place, pour qu'il
 // survive à une coupure de courant.
 TEST_F(FichierDeDonnees, LeDossierEstSynchroniseApresLeRenommage) {
     dossier_.ecrire(CHEMIN_CLIENTS, "7 2.5 0\n");
+    interception().registre = ici(CHEMIN_CLIENTS);
     interception().registreASynchro.clear();
     interception().fichiersASynchro.clear();
-    EXPECT_EQ(reecrire(CHEMIN_CLIENTS, false, "7 4.00 0\n"), Quoi::rien);
+    EXPECT_EQ(reecrire(base_, CHEMIN_CLIENTS, false, "7 4.00 0\n"), Quoi::rien);
     EXPECT_EQ(interception().registreASynchro, Noms{"7 4.00 0\n"});
     EXPECT_EQ(interception().fichiersASynchro, Noms{"client.txt.tmp : 7 4.00 0\n"});
 }
@@ -634,19 +637,19 @@ TEST_F(FichierDeDonnees, LeDossierEstSynchroniseApresLeRenommage) {
 // Dans l'enfant : devient nobody quand le test tourne en root (pour qui les
 // droits ne comptent pas), propriétaire du dossier et du registre, puis charge
 // et sauvegarde. Le statut dit quelle étape a failli.
-int chargerPuisSauverSansPrivileges(uid_t personne, gid_t groupe) {
+int chargerPuisSauverSansPrivileges(int base, uid_t personne, gid_t groupe) {
     if (geteuid() == 0) {
         for (const char* nom : {".", "donnee", CHEMIN_CLIENTS})
-            if (chown(nom, personne, groupe) != 0) return 10;
+            if (fchownat(base, nom, personne, groupe, 0) != 0) return 10;
         if (setgroups(0, nullptr) != 0 || setgid(groupe) != 0 || setuid(personne) != 0) return 11;
     }
     bool garderCopie = false;
-    if (chargerRegistre(garderCopie) != -1 || !garderCopie) return 1;
-    if (reecrire(CHEMIN_CLIENTS, garderCopie, "") != Quoi::rien) return 2;
+    if (chargerRegistre(base, garderCopie) != -1 || !garderCopie) return 1;
+    if (reecrire(base, CHEMIN_CLIENTS, garderCopie, "") != Quoi::rien) return 2;
     // Le fichier réécrit se relit en entier : la visite suivante le charge et n'en
     // fait pas d'autre copie.
-    if (chargerRegistre(garderCopie) != 0 || garderCopie) return 3;
-    if (reecrire(CHEMIN_CLIENTS, garderCopie, "") != Quoi::rien) return 4;
+    if (chargerRegistre(base, garderCopie) != 0 || garderCopie) return 3;
+    if (reecrire(base, CHEMIN_CLIENTS, garderCopie, "") != Quoi::rien) return 4;
     return 0;
 }
 
@@ -655,19 +658,19 @@ TEST_F(FichierDeDonnees, FichierIllisibleGardeSaCopieALaSauvegarde) {
     const group* groupe = getgrnam("nogroup");
     if (personne == nullptr || groupe == nullptr) GTEST_SKIP() << "ni nobody ni nogroup";
     dossier_.ecrire(CHEMIN_CLIENTS, "7 2.5 0\n");
-    ASSERT_EQ(chmod(CHEMIN_CLIENTS, 0), 0);
+    ASSERT_EQ(chmod(ici(CHEMIN_CLIENTS).c_str(), 0), 0);
     const FinEnfant fin = dansUnEnfant(
-        [&] { return chargerPuisSauverSansPrivileges(personne->pw_uid, groupe->gr_gid); });
+        [&] { return chargerPuisSauverSansPrivileges(base_, personne->pw_uid, groupe->gr_gid); });
     EXPECT_EQ(fin.statut, 0);
     EXPECT_EQ(fin.erreur, "fopen: Permission denied\n");
 
     // La table vide est écrite, avec les droits de l'ancien fichier plus la lecture
     // par son propriétaire ; l'ancien est gardé en copie.
     EXPECT_EQ(dossier_.contenuDonnee(), (Noms{"client.txt", "client.txt.bak"}));
-    EXPECT_EQ(droits(CHEMIN_CLIENTS), 0400u);
-    EXPECT_EQ(droits("donnee/client.txt.bak"), 0u);
-    chmod(CHEMIN_CLIENTS, 0600);
-    chmod("donnee/client.txt.bak", 0600);
+    EXPECT_EQ(droits(ici(CHEMIN_CLIENTS)), 0400u);
+    EXPECT_EQ(droits(ici("donnee/client.txt.bak")), 0u);
+    chmod(ici(CHEMIN_CLIENTS).c_str(), 0600);
+    chmod(ici("donnee/client.txt.bak").c_str(), 0600);
     EXPECT_EQ(dossier_.lire(CHEMIN_CLIENTS), "");
     EXPECT_EQ(dossier_.lire("donnee/client.txt.bak"), "7 2.5 0\n");
 }
@@ -677,12 +680,12 @@ TEST_F(FichierDeDonnees, FichierIllisibleGardeSaCopieALaSauvegarde) {
 // Dans l'enfant, en root : prend le compte du dossier courant, puis dit par son
 // statut ce qui en reste : 0 s'il est ce compte et ce groupe, sans autre groupe,
 // et ne peut redevenir root.
-int apresLeCompteDuDossier() {
+int apresLeCompteDuDossier(int base) {
     struct stat dossier {};
-    if (stat(".", &dossier) != 0) return 10;
+    if (fstatat(base, ".", &dossier, 0) != 0) return 10;
     const gid_t autres[] = {0, 4242};  // des groupes de root, à quitter
     if (setgroups(2, autres) != 0) return 12;
-    if (!reussi(prendreCompteDuDossier(AT_FDCWD))) return 11;
+    if (!reussi(prendreCompteDuDossier(base))) return 11;
     if (getuid() != dossier.st_uid || geteuid() != dossier.st_uid) return 1;
     if (getgid() != dossier.st_gid || getegid() != dossier.st_gid) return 2;
     if (getgroups(0, nullptr) != (dossier.st_uid == 0 ? 2 : 0)) return 3;
@@ -695,12 +698,13 @@ int apresLeCompteDuDossier() {
 TEST_F(FichierDeDonnees, EnRootLeCompteDuDossierEstPris) {
     if (geteuid() != 0) GTEST_SKIP() << "il faut être root pour changer de compte";
     const uid_t compte = 3000000 + static_cast<uid_t>(getpid() % 1000000);
-    EXPECT_EQ(dansUnEnfant(apresLeCompteDuDossier).statut, 0);  // à root
-    ASSERT_EQ(chown(".", compte, compte + 1), 0);
-    const FinEnfant fin = dansUnEnfant(apresLeCompteDuDossier);
+    const auto enfant = [&] { return apresLeCompteDuDossier(base_); };
+    EXPECT_EQ(dansUnEnfant(enfant).statut, 0);  // à root
+    ASSERT_EQ(chown(dossier_.chemin.c_str(), compte, compte + 1), 0);
+    const FinEnfant fin = dansUnEnfant(enfant);
     EXPECT_EQ(fin.statut, 0);
     EXPECT_EQ(fin.erreur, "");
-    ASSERT_EQ(chown(".", 0, 0), 0);
+    ASSERT_EQ(chown(dossier_.chemin.c_str(), 0, 0), 0);
 }
 
 TEST(CheminDeDonnees, LeDossierDUnCheminGardeSaBarreFinale) {

@@ -66,12 +66,12 @@ TEST_F(Articles, EcritSonFormat) {
               "\t 5\t  1.50\t 2.00\t 3.46\n\t -1\t  0.00\t 0.00\t 1234567.00\n");
     EXPECT_EQ(dossier_.contenuDonnee(), (std::vector<std::string>{"articles.txt"}));
 
-    fs::remove("donnee/articles.txt");
-    fs::create_directory("donnee/articles.txt.tmp");
+    fs::remove(ici("donnee/articles.txt"));
+    fs::create_directory(ici("donnee/articles.txt.tmp"));
     Quoi ecriture = Quoi::rien;
     EXPECT_EQ(erreurDe([&] { ecriture = sauverArticles(0); }), "\n Problème ouverture ficher\n");
     EXPECT_EQ(ecriture, Quoi::ecriture);
-    EXPECT_FALSE(fs::exists("donnee/articles.txt"));
+    EXPECT_FALSE(fs::exists(ici("donnee/articles.txt")));
 }
 
 // La première des `nb` premières lignes ; l'absence est signalée.
@@ -161,7 +161,7 @@ TEST_F(MotDePasse, LaConnexionSignaleUnEnregistrementIllisible) {
         {"décalage mot", "sdwurq trois", -2, illisible},
     };
     for (const auto& c : cas) {
-        fs::remove("donnee/mdp.txt");
+        fs::remove(ici("donnee/mdp.txt"));
         if (c.fichier) dossier_.ecrire("donnee/mdp.txt", *c.fichier);
         std::string tape = "patron";
         int32_t rendu = 0;

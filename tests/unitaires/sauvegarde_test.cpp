@@ -53,7 +53,7 @@ TEST_F(MotDePasseLu, ChaqueIssueEtCeQuElleSignale) {
         {"sans décalage", "sdwurq", Quoi::illisible, 0, illisible, "sdwurq", 0},
     };
     for (const auto& c : cas) {
-        fs::remove("donnee/mdp.txt");
+        fs::remove(ici("donnee/mdp.txt"));
         if (c.fichier) dossier_.ecrire("donnee/mdp.txt", *c.fichier);
         std::string chiffre;
         int32_t decalage = 0;
@@ -67,8 +67,8 @@ TEST_F(MotDePasseLu, ChaqueIssueEtCeQuElleSignale) {
     }
     // Un dossier à la place du fichier est refusé à l'ouverture, sans rapport ici :
     // la connexion dit elle-même qu'elle n'a pu ouvrir le fichier.
-    fs::remove("donnee/mdp.txt");
-    fs::create_directory("donnee/mdp.txt");
+    fs::remove(ici("donnee/mdp.txt"));
+    fs::create_directory(ici("donnee/mdp.txt"));
     std::string chiffre;
     int32_t decalage = 0;
     Erreur lu;

@@ -53,7 +53,7 @@ TEST_F(VerrouVerifie, ChaqueEtatDuVerrou) {
     Verrou sauvegarde;
     ASSERT_TRUE(reussi(prendreVerrouSauvegarde(donnee_, sauvegarde)));
     EXPECT_TRUE(reussi(verifierVerrou(sauvegarde)));
-    std::filesystem::remove("donnee/.verrou");
+    std::filesystem::remove(ici("donnee/.verrou"));
     vu = verifierVerrou(sauvegarde);
     EXPECT_EQ(vu.quoi, Quoi::verrouPerdu);
     EXPECT_EQ(vu.detail, "donnee/.verrou : No such file or directory");
