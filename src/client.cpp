@@ -5,14 +5,13 @@
 
 int32_t charger_clients(const Dossier& donnee, Colonne<int32_t>& numClient,
                         Colonne<float>& cagnotte, Colonne<int32_t>& etat, int32_t capacite,
-                        bool& garderCopie, BilanChargement* bilan) {
-    return chargerRegistre(donnee, numClient, cagnotte, etat, capacite, garderCopie, bilan);
+                        bool& garderCopie) {
+    return chargerRegistre(donnee, numClient, cagnotte, etat, capacite, garderCopie, nullptr);
 }
 
-Erreur sauvegarde_clients(const Dossier& donnee, const Colonne<int32_t>& numClient,
-                          const Colonne<float>& cagnotte, const Colonne<int32_t>& etat, int32_t nb,
-                          int64_t debutNonLu) {
-    return ecrireRegistre(donnee, numClient, cagnotte, etat, nb, debutNonLu);
+Erreur sauvegarde_clients(const Sauvegarde& sauvegarde, const ClientTable& charges,
+                          const ClientTable& clients) {
+    return enregistrerClients(sauvegarde, charges, clients);
 }
 
 int32_t trouver_index_article(int32_t ref, const Colonne<int32_t>& refs, int32_t n) {

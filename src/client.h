@@ -6,21 +6,23 @@
 
 #include "cagnotte.h"
 #include "erreur.h"
-#include "fichier.h"
+#include "sauvegarde.h"
 #include "types_communs.h"
 
 // Charge au plus `capacite` clients de client.txt dans `donnee` (chargerRegistre) ;
 // mêmes règles que chargementArticles.
 int32_t charger_clients(const Dossier& donnee, Colonne<int32_t>& numClient,
                         Colonne<float>& cagnotte, Colonne<int32_t>& etat, int32_t capacite,
-                        bool& garderCopie, BilanChargement* bilan = nullptr);
+                        bool& garderCopie);
 
-// Réécrit client.txt dans `donnee` avec les `nb` premières lignes (ecrireRegistre), puis la
-// fin du fichier à partir de `debutNonLu` s'il est positif ou nul ; sur échec, le
-// fichier reste tel qu'il était (échec déjà signalé).
-Erreur sauvegarde_clients(const Dossier& donnee, const Colonne<int32_t>& numClient,
-                          const Colonne<float>& cagnotte, const Colonne<int32_t>& etat, int32_t nb,
-                          int64_t debutNonLu = -1);
+// Le choix 9, et le choix 12 après le catalogue : enregistre dans client.txt ce que
+// la visite a changé au registre (enregistrerClients). La fusion avec le fichier
+// relu demande le registre tel que chargé à côté du registre entier, et la
+// sauvegarde ouverte (ouvrirSauvegarde) : son dossier, son verrou, et qui
+// sauvegarde, le responsable ou une caisse, qui ne laissent pas les mêmes lignes
+// telles quelles. Rend ce qu'a rendu enregistrerClients.
+Erreur sauvegarde_clients(const Sauvegarde& sauvegarde, const ClientTable& charges,
+                          const ClientTable& clients);
 
 // Les deux recherches des tables, sous les noms que leurs appelants connaissent :
 // trouverIndex (table.h) sur une colonne de références (le catalogue, le panier)

@@ -18,7 +18,6 @@
 #include <utility>
 
 #include "sortie.h"
-#include "table.h"
 
 namespace {
 
@@ -82,23 +81,6 @@ std::FILE* fluxDeLecture(int fd, off_t octets) {
     }
     std::setvbuf(fichier, reinterpret_cast<char*>(lecteur + 1), _IOFBF, taille);
     return fichier;
-}
-
-// L'erreur qui a arrêté un chargement, vue de sa dernière lecture ; rien à la fin
-// du fichier.
-Quoi arretDe(Lecture derniere) {
-    switch (derniere) {
-        case Lecture::fin:
-            return Quoi::rien;
-        case Lecture::valeur:  // un enregistrement complet au-delà de la capacité
-            return Quoi::plein;
-        case Lecture::refus:
-        case Lecture::tropLong:
-            return Quoi::illisible;
-        case Lecture::erreur:
-            break;
-    }
-    return Quoi::lecture;
 }
 
 }  // namespace
@@ -502,78 +484,6 @@ std::FILE* ouvrirOctets(const std::string& octets) {
     // Ouvert en lecture seule, le flux n'écrit rien dans la chaîne (la glibc admet la
     // taille nulle).
     return fmemopen(const_cast<char*>(octets.data()), octets.size(), "r");
-}
-
-int32_t chargerTable(int base, const char* chemin, int32_t capacite, bool& garderCopie,
-                     LireEnregistrement lireUn, RangerLigne ranger, BilanChargement& bilan) {
-    garderCopie = false;
-    bilan = {};
-    std::FILE* fichier = ouvrirEnLecture(base, chemin, bilan.erreur);
-    if (fichier == nullptr) {
-        // Un fichier présent mais illisible n'a pas été lu en entier : rien ne l'écrase.
-        garderCopie = bilan.erreur.quoi != Quoi::absent;
-        return -1;
-    }
-    return chargerDepuis(fichier, capacite, garderCopie, lireUn, ranger, bilan);
-}
-
-int32_t chargerDepuis(std::FILE* fichier, int32_t capacite, bool& garderCopie,
-                      LireEnregistrement lireUn, RangerLigne ranger, BilanChargement& bilan) {
-    capacite = bornerLignes(capacite);
-    Flux flux{.fichier = fichier, .reste = {}, .jetonsEntiers = true, .sauterMarqueDOrdre = true};
-    bilan = {};
-    int32_t nb = 0;
-    Lecture issue;
-    // La capacité n'est testée qu'après un enregistrement complet : un fichier
-    // d'exactement `capacite` enregistrements se charge sans message. La marque,
-    // remise à 0 avant chaque enregistrement, garde la ligne de son premier jeton ;
-    // le compte des valeurs, le rang du champ qui l'arrête.
-    while ((issue = lireUn(flux)) == Lecture::valeur && nb < capacite) {
-        ranger(nb);
-        ++nb;
-        flux.ligneMarquee = 0;
-        flux.valeursLues = 0;
-    }
-    const Quoi arret = arretDe(issue);
-    if (arret != Quoi::rien) {
-        garderCopie = true;
-        // Avant fclose, qui changerait errno.
-        bilan.erreur = arret == Quoi::lecture ? erreurSysteme(arret) : Erreur{.quoi = arret};
-        bilan.ligne = flux.ligneMarquee;
-        bilan.enregistrement = nb + 1;
-        if (arret != Quoi::lecture) bilan.debutNonLu = flux.octetMarque;
-    }
-    if (arret == Quoi::illisible) {
-        // Un mot refusé reste à lire, entier, et la lecture en est à sa ligne.
-        bilan.champ = flux.valeursLues;
-        bilan.jeton = flux.reste.substr(flux.pris);
-        bilan.ligneArret = flux.ligne;
-        bilan.tropLong = issue == Lecture::tropLong;
-    }
-    std::fclose(fichier);
-    return arret == Quoi::lecture ? -1 : nb;
-}
-
-void signalerChargement(const char* chemin, const BilanChargement& bilan) {
-    const Erreur& erreur = bilan.erreur;
-    switch (erreur.quoi) {
-        case Quoi::rien:
-            return;
-        case Quoi::plein:
-            return ecrireErreur("Tableau plein", Gravite::attention);
-        case Quoi::illisible:
-            return ecrireErreurFormat(
-                Gravite::attention,
-                "Attention : %s : enregistrement %d illisible, la suite du fichier est "
-                "ignorée.\n",
-                chemin, bilan.enregistrement);
-        case Quoi::dossier:
-        case Quoi::pasOrdinaire:
-        case Quoi::lecture:
-            return ecrireErreurFormat("%s: %s\n", chemin, erreur.detail.c_str());
-        default:  // absent, ou qui ne s'ouvre pas
-            return ecrireErreurFormat("fopen: %s\n", erreur.detail.c_str());
-    }
 }
 
 std::string copieLibre(int base, const std::string& chemin) {

@@ -1,9 +1,9 @@
-// Les fichiers, pour les deux programmes : chargement d'une table enregistrement
-// par enregistrement, réécriture sûre (fichier temporaire renommé, copie « .bak »
-// au besoin), lecture entière, sans jamais suivre le lien symbolique d'un autre
-// compte ; les noms que les sauvegardes et les restaurations mettent à côté d'un
-// fichier ; lancé en root, le compte du dossier du magasin pris avant tout. Ce que
-// seul magasin-admin fait des dossiers est dans admin_fichiers.h.
+// Les fichiers, pour les deux programmes : ouverture en lecture, réécriture sûre
+// (fichier temporaire renommé, copie « .bak » au besoin), lecture entière, sans
+// jamais suivre le lien symbolique d'un autre compte ; les noms que les sauvegardes
+// et les restaurations mettent à côté d'un fichier ; lancé en root, le compte du
+// dossier du magasin pris avant tout. Ce que seul magasin-admin fait des dossiers
+// est dans admin_fichiers.h.
 //
 // Chaque chemin relatif se résout depuis le dossier `base` : un descripteur de
 // dossier ouvert une fois, ou AT_FDCWD pour le dossier courant. Les messages
@@ -19,15 +19,8 @@
 #include <string>
 #include <string_view>
 
-#include "entree.h"
 #include "erreur.h"
 #include "rappel.h"
-
-// Lit un enregistrement de `flux` ; rend l'issue de la lecture (valeur quand il
-// est complet).
-using LireEnregistrement = Rappel<Lecture(Flux& flux)>;
-// Range à la ligne `i` l'enregistrement que la dernière lecture a donné.
-using RangerLigne = Rappel<void(int32_t i)>;
 
 // open(chemin, drapeaux | O_NOFOLLOW | O_CLOEXEC, mode), où un lien symbolique
 // n'est suivi que s'il est au compte du processus : chaque lien est examiné et lu
@@ -49,45 +42,6 @@ std::FILE* ouvrirEnLecture(int base, const char* chemin, Erreur& erreur);
 // Un flux de lecture sur `octets`, qui doivent vivre autant que lui : un contenu
 // déjà lu se relit comme un fichier. nullptr sans mémoire, errno disant pourquoi.
 std::FILE* ouvrirOctets(const std::string& octets);
-
-// Ce qu'un chargement dit de son arrêt : `erreur` est rien s'il a lu le fichier
-// jusqu'à sa fin ; sinon, avant la fin du fichier, la ligne (à partir de 1) où
-// commence l'enregistrement qui l'a arrêté, et son numéro (à partir de 1).
-// Un enregistrement illisible dit de plus le rang (à partir de 0) du champ qui
-// l'arrête, le mot refusé (vide quand le fichier s'arrête avant ce champ, ou pour
-// un mot de plus de LONGUEUR_MAX_JETON octets : `tropLong`) et la ligne où la
-// lecture s'est arrêtée, celle de ce mot. Un enregistrement illisible ou au-delà de
-// la capacité dit où commence la partie non lue du fichier (`debutNonLu`, en
-// octets) : au début de la ligne de l'enregistrement qui a arrêté la lecture si
-// seuls des blancs l'y précèdent, sinon à son premier octet ; -1 sinon.
-struct BilanChargement {
-    Erreur erreur;
-    int64_t ligne = 0;
-    int32_t enregistrement = 0;
-    int32_t champ = 0;
-    std::string jeton{};
-    int64_t ligneArret = 0;
-    bool tropLong = false;
-    int64_t debutNonLu = -1;
-};
-
-// Charge au plus `capacite` enregistrements de `chemin` : `lireUn` en lit un,
-// `ranger` le range à sa ligne. Rend le nombre de lignes, ou -1 quand le fichier
-// n'a pu être ouvert ou lu. garderCopie devient vrai quand un fichier présent n'a
-// pas été lu en entier : la prochaine sauvegarde ne doit rien en perdre.
-// Ne signale rien : `bilan` décrit l'arrêt (signalerChargement le dit).
-int32_t chargerTable(int base, const char* chemin, int32_t capacite, bool& garderCopie,
-                     LireEnregistrement lireUn, RangerLigne ranger, BilanChargement& bilan);
-
-// Le chargement sur un fichier déjà ouvert, que la fonction ferme.
-int32_t chargerDepuis(std::FILE* fichier, int32_t capacite, bool& garderCopie,
-                      LireEnregistrement lireUn, RangerLigne ranger, BilanChargement& bilan);
-
-// Dit sur l'erreur standard pourquoi le chargement de `chemin` s'est arrêté avant
-// la fin : « fopen: ... » pour un fichier qui ne s'ouvre pas, « chemin: ... » pour
-// un dossier, un fichier qui n'est pas ordinaire ou une erreur de lecture, ou
-// l'avertissement d'un chargement partiel. Rien pour un fichier lu en entier.
-void signalerChargement(const char* chemin, const BilanChargement& bilan);
 
 // Le nom où garder une copie de `chemin` sans en remplacer aucune : « <chemin>.bak »,
 // ou, s'il existe, le premier libre de « <chemin>.bak.1 », « <chemin>.bak.2 »...

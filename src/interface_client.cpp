@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "client.h"
@@ -242,23 +243,6 @@ float lireMontant() {
     return montant;
 }
 
-// La déduction de deduire_cagnotte, sur la ligne `client` du registre.
-bool deduireDeLaLigne(int32_t client, float montant, Colonne<float>& cagnotte) {
-    // La cagnotte affichée peut être dépensée entière, même un rien au-dessus de la
-    // cagnotte exacte. Écrit ainsi, le test refuse aussi un montant NaN.
-    if (!(montant <= valeurImprimee(cagnotte[client]))) {
-        std::puts("Cagnotte insuffisante. Impossible de déduire la cagnotte.");
-        return false;
-    }
-    // Un montant négatif ne doit pas porter la cagnotte au-delà des float finis.
-    float reste = cagnotteFinie(static_cast<double>(cagnotte[client] - montant));
-    // Ce que laisse une cagnotte dépensée entière, à moins d'un demi-centime : 0.
-    if (std::fabs(static_cast<double>(reste)) < 0.005) reste = 0;
-    cagnotte[client] = reste;
-    std::puts("Montant déduit de la cagnotte avec succès.");
-    return true;
-}
-
 // Vrai si la visite tient encore le verrou de son client : sans lui, une autre
 // visite du même client a pu s'ouvrir ailleurs et dépenser la même cagnotte. Sinon
 // dit pourquoi la cagnotte ne peut être déduite ; les crédits, eux, s'enregistrent
@@ -282,19 +266,20 @@ bool cagnotteDeductible(const Verrou& visite) {
 }
 
 // Le client choisit ce qu'il prélève, au moins le dépassement tel qu'affiché ; au-delà
-// de sa cagnotte affichée, la déduction refuse. Sans le verrou de la visite, vérifié
-// avant la question puis avant la déduction, rien n'est déduit.
-void proposerDeduction(const std::string& avertissements, float depassement,
-                       Colonne<float>& cagnotte, int32_t client, const Verrou& visite) {
+// de sa cagnotte affichée, la déduction refuse. Rend le montant à déduire, ou rien
+// s'il n'en veut pas ou si la visite ne tient plus son verrou, vérifié avant la
+// question puis avant de rendre le montant.
+std::optional<float> proposerDeduction(const std::string& avertissements, float depassement,
+                                       float cagnotte, const Verrou& visite) {
     afficher("Attention : %s", avertissements);
     std::puts(
         "Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte pour payer.");
-    afficher("Montant de votre cagnotte %.2f\n", cagnotte[client]);
-    if (!cagnotteDeductible(visite)) return;
+    afficher("Montant de votre cagnotte %.2f\n", cagnotte);
+    if (!cagnotteDeductible(visite)) return {};
     int32_t oui = saisieRelance<int32_t>(
         "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ",
         ouiNon, ERREUR_OUI_NON);
-    if (oui == 0) return;
+    if (oui == 0) return {};
     // Comparé au minimum affiché, pas au dépassement exact : 13.29 tapé doit suffire
     // quand l'écran dit 13.29, même si le dépassement vaut un rien de plus.
     const float minimum = valeurImprimee(depassement);
@@ -305,9 +290,8 @@ void proposerDeduction(const std::string& avertissements, float depassement,
         afficher("Montant minimum à déduire pour payer : %.2f\n", depassement);
         montant = lireMontant();
     }
-    if (!cagnotteDeductible(visite)) return;
-    if (deduireDeLaLigne(client, montant, cagnotte))
-        std::puts("Le montant a été déduit de votre cagnotte.");
+    if (!cagnotteDeductible(visite)) return {};
+    return montant;
 }
 
 }  // namespace
@@ -417,7 +401,8 @@ void affiche_recap_panier(const Panier& panier, const Colonne<int32_t>& refArtic
 
 void quitter_application(const Panier& panier, const Colonne<int32_t>& refArticles,
                          const Colonne<float>& prix, float budget, Colonne<float>& cagnotte,
-                         int32_t client, const Verrou& visite) {
+                         const Colonne<int32_t>& numClients, int32_t nbClients, int32_t numClient,
+                         const Verrou& visite) {
     float total = 0;
     std::string avertissements;
     for (int32_t i = 0; i < bornerLignes(panier.nb); ++i) {
@@ -432,11 +417,17 @@ void quitter_application(const Panier& panier, const Colonne<int32_t>& refArticl
     if (budget <= 0) return;
     afficher("Budget : %.2f euros\n", budget);
     if (total <= budget) return;
+    // La ligne du client, qu'a toute visite ouverte.
+    const int32_t client = trouver_index_client(numClient, numClients, nbClients);
+    if (client < 0) return;
     float depassement = total - budget;
     // Les deux nombres tels que l'écran les montre : une cagnotte affichée égale au
     // dépassement affiché le couvre. Les deux cas sont complémentaires.
     if (valeurImprimee(depassement) <= valeurImprimee(cagnotte[client])) {
-        proposerDeduction(avertissements, depassement, cagnotte, client, visite);
+        const std::optional<float> montant =
+            proposerDeduction(avertissements, depassement, cagnotte[client], visite);
+        if (montant && deduire_cagnotte(numClient, *montant, numClients, cagnotte, nbClients))
+            std::puts("Le montant a été déduit de votre cagnotte.");
         return;
     }
     afficher("Attention : %s", avertissements);
@@ -453,7 +444,19 @@ bool deduire_cagnotte(int32_t numClient, float montant, const Colonne<int32_t>& 
         std::puts("Client non trouvé. Impossible de déduire la cagnotte.");
         return false;
     }
-    return deduireDeLaLigne(client, montant, cagnotte);
+    // La cagnotte affichée peut être dépensée entière, même un rien au-dessus de la
+    // cagnotte exacte. Écrit ainsi, le test refuse aussi un montant NaN.
+    if (!(montant <= valeurImprimee(cagnotte[client]))) {
+        std::puts("Cagnotte insuffisante. Impossible de déduire la cagnotte.");
+        return false;
+    }
+    // Un montant négatif ne doit pas porter la cagnotte au-delà des float finis.
+    float reste = cagnotteFinie(static_cast<double>(cagnotte[client] - montant));
+    // Ce que laisse une cagnotte dépensée entière, à moins d'un demi-centime : 0.
+    if (std::fabs(static_cast<double>(reste)) < 0.005) reste = 0;
+    cagnotte[client] = reste;
+    std::puts("Montant déduit de la cagnotte avec succès.");
+    return true;
 }
 
 namespace {
@@ -542,10 +545,13 @@ void journaliserVisite(const VisiteClient& v, float avantCaisse, int statut) {
 // statut de fin du processus.
 int quitter(const Dossier& donnee, VisiteClient& v) {
     const float avantCaisse = v.clients.cagnotte[v.client];
-    quitter_application(v.panier, v.articles.ref, v.articles.prix, budgetReduit(v),
-                        v.clients.cagnotte, v.client, v.visite);
+    ClientTable& c = v.clients;
+    quitter_application(v.panier, v.articles.ref, v.articles.prix, budgetReduit(v), c.cagnotte,
+                        c.numClient, c.nb, v.session.numClient, v.visite);
     const int avant = rapportsEcrits();
-    const Erreur fait = sauvegarderVisiteClient(donnee, v.clientsCharges, v.clients);
+    Sauvegarde sauvegarde = ouvrirSauvegarde(donnee, Cote::caisse);
+    const Erreur fait = sauvegarde_clients(sauvegarde, v.clientsCharges, c);
+    fermerSauvegarde(sauvegarde);
     prevenirDepuis(avant);
     std::puts("Au revoir !");
     const int statut = reussi(fait) ? SORTIE_NORMALE : SORTIE_ECHEC;

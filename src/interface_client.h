@@ -72,12 +72,14 @@ void affiche_recap_panier(const Panier& panier, const Colonne<int32_t>& refArtic
                           float budget, const Colonne<float>& cagnotte, int32_t client);
 
 // Choix 9, avant la sauvegarde : affiche le montant dû et, quand la cagnotte peut couvrir
-// le dépassement du budget, propose d'y prélever un montant choisi, déduit comme le fait
-// deduire_cagnotte. Rien n'est déduit si la visite ne tient plus le verrou `visite`
-// (vérifié avant la question et avant la déduction) : c'est dit.
+// le dépassement du budget, propose d'y prélever un montant choisi, que deduire_cagnotte
+// déduit : d'où le registre reçu en entier et le numéro de la visite, que la ligne du
+// client ne remplace pas ici. Rien n'est déduit si la visite ne tient plus le verrou
+// `visite` (vérifié avant la question et avant la déduction) : c'est dit.
 void quitter_application(const Panier& panier, const Colonne<int32_t>& refArticles,
                          const Colonne<float>& prix, float budget, Colonne<float>& cagnotte,
-                         int32_t client, const Verrou& visite);
+                         const Colonne<int32_t>& numClients, int32_t nbClients, int32_t numClient,
+                         const Verrou& visite);
 
 // Retire `montant` de la cagnotte du client ; un reste de moins d'un demi-centime devient
 // 0. Faux, la cagnotte restant telle quelle, si le client est absent ou si le montant

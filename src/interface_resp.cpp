@@ -155,16 +155,17 @@ void journaliserSauvegarde(const VisiteResp& v, int statut) {
     journaliser(statut == SORTIE_NORMALE ? Gravite::avis : Gravite::erreur, ligne);
 }
 
-// Tente les deux sauvegardes, dans l'ordre, et n'annonce que celles qui ont
-// écrit leur fichier. Rend le statut de fin du processus.
+// Tente les deux sauvegardes, dans l'ordre, sous un même verrou, et n'annonce que
+// celles qui ont écrit leur fichier. Rend le statut de fin du processus.
 int quitter(const VisiteResp& v) {
-    const Sauvegardes faites = sauvegarderVisiteResponsable(v.donnee, v.articlesCharges, v.articles,
-                                                            v.clientsCharges, v.clients);
-    if (ecrit(faites.articles)) std::puts("Sauvegarde des articles effectuée.");
-    if (ecrit(faites.clients)) std::puts("Sauvegarde des clients effectuée.");
+    Sauvegarde sauvegarde = ouvrirSauvegarde(v.donnee, Cote::responsable);
+    const Erreur articles = sauvegardArticles(sauvegarde, v.articlesCharges, v.articles);
+    const Erreur clients = sauvegarde_clients(sauvegarde, v.clientsCharges, v.clients);
+    fermerSauvegarde(sauvegarde);
+    if (ecrit(articles)) std::puts("Sauvegarde des articles effectuée.");
+    if (ecrit(clients)) std::puts("Sauvegarde des clients effectuée.");
     std::puts("Au revoir !");
-    const bool complet =
-        reussi(faites.articles) && reussi(faites.clients) && !v.motDePasseIncomplet;
+    const bool complet = reussi(articles) && reussi(clients) && !v.motDePasseIncomplet;
     const int statut = complet ? SORTIE_NORMALE : SORTIE_ECHEC;
     journaliserSauvegarde(v, statut);
     return statut;

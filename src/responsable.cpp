@@ -32,14 +32,13 @@ char decalerOctet(char octet, int32_t decalage) {
 
 int32_t chargementArticles(const Dossier& donnee, Colonne<int32_t>& ref, Colonne<float>& poids,
                            Colonne<float>& volume, Colonne<float>& prix, int32_t capacite,
-                           bool& garderCopie, BilanChargement* bilan) {
-    return chargerCatalogue(donnee, ref, poids, volume, prix, capacite, garderCopie, bilan);
+                           bool& garderCopie) {
+    return chargerCatalogue(donnee, ref, poids, volume, prix, capacite, garderCopie, nullptr);
 }
 
-Erreur sauvegardArticles(const Dossier& donnee, const Colonne<int32_t>& ref,
-                         const Colonne<float>& poids, const Colonne<float>& volume,
-                         const Colonne<float>& prix, int32_t nb, int64_t debutNonLu) {
-    return ecrireCatalogue(donnee, ref, poids, volume, prix, nb, debutNonLu);
+Erreur sauvegardArticles(const Sauvegarde& sauvegarde, const ArticleTable& charges,
+                         const ArticleTable& articles) {
+    return enregistrerArticles(sauvegarde, charges, articles);
 }
 
 void rechercheRefArticle(const Colonne<int32_t>& ref, int32_t refCherchee, int32_t& index,

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "erreur.h"
-#include "fichier.h"
+#include "sauvegarde.h"
 #include "types_communs.h"
 
 // Le dossier de données `donnee` que reçoivent les chargements, les sauvegardes et
@@ -15,19 +15,19 @@
 
 // Charge au plus `capacite` articles de articles.txt dans `donnee` (chargerCatalogue).
 // Rend le nombre de lignes lues, ou -1 quand le fichier n'a pu être ouvert ou lu
-// (colonnes alors sans valeur). garderCopie dit si le fichier n'a pas été lu en
-// entier. Avec `bilan`, rien n'est signalé sur l'erreur standard :
-// l'arrêt y est décrit ; sans, il est signalé.
+// (colonnes alors sans valeur), l'arrêt signalé sur l'erreur standard. garderCopie,
+// pour la sauvegarde, dit si le fichier n'a pas été lu en entier.
 int32_t chargementArticles(const Dossier& donnee, Colonne<int32_t>& ref, Colonne<float>& poids,
                            Colonne<float>& volume, Colonne<float>& prix, int32_t capacite,
-                           bool& garderCopie, BilanChargement* bilan = nullptr);
+                           bool& garderCopie);
 
-// Réécrit articles.txt dans `donnee` avec les `nb` premières lignes (ecrireCatalogue), puis
-// la fin du fichier à partir de `debutNonLu` s'il est positif ou nul ; sur échec, le
-// fichier reste tel qu'il était (échec déjà signalé).
-Erreur sauvegardArticles(const Dossier& donnee, const Colonne<int32_t>& ref,
-                         const Colonne<float>& poids, const Colonne<float>& volume,
-                         const Colonne<float>& prix, int32_t nb, int64_t debutNonLu = -1);
+// Le choix 12, d'abord : enregistre dans articles.txt ce que la visite a changé au
+// catalogue (enregistrerArticles). La fusion avec le fichier relu demande le
+// catalogue tel que chargé à côté du catalogue entier, et la sauvegarde ouverte
+// (ouvrirSauvegarde), son dossier et son verrou, qui tient aussi pour le registre
+// qui suit. Rend ce qu'a rendu enregistrerArticles.
+Erreur sauvegardArticles(const Sauvegarde& sauvegarde, const ArticleTable& charges,
+                         const ArticleTable& articles);
 
 // Range dans `index` la première ligne parmi les `nb` premières dont la référence
 // est `refCherchee`, ou -1 après avoir signalé l'absence sur l'erreur standard.

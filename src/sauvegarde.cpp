@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "entree.h"
+#include "fichier.h"
 #include "format.h"
 #include "fusion.h"
 #include "sortie.h"
@@ -43,18 +45,6 @@ Erreur verrouEncoreTenu(const Verrou& verrou, const char* chemin) {
             "serveur des données a été injoignable ou a redémarré. Le fichier reste tel quel.\n",
             chemin, tenu.detail.c_str());
     return tenu;
-}
-
-// Charge `chemin` par chargerTable ; sans `bilan`, l'arrêt est signalé.
-int32_t charger(const Dossier& donnee, const char* fichier, int32_t capacite, bool& garderCopie,
-                LireEnregistrement lireUn, RangerLigne ranger, BilanChargement* bilan) {
-    BilanChargement signale;
-    BilanChargement& arret = bilan != nullptr ? *bilan : signale;
-    const std::string chemin = cheminDans(donnee, fichier);
-    const int32_t nb =
-        chargerTable(donnee.base, chemin.c_str(), capacite, garderCopie, lireUn, ranger, arret);
-    if (bilan == nullptr) signalerChargement(chemin.c_str(), arret);
-    return nb;
 }
 
 // Signale `texte`, suivi de ce que la visite a changé dans cette table et qui
@@ -101,11 +91,47 @@ bool remplacerAbsent(const std::string& chemin, const Table& chargee, Table& dis
     return true;
 }
 
+// Réécrit articles.txt, ou client.txt, de `donnee` avec les `nb` premières lignes
+// (reecrireFichier, sous le verrou que tient l'appelant, `avant` le vérifiant),
+// suivies, avec `debutNonLu` (0 ou plus), de la fin du fichier actuel à partir de
+// cet octet ; sur échec, le fichier reste tel qu'il était (échec déjà signalé).
+Erreur ecrireCatalogue(const Dossier& donnee, const Colonne<int32_t>& ref,
+                       const Colonne<float>& poids, const Colonne<float>& volume,
+                       const Colonne<float>& prix, int32_t nb, int64_t debutNonLu,
+                       std::optional<AvantDeRemplacer> avant) {
+    return reecrireFichier(
+        donnee.base, cheminDans(donnee, NOM_ARTICLES).c_str(), false,
+        "\n Problème ouverture ficher\n",
+        [&](std::string& contenu) {
+            for (int32_t i = 0; i < bornerLignes(nb); ++i)
+                ajouterFormat(contenu, "\t %d\t  %.2f\t %.2f\t %.2f\n", ref[i], poids[i], volume[i],
+                              prix[i]);
+        },
+        {}, debutNonLu, avant);
+}
+
+Erreur ecrireRegistre(const Dossier& donnee, const Colonne<int32_t>& numClient,
+                      const Colonne<float>& cagnotte, const Colonne<int32_t>& etat, int32_t nb,
+                      int64_t debutNonLu, std::optional<AvantDeRemplacer> avant) {
+    return reecrireFichier(
+        donnee.base, cheminDans(donnee, NOM_CLIENTS).c_str(), false, nullptr,
+        [&](std::string& contenu) {
+            for (int32_t i = 0; i < bornerLignes(nb); ++i)
+                ajouterFormat(contenu, "%d %.2f %d\n", numClient[i], cagnotte[i], etat[i]);
+        },
+        {}, debutNonLu, avant);
+}
+
 // Relit le fichier en silence, y fusionne les changements de la visite, signale
-// ce qui n'a pu l'être et écrit le résultat.
+// ce qui n'a pu l'être et écrit le résultat. Sans verrou, rien de cela : ce que la
+// visite a changé est signalé.
 template <typename Table, typename Relire, typename Fusionner, typename Ecrire>
-Erreur enregistrer(const std::string& chemin, const Table& chargee, const Table& memoire,
-                   Relire relire, Fusionner fusionner, Ecrire ecrire) {
+Erreur enregistrer(const Sauvegarde& sauvegarde, const std::string& chemin, const Table& chargee,
+                   const Table& memoire, Relire relire, Fusionner fusionner, Ecrire ecrire) {
+    if (!reussi(sauvegarde.prise)) {
+        signalerPerdu(chargee, memoire);
+        return sauvegarde.prise;
+    }
     Table disque{};
     BilanChargement bilan;
     disque.nb = relire(disque, bilan);
@@ -133,11 +159,15 @@ Erreur enregistrer(const std::string& chemin, const Table& chargee, const Table&
     return ecriture;
 }
 
-Erreur enregistrerArticles(const Dossier& donnee, const ArticleTable& chargee,
-                           const ArticleTable& memoire, const Verrou& verrou) {
+}  // namespace
+
+Erreur enregistrerArticles(const Sauvegarde& sauvegarde, const ArticleTable& chargee,
+                           const ArticleTable& memoire) {
+    const Dossier& donnee = sauvegarde.donnee;
+    const Verrou& verrou = sauvegarde.verrou;
     const std::string chemin = cheminDans(donnee, NOM_ARTICLES);
     return enregistrer(
-        chemin, chargee, memoire,
+        sauvegarde, chemin, chargee, memoire,
         [&](ArticleTable& t, BilanChargement& bilan) {
             return chargerCatalogue(donnee, t.ref, t.poids, t.volume, t.prix, CAPACITE_TABLE,
                                     t.garderCopie, &bilan);
@@ -149,8 +179,7 @@ Erreur enregistrerArticles(const Dossier& donnee, const ArticleTable& chargee,
         });
 }
 
-// Qui sauvegarde le registre : le responsable (choix 12) ou une caisse (choix 9).
-enum class Cote { responsable, caisse };
+namespace {
 
 // Les clients dont la ligne reste telle quelle dans le fichier.
 struct Gardees {
@@ -245,11 +274,16 @@ Gardees lignesAGarder(Cote cote, const Verrou& verrou, const ClientTable& charge
     return g;
 }
 
-Erreur enregistrerClients(const Dossier& donnee, const ClientTable& chargee,
-                          const ClientTable& memoire, const Verrou& verrou, Cote cote) {
+}  // namespace
+
+Erreur enregistrerClients(const Sauvegarde& sauvegarde, const ClientTable& chargee,
+                          const ClientTable& memoire) {
+    const Dossier& donnee = sauvegarde.donnee;
+    const Verrou& verrou = sauvegarde.verrou;
+    const Cote cote = sauvegarde.cote;
     const std::string chemin = cheminDans(donnee, NOM_CLIENTS);
     return enregistrer(
-        chemin, chargee, memoire,
+        sauvegarde, chemin, chargee, memoire,
         [&](ClientTable& t, BilanChargement& bilan) {
             return chargerRegistre(donnee, t.numClient, t.cagnotte, t.etat, CAPACITE_TABLE,
                                    t.garderCopie, &bilan);
@@ -267,58 +301,127 @@ Erreur enregistrerClients(const Dossier& donnee, const ClientTable& chargee,
         });
 }
 
-// Un enregistrement du catalogue, puis du registre, tel qu'il se lit : ses champs
-// dans l'ordre du fichier, et leur rangement dans les colonnes ; `charger(lireUn,
-// ranger)` charge avec eux, d'où que vienne le fichier. Tous les chargements des
-// deux tables passent par là ; ecrireCatalogue et ecrireRegistre l'écrivent.
-template <typename Charger>
-int32_t avecArticles(Colonne<int32_t>& ref, Colonne<float>& poids, Colonne<float>& volume,
-                     Colonne<float>& prix, Charger charger) {
-    Article a{};
-    return charger(
-        [&](Flux& flux) { return lireEnregistrement(flux, a.ref, a.poids, a.volume, a.prix); },
-        [&](int32_t i) {
-            ref[i] = a.ref;
-            poids[i] = a.poids;
-            volume[i] = a.volume;
-            prix[i] = a.prix;
-        });
+namespace {
+
+// Un enregistrement du catalogue, puis du registre : ses champs lus dans l'ordre du
+// fichier, puis rangés à la ligne `i` des colonnes. Tous les chargements des deux
+// tables passent par là ; ecrireCatalogue et ecrireRegistre les écrivent.
+Lecture lireUn(Flux& flux, Article& a) {
+    return lireEnregistrement(flux, a.ref, a.poids, a.volume, a.prix);
 }
 
-template <typename Charger>
-int32_t avecClients(Colonne<int32_t>& numClient, Colonne<float>& cagnotte, Colonne<int32_t>& etat,
-                    Charger charger) {
-    Client c{};
-    return charger(
-        [&](Flux& flux) { return lireEnregistrement(flux, c.numClient, c.cagnotte, c.etat); },
-        [&](int32_t i) {
-            numClient[i] = c.numClient;
-            cagnotte[i] = c.cagnotte;
-            etat[i] = c.etat;
-        });
+void ranger(int32_t i, const Article& a, Colonne<int32_t>& ref, Colonne<float>& poids,
+            Colonne<float>& volume, Colonne<float>& prix) {
+    ref[i] = a.ref;
+    poids[i] = a.poids;
+    volume[i] = a.volume;
+    prix[i] = a.prix;
 }
 
-// chargerDepuis sur `fichier` (nullptr : un flux qui n'a pu s'ouvrir, errno disant
-// pourquoi), en rangeant la ligne où commence chaque enregistrement rangé.
-int32_t chargerFlux(std::FILE* fichier, LireEnregistrement lireUn, RangerLigne ranger,
-                    Colonne<int64_t>& lignes, bool& garderCopie, BilanChargement& bilan) {
+Lecture lireUn(Flux& flux, Client& c) {
+    return lireEnregistrement(flux, c.numClient, c.cagnotte, c.etat);
+}
+
+void ranger(int32_t i, const Client& c, Colonne<int32_t>& numClient, Colonne<float>& cagnotte,
+            Colonne<int32_t>& etat) {
+    numClient[i] = c.numClient;
+    cagnotte[i] = c.cagnotte;
+    etat[i] = c.etat;
+}
+
+// L'erreur qui a arrêté un chargement, vue de sa dernière lecture ; rien à la fin
+// du fichier.
+Quoi arretDe(Lecture derniere) {
+    switch (derniere) {
+        case Lecture::fin:
+            return Quoi::rien;
+        case Lecture::valeur:  // un enregistrement complet au-delà de la capacité
+            return Quoi::plein;
+        case Lecture::refus:
+        case Lecture::tropLong:
+            return Quoi::illisible;
+        case Lecture::erreur:
+            break;
+    }
+    return Quoi::lecture;
+}
+
+// Décrit dans `bilan` l'arrêt d'un chargement, sa dernière lecture `derniere` faite
+// après `nb` enregistrements rangés, ferme le fichier et rend le nombre de lignes,
+// ou -1 sur une erreur de lecture.
+int32_t finirChargement(Flux& flux, Lecture derniere, int32_t nb, bool& garderCopie,
+                        BilanChargement& bilan) {
+    const Quoi arret = arretDe(derniere);
+    if (arret != Quoi::rien) {
+        garderCopie = true;
+        // Avant fclose, qui changerait errno.
+        bilan.erreur = arret == Quoi::lecture ? erreurSysteme(arret) : Erreur{.quoi = arret};
+        bilan.ligne = flux.ligneMarquee;
+        bilan.enregistrement = nb + 1;
+        if (arret != Quoi::lecture) bilan.debutNonLu = flux.octetMarque;
+    }
+    if (arret == Quoi::illisible) {
+        // Un mot refusé reste à lire, entier, et la lecture en est à sa ligne.
+        bilan.champ = flux.valeursLues;
+        bilan.jeton = flux.reste.substr(flux.pris);
+        bilan.ligneArret = flux.ligne;
+        bilan.tropLong = derniere == Lecture::tropLong;
+    }
+    std::fclose(flux.fichier);
+    return arret == Quoi::lecture ? -1 : nb;
+}
+
+// Charge de `fichier`, qu'elle ferme, au plus `capacite` enregistrements dans les
+// `colonnes` de la table ; `lignes`, s'il est donné, reçoit la ligne où commence
+// chacun. Rend le nombre de lignes, ou -1 sur une erreur de lecture, ou pour un
+// fichier nul (une ouverture ratée, errno disant pourquoi). garderCopie devient vrai
+// si le fichier n'est pas lu en entier. Ne signale rien : `bilan` décrit l'arrêt.
+template <typename Enregistrement, typename... Colonnes>
+int32_t chargerDepuis(std::FILE* fichier, int32_t capacite, bool& garderCopie,
+                      Colonne<int64_t>* lignes, BilanChargement& bilan, Colonnes&... colonnes) {
     if (fichier == nullptr) {
         bilan = {.erreur = erreurSysteme(Quoi::lecture)};
         return -1;
     }
-    int64_t debut = 0;
-    return chargerDepuis(
-        fichier, CAPACITE_TABLE, garderCopie,
-        [&](Flux& flux) {
-            const Lecture issue = lireUn(flux);
-            debut = flux.ligneMarquee;
-            return issue;
-        },
-        [&](int32_t i) {
-            lignes[i] = debut;
-            ranger(i);
-        },
-        bilan);
+    capacite = bornerLignes(capacite);
+    Flux flux{.fichier = fichier, .reste = {}, .jetonsEntiers = true, .sauterMarqueDOrdre = true};
+    bilan = {};
+    int32_t nb = 0;
+    Enregistrement lu{};
+    Lecture issue;
+    // La capacité n'est testée qu'après un enregistrement complet : un fichier
+    // d'exactement `capacite` enregistrements se charge sans message. La marque,
+    // remise à 0 avant chaque enregistrement, garde la ligne de son premier jeton ;
+    // le compte des valeurs, le rang du champ qui l'arrête.
+    while ((issue = lireUn(flux, lu)) == Lecture::valeur && nb < capacite) {
+        ranger(nb, lu, colonnes...);
+        if (lignes != nullptr) (*lignes)[nb] = flux.ligneMarquee;
+        ++nb;
+        flux.ligneMarquee = 0;
+        flux.valeursLues = 0;
+    }
+    return finirChargement(flux, issue, nb, garderCopie, bilan);
+}
+
+// Charge `fichier` de `donnee` comme chargerDepuis ; sans `bilan`, l'arrêt est signalé.
+template <typename Enregistrement, typename... Colonnes>
+int32_t chargerFichier(const Dossier& donnee, const char* fichier, int32_t capacite,
+                       bool& garderCopie, BilanChargement* bilan, Colonnes&... colonnes) {
+    BilanChargement signale;
+    BilanChargement& arret = bilan != nullptr ? *bilan : signale;
+    const std::string chemin = cheminDans(donnee, fichier);
+    garderCopie = false;
+    arret = {};
+    int32_t nb = -1;
+    if (std::FILE* ouvert = ouvrirEnLecture(donnee.base, chemin.c_str(), arret.erreur)) {
+        nb = chargerDepuis<Enregistrement>(ouvert, capacite, garderCopie, nullptr, arret,
+                                           colonnes...);
+    } else {
+        // Un fichier présent mais illisible n'a pas été lu en entier : rien ne l'écrase.
+        garderCopie = arret.erreur.quoi != Quoi::absent;
+    }
+    if (bilan == nullptr) signalerChargement(chemin.c_str(), arret);
+    return nb;
 }
 
 // Lit « mot décalage » de `fichier`, comme la connexion : des jetons lus comme sur
@@ -346,35 +449,52 @@ Erreur lireEnregistrementMdp(std::FILE* fichier, std::string& chiffre, int32_t& 
 
 }  // namespace
 
+void signalerChargement(const char* chemin, const BilanChargement& bilan) {
+    const Erreur& erreur = bilan.erreur;
+    switch (erreur.quoi) {
+        case Quoi::rien:
+            return;
+        case Quoi::plein:
+            return ecrireErreur("Tableau plein", Gravite::attention);
+        case Quoi::illisible:
+            return ecrireErreurFormat(
+                Gravite::attention,
+                "Attention : %s : enregistrement %d illisible, la suite du fichier est "
+                "ignorée.\n",
+                chemin, bilan.enregistrement);
+        case Quoi::dossier:
+        case Quoi::pasOrdinaire:
+        case Quoi::lecture:
+            return ecrireErreurFormat("%s: %s\n", chemin, erreur.detail.c_str());
+        default:  // absent, ou qui ne s'ouvre pas
+            return ecrireErreurFormat("fopen: %s\n", erreur.detail.c_str());
+    }
+}
+
 int32_t chargerCatalogue(const Dossier& donnee, Colonne<int32_t>& ref, Colonne<float>& poids,
                          Colonne<float>& volume, Colonne<float>& prix, int32_t capacite,
                          bool& garderCopie, BilanChargement* bilan) {
-    return avecArticles(ref, poids, volume, prix, [&](auto lireUn, auto ranger) {
-        return charger(donnee, NOM_ARTICLES, capacite, garderCopie, lireUn, ranger, bilan);
-    });
+    return chargerFichier<Article>(donnee, NOM_ARTICLES, capacite, garderCopie, bilan, ref, poids,
+                                   volume, prix);
 }
 
 int32_t chargerRegistre(const Dossier& donnee, Colonne<int32_t>& numClient,
                         Colonne<float>& cagnotte, Colonne<int32_t>& etat, int32_t capacite,
                         bool& garderCopie, BilanChargement* bilan) {
-    return avecClients(numClient, cagnotte, etat, [&](auto lireUn, auto ranger) {
-        return charger(donnee, NOM_CLIENTS, capacite, garderCopie, lireUn, ranger, bilan);
-    });
+    return chargerFichier<Client>(donnee, NOM_CLIENTS, capacite, garderCopie, bilan, numClient,
+                                  cagnotte, etat);
 }
 
 int32_t chargerCatalogueDe(std::FILE* fichier, ArticleTable& table, Colonne<int64_t>& lignes,
                            BilanChargement& bilan) {
-    return avecArticles(
-        table.ref, table.poids, table.volume, table.prix, [&](auto lireUn, auto ranger) {
-            return chargerFlux(fichier, lireUn, ranger, lignes, table.garderCopie, bilan);
-        });
+    return chargerDepuis<Article>(fichier, CAPACITE_TABLE, table.garderCopie, &lignes, bilan,
+                                  table.ref, table.poids, table.volume, table.prix);
 }
 
 int32_t chargerRegistreDe(std::FILE* fichier, ClientTable& table, Colonne<int64_t>& lignes,
                           BilanChargement& bilan) {
-    return avecClients(table.numClient, table.cagnotte, table.etat, [&](auto lireUn, auto ranger) {
-        return chargerFlux(fichier, lireUn, ranger, lignes, table.garderCopie, bilan);
-    });
+    return chargerDepuis<Client>(fichier, CAPACITE_TABLE, table.garderCopie, &lignes, bilan,
+                                 table.numClient, table.cagnotte, table.etat);
 }
 
 int32_t chargerCatalogueDe(const std::string& octets, ArticleTable& table, Colonne<int64_t>& lignes,
@@ -385,33 +505,6 @@ int32_t chargerCatalogueDe(const std::string& octets, ArticleTable& table, Colon
 int32_t chargerRegistreDe(const std::string& octets, ClientTable& table, Colonne<int64_t>& lignes,
                           BilanChargement& bilan) {
     return chargerRegistreDe(ouvrirOctets(octets), table, lignes, bilan);
-}
-
-Erreur ecrireCatalogue(const Dossier& donnee, const Colonne<int32_t>& ref,
-                       const Colonne<float>& poids, const Colonne<float>& volume,
-                       const Colonne<float>& prix, int32_t nb, int64_t debutNonLu,
-                       std::optional<AvantDeRemplacer> avant) {
-    return reecrireFichier(
-        donnee.base, cheminDans(donnee, NOM_ARTICLES).c_str(), false,
-        "\n Problème ouverture ficher\n",
-        [&](std::string& contenu) {
-            for (int32_t i = 0; i < bornerLignes(nb); ++i)
-                ajouterFormat(contenu, "\t %d\t  %.2f\t %.2f\t %.2f\n", ref[i], poids[i], volume[i],
-                              prix[i]);
-        },
-        {}, debutNonLu, avant);
-}
-
-Erreur ecrireRegistre(const Dossier& donnee, const Colonne<int32_t>& numClient,
-                      const Colonne<float>& cagnotte, const Colonne<int32_t>& etat, int32_t nb,
-                      int64_t debutNonLu, std::optional<AvantDeRemplacer> avant) {
-    return reecrireFichier(
-        donnee.base, cheminDans(donnee, NOM_CLIENTS).c_str(), false, nullptr,
-        [&](std::string& contenu) {
-            for (int32_t i = 0; i < bornerLignes(nb); ++i)
-                ajouterFormat(contenu, "%d %.2f %d\n", numClient[i], cagnotte[i], etat[i]);
-        },
-        {}, debutNonLu, avant);
 }
 
 Erreur lireMotDePasse(const Dossier& donnee, std::string& chiffre, int32_t& decalage) {
@@ -509,34 +602,13 @@ bool ecrit(const Erreur& sauvegarde) {
            sauvegarde.quoi == Quoi::nonConfirme;
 }
 
-Sauvegardes sauvegarderVisiteResponsable(const Dossier& donnee, const ArticleTable& articlesCharges,
-                                         const ArticleTable& articles,
-                                         const ClientTable& clientsCharges,
-                                         const ClientTable& clients) {
-    Verrou verrou;
-    if (const Erreur prise = commencerSauvegarde(donnee, verrou); !reussi(prise)) {
-        signalerPerdu(articlesCharges, articles);
-        signalerPerdu(clientsCharges, clients);
-        return {.articles = prise, .clients = prise};
-    }
-    Sauvegardes faites;
-    faites.articles = enregistrerArticles(donnee, articlesCharges, articles, verrou);
-    faites.clients = enregistrerClients(donnee, clientsCharges, clients, verrou, Cote::responsable);
-    rendreVerrou(verrou);
-    return faites;
+Sauvegarde ouvrirSauvegarde(const Dossier& donnee, Cote cote) {
+    Sauvegarde sauvegarde{.donnee = donnee, .verrou = {}, .prise = {}, .cote = cote};
+    sauvegarde.prise = commencerSauvegarde(donnee, sauvegarde.verrou);
+    return sauvegarde;
 }
 
-Erreur sauvegarderVisiteClient(const Dossier& donnee, const ClientTable& clientsCharges,
-                               const ClientTable& clients) {
-    Verrou verrou;
-    if (const Erreur prise = commencerSauvegarde(donnee, verrou); !reussi(prise)) {
-        signalerPerdu(clientsCharges, clients);
-        return prise;
-    }
-    const Erreur fait = enregistrerClients(donnee, clientsCharges, clients, verrou, Cote::caisse);
-    rendreVerrou(verrou);
-    return fait;
-}
+void fermerSauvegarde(Sauvegarde& sauvegarde) { rendreVerrou(sauvegarde.verrou); }
 
 Donnees lireDonnees(const Dossier& dossier) {
     Donnees lues;

@@ -27,9 +27,18 @@ class Registre : public DansDossierNeuf {
         return charger_clients(donnee_, clients_.numClient, clients_.cagnotte, clients_.etat,
                                capacite, clients_.garderCopie);
     }
-    bool sauverClients(int32_t nb, int64_t debutNonLu = -1) {
-        return reussi(sauvegarde_clients(donnee_, clients_.numClient, clients_.cagnotte,
-                                         clients_.etat, nb, debutNonLu));
+    // Le choix 12 d'une visite qui a chargé le fichier tel qu'il est et laisse les
+    // `nb` premières lignes de clients_.
+    bool sauverClients(int32_t nb) {
+        ClientTable charges{};
+        BilanChargement bilan;
+        charges.nb = chargerRegistre(donnee_, charges.numClient, charges.cagnotte, charges.etat,
+                                     CAPACITE_TABLE, charges.garderCopie, &bilan);
+        clients_.nb = nb;
+        Sauvegarde sauvegarde = ouvrirSauvegarde(donnee_, Cote::responsable);
+        const Erreur issue = sauvegarde_clients(sauvegarde, charges, clients_);
+        fermerSauvegarde(sauvegarde);
+        return reussi(issue);
     }
 };
 
@@ -131,7 +140,7 @@ TEST_F(Registre, EcritSonFormat) {
 
     const std::string nonLu("8 1,5 0\r\n\0fin", 13);
     dossier_.ecrire("donnee/client.txt", "7 1 0\n" + nonLu);
-    EXPECT_TRUE(sauverClients(1, 6));
+    EXPECT_TRUE(sauverClients(1));
     EXPECT_EQ(dossier_.lire("donnee/client.txt"), "7 2.50 0\n" + nonLu);
     EXPECT_EQ(dossier_.contenuDonnee(), (std::vector<std::string>{"client.txt"}));
 

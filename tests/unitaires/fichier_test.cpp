@@ -24,6 +24,8 @@
 #include "admin_fichiers.h"
 #include "capture.h"
 #include "dans_dossier_neuf.h"
+#include "entree.h"
+#include "sauvegarde.h"
 #include "types_communs.h"
 
 namespace fs = std::filesystem;
@@ -100,18 +102,12 @@ namespace {
 using Noms = std::vector<std::string>;
 using FichierDeDonnees = DansDossierNeuf;
 
-// Charge le registre comme un fichier de données quelconque : des enregistrements
-// « numéro cagnotte état », rangés nulle part ; l'arrêt est signalé.
+// Charge le registre de donnee/ dans `base`, l'arrêt signalé.
 int32_t chargerRegistre(int base, bool& garderCopie) {
-    Client client{};
-    auto lireUn = [&](Flux& flux) {
-        return lireEnregistrement(flux, client.numClient, client.cagnotte, client.etat);
-    };
-    BilanChargement bilan;
-    const int32_t nb = chargerTable(
-        base, CHEMIN_CLIENTS, CAPACITE_TABLE, garderCopie, lireUn, [](int32_t) {}, bilan);
-    signalerChargement(CHEMIN_CLIENTS, bilan);
-    return nb;
+    ClientTable t{};
+    const Dossier donnee{.base = base, .nom = CHEMIN_DONNEE};
+    return ::chargerRegistre(donnee, t.numClient, t.cagnotte, t.etat, CAPACITE_TABLE, garderCopie,
+                             nullptr);
 }
 
 // Réécrit `chemin` avec `contenu`, le rapport d'ouverture par défaut ; rend ce
@@ -158,19 +154,18 @@ TEST_F(FichierDeDonnees, ErreurDeLectureAuMilieuDuRegistre) {
         LectureCoupee lecture{c.avant};
         std::FILE* fichier = fopencookie(&lecture, "r", {lireCoupe, nullptr, nullptr, nullptr});
         ASSERT_NE(fichier, nullptr);
-        int32_t ranges = 0, nb = 0;
-        bool garderCopie = false;
-        Client client{};
+        int32_t nb = 0;
+        ClientTable registre{};
+        Colonne<int64_t> lignes{};
         BilanChargement bilan;
         std::string erreur = erreurDe([&] {
-            nb = chargerDepuis(
-                fichier, CAPACITE_TABLE, garderCopie,
-                [&](Flux& flux) {
-                    return lireEnregistrement(flux, client.numClient, client.cagnotte, client.etat);
-                },
-                [&](int32_t i) { ranges = i + 1; }, bilan);
+            nb = chargerRegistreDe(fichier, registre, lignes, bilan);
             signalerChargement(CHEMIN_CLIENTS, bilan);
         });
+        // Chaque enregistrement rangé a sa ligne, à partir de 1.
+        const auto ranges =
+            std::count_if(lignes.begin(), lignes.end(), [](int64_t l) { return l > 0; });
+        const bool garderCopie = registre.garderCopie;
         EXPECT_EQ(bilan.erreur.quoi, Quoi::lecture) << c.avant;
         EXPECT_EQ(bilan.erreur.errnum, EIO) << c.avant;
         EXPECT_EQ(ranges, c.completsAvant) << c.avant;
@@ -190,14 +185,10 @@ TEST_F(FichierDeDonnees, ErreurDeLectureAuMilieuDuRegistre) {
 // Charge le registre en silence (la relecture d'une sauvegarde) ; rend le
 // nombre de lignes, le bilan dans `bilan`.
 int32_t relireRegistre(int base, BilanChargement& bilan, int32_t capacite = CAPACITE_TABLE) {
-    Client client{};
-    bool garderCopie = false;
-    return chargerTable(
-        base, CHEMIN_CLIENTS, capacite, garderCopie,
-        [&](Flux& flux) {
-            return lireEnregistrement(flux, client.numClient, client.cagnotte, client.etat);
-        },
-        [](int32_t) {}, bilan);
+    ClientTable t{};
+    const Dossier donnee{.base = base, .nom = CHEMIN_DONNEE};
+    return ::chargerRegistre(donnee, t.numClient, t.cagnotte, t.etat, capacite, t.garderCopie,
+                             &bilan);
 }
 
 // Le bilan d'une relecture : où commence l'enregistrement qui l'arrête (les

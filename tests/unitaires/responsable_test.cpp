@@ -29,10 +29,16 @@ class Articles : public DansDossierNeuf {
         return chargementArticles(donnee_, articles_.ref, articles_.poids, articles_.volume,
                                   articles_.prix, CAPACITE_TABLE, articles_.garderCopie);
     }
+    // Le choix 12 d'une visite qui n'a trouvé aucun catalogue et laisse les `nb`
+    // premières lignes de articles_.
     Quoi sauverArticles(int32_t nb) {
-        return sauvegardArticles(donnee_, articles_.ref, articles_.poids, articles_.volume,
-                                 articles_.prix, nb)
-            .quoi;
+        ArticleTable charges{};
+        charges.nb = -1;
+        articles_.nb = nb;
+        Sauvegarde sauvegarde = ouvrirSauvegarde(donnee_, Cote::responsable);
+        const Quoi issue = sauvegardArticles(sauvegarde, charges, articles_).quoi;
+        fermerSauvegarde(sauvegarde);
+        return issue;
     }
 };
 
@@ -46,8 +52,8 @@ TEST_F(Articles, ChargeLesArticles) {
     EXPECT_FLOAT_EQ(articles_.prix[1], -2.0f);
 }
 
-// Le format du catalogue ; sans dossier, rien n'est écrit et le temporaire qui ne
-// se crée pas est signalé par le message du catalogue.
+// Le format du catalogue ; un temporaire qui ne se crée pas (un dossier à sa place)
+// est signalé par le message du catalogue, et rien n'est écrit.
 TEST_F(Articles, EcritSonFormat) {
     articles_.ref[0] = 5;
     articles_.poids[0] = 1.5f;
@@ -60,10 +66,12 @@ TEST_F(Articles, EcritSonFormat) {
               "\t 5\t  1.50\t 2.00\t 3.46\n\t -1\t  0.00\t 0.00\t 1234567.00\n");
     EXPECT_EQ(dossier_.contenuDonnee(), (std::vector<std::string>{"articles.txt"}));
 
-    fs::remove_all(ici("donnee"));
+    fs::remove(ici("donnee/articles.txt"));
+    fs::create_directory(ici("donnee/articles.txt.tmp"));
     Quoi ecriture = Quoi::rien;
     EXPECT_EQ(erreurDe([&] { ecriture = sauverArticles(0); }), "\n Problème ouverture ficher\n");
     EXPECT_EQ(ecriture, Quoi::ecriture);
+    EXPECT_FALSE(fs::exists(ici("donnee/articles.txt")));
 }
 
 // La première des `nb` premières lignes ; l'absence est signalée.
