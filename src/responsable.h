@@ -69,13 +69,13 @@ void dechiffrerCesar(std::string& mot, int32_t decalage);
 int32_t decodageMDP(const Dossier& donnee, std::string& mot);
 
 // Enregistre `nouveau` avec `decalage` s'il est identique à `confirmation`.
-// Rend 0 si donnee/mdp.txt est réécrit, -1 sinon (signalé sur l'erreur standard),
+// Rend 0 si mdp.txt de `donnee` est réécrit, -1 sinon (signalé sur l'erreur standard),
 // le fichier restant alors tel qu'il était. `erreur` reçoit l'issue de la
 // réécriture, s'il y en a une : des mots qui diffèrent la laissent telle quelle.
 int32_t verifModifMDP(const Dossier& donnee, std::string& nouveau, const std::string& confirmation,
                       int32_t decalage, Erreur* erreur = nullptr);
 
-// Réécrit donnee/mdp.txt (ecrireMotDePasse : droits 0600, sous le verrou des
+// Réécrit mdp.txt de `donnee` (ecrireMotDePasse : droits 0600, sous le verrou des
 // sauvegardes) avec `mot` chiffré par le décalage, puis range la forme chiffrée
 // dans `mot`. Rend 0, ou -1 après avoir signalé l'échec, l'ancien fichier et `mot`
 // restant intacts ; `erreur` reçoit l'issue de la réécriture.
