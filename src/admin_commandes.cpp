@@ -47,9 +47,6 @@ std::string dossierNomme(const std::string& chemin) {
     return dossier;
 }
 
-// Le dossier des données du magasin dont `base` est le dossier.
-Dossier donneeDe(int base) { return {.base = base, .nom = CHEMIN_DONNEE}; }
-
 // Vrai si rien ne porte le nom `chemin` ; sinon le dit, suivi de `refus`.
 bool nomLibre(int base, const std::string& chemin, const char* refus) {
     const Erreur nom = chercherNom(base, chemin);
@@ -171,7 +168,7 @@ bool remplirAtelier(int base, const std::string& atelier, NouveauMotDePasse& sai
         signaler("%s : %s : rien n'est créé.\n", CHEMIN_DONNEE, entree.detail);
         return false;
     }
-    const Dossier prepare{.base = dedans, .nom = CHEMIN_DONNEE};
+    const Dossier prepare = donneeDe(dedans);
     const Remplacement tables[] = {{NOM_ARTICLES, exemple ? EXEMPLE_ARTICLES : "", {}},
                                    {NOM_CLIENTS, exemple ? EXEMPLE_CLIENTS : "", {}}};
     Erreur mdp;

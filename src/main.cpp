@@ -98,6 +98,6 @@ int main(int argc, char** argv) {
     if (!prendreCompteDuMagasin()) return statutDeFin(SORTIE_ECHEC);
     // Les données sont dans donnee/ du dossier courant, cherché à chaque accès : un
     // dossier remis en place pendant que la caisse tourne est celui qu'elle voit.
-    const Dossier donnee{.base = AT_FDCWD, .nom = CHEMIN_DONNEE};
+    const Dossier donnee = donneeDe(AT_FDCWD);
     return statutDeFin(interfaceChoisie(donnee));
 }

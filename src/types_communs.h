@@ -35,6 +35,9 @@ struct Dossier {
     std::string nom;
 };
 
+// Le dossier des données du magasin dont `base` est le dossier : son donnee/.
+inline Dossier donneeDe(int base) { return {.base = base, .nom = CHEMIN_DONNEE}; }
+
 // Le chemin de `fichier` dans `dossier`, depuis sa base.
 inline std::string cheminDans(const Dossier& dossier, std::string_view fichier) {
     std::string chemin = dossier.nom;

@@ -20,8 +20,8 @@
 // et le dossier dont il est le fichier des verrous.
 struct Verrou {
     int descripteur = -1;
-    int64_t octet = 0;                                        // l'octet verrouillé du fichier
-    Dossier dossier{.base = AT_FDCWD, .nom = CHEMIN_DONNEE};  // pris, celui qu'il verrouille
+    int64_t octet = 0;                     // l'octet verrouillé du fichier
+    Dossier dossier = donneeDe(AT_FDCWD);  // pris, celui qu'il verrouille
 };
 
 // Prend le verrou des sauvegardes, pour le temps d'une sauvegarde. Si une autre

@@ -6,7 +6,7 @@
 void DansDossierNeuf::SetUp() {
     base_ = open(dossier_.chemin.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(base_, 0);
-    donnee_ = {.base = base_, .nom = CHEMIN_DONNEE};
+    donnee_ = donneeDe(base_);
 }
 
 void DansDossierNeuf::TearDown() {

@@ -105,7 +105,7 @@ using FichierDeDonnees = DansDossierNeuf;
 // Charge le registre de donnee/ dans `base`, l'arrêt signalé.
 int32_t chargerRegistre(int base, bool& garderCopie) {
     ClientTable t{};
-    const Dossier donnee{.base = base, .nom = CHEMIN_DONNEE};
+    const Dossier donnee = donneeDe(base);
     return ::chargerRegistre(donnee, t.numClient, t.cagnotte, t.etat, CAPACITE_TABLE, garderCopie,
                              nullptr);
 }
@@ -186,7 +186,7 @@ TEST_F(FichierDeDonnees, ErreurDeLectureAuMilieuDuRegistre) {
 // nombre de lignes, le bilan dans `bilan`.
 int32_t relireRegistre(int base, BilanChargement& bilan, int32_t capacite = CAPACITE_TABLE) {
     ClientTable t{};
-    const Dossier donnee{.base = base, .nom = CHEMIN_DONNEE};
+    const Dossier donnee = donneeDe(base);
     return ::chargerRegistre(donnee, t.numClient, t.cagnotte, t.etat, capacite, t.garderCopie,
                              &bilan);
 }
