@@ -1,6 +1,6 @@
 # Les commandes du README : make run, make test, make bench ; pour installer,
 # make install et make paquet ; pour l'intégration continue, make test-release et
-# make format ; make ordre après un changement du code.
+# make format ; make ordre après un changement de la chaîne de compilation.
 # build/ est la construction optimisée (make run, installation, make bench) ;
 # les tests ont la leur, build-test/, en Debug ; make test-release (pour
 # l'intégration continue) les construit optimisés dans build-release-tests/ et
@@ -79,11 +79,15 @@ test:
 test-release: build
 	cmake --workflow --preset release-tests
 
-# Hors des tests : de longues sessions rejouées par le binaire optimisé.
-bench: build
+# Le banc d'essai, construit à côté du programme optimisé.
+.PHONY: banc
+banc: build
 	@flock $(VERROU_CONSTRUCTION) bash -c \
 	    'cmake --build --preset release --target banc | { grep -v "^ninja: no work to do\.$$" || true; }; \
 	     exit $${PIPESTATUS[0]}'
+
+# Hors des tests : de longues sessions rejouées par le binaire optimisé.
+bench: banc
 	@build/banc build/magasin 10000 100000
 
 # Relève les fonctions de la bibliothèque C qu'une visite exécute (le programme
@@ -91,10 +95,7 @@ bench: build
 # statiquement : après un changement de la chaîne de compilation (g++, la
 # bibliothèque C), pour que ce qu'une visite joue reste dans peu de pages.
 .PHONY: ordre
-ordre: build
-	@flock $(VERROU_CONSTRUCTION) bash -c \
-	    'cmake --build --preset release --target banc | { grep -v "^ninja: no work to do\.$$" || true; }; \
-	     exit $${PIPESTATUS[0]}'
+ordre: banc
 	build/banc --ordre build/magasin build/libmagasin_lib.a > cmake/ordre_chaud.txt.neuf
 	mv cmake/ordre_chaud.txt.neuf cmake/ordre_chaud.txt
 
